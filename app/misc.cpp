@@ -1,0 +1,110 @@
+#include "app/misc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+static const char kUnit[] = "misc";
+
+static const int kMaxExitHandlers = 128;
+static ExitHandler exitHandlers[kMaxExitHandlers];
+static int exitHandlerCount = 0;
+static FatalTrap fatalTrap = nullptr;
+
+static void run_exit_handlers()
+{
+    // The count is read afresh each step: a handler may register another.
+    for (int i = 0; i < exitHandlerCount; i++) {
+        if (exitHandlers[i])
+            exitHandlers[i]();
+    }
+}
+
+void fatal_error(int line, const char* unit, const char* message)
+{
+    if (fatalTrap) {
+        char text[4096];
+        snprintf(text, sizeof text, "\a\n PROGRAM: -- ERROR: at %s %i : %s ", unit, line, message);
+        fatalTrap(text);
+    }
+    printf("\a\n PROGRAM: -- ERROR: at %s %i : %s ", unit, line, message);
+    fflush(stdout);
+    run_exit_handlers();
+    // A fatal stop is a failure: report it to the caller (status 1).
+    exit(1);
+}
+
+void fatal_set_trap(FatalTrap trap)
+{
+    fatalTrap = trap;
+}
+
+ExitHandler register_exit_handler(ExitHandler handler)
+{
+    if (!handler)
+        return handler;
+    if (exitHandlerCount < kMaxExitHandlers)
+        exitHandlers[exitHandlerCount++] = handler;
+    return handler;
+}
+
+void unregister_exit_handler(ExitHandler handler)
+{
+    for (int i = 0; i < exitHandlerCount; i++) {
+        if (exitHandlers[i] == handler)
+            exitHandlers[i] = nullptr;
+    }
+}
+
+void log_message(const char*, ...)
+{
+}
+
+void* xalloc(int size, int, const char*)
+{
+    void* block = nullptr;
+    if (size >= 0 && size <= 0x7FFFFFFF - 4)
+        block = malloc((size_t)size + 4);
+    if (!block)
+        FATAL("Out Of Memory !");
+    memset(block, 0, (size_t)size + 4);
+    return block;
+}
+
+void xfree(void* block, int, const char*)
+{
+    free(block);
+}
+
+int compare_nocase(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        int ca = (unsigned char)*a, cb = (unsigned char)*b;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return ca - cb;
+        if (!ca)
+            return 0;
+    }
+}
+
+// Every object of the system starts zero-filled.
+static void* new_block(std::size_t size, const char* unit)
+{
+    if (size > 0x7FFFFFFBu)
+        fatal_error(__LINE__, kUnit, "Out Of Memory !");
+    return xalloc((int)size, 0, unit);
+}
+
+void* operator new(std::size_t size) { return new_block(size, "new"); }
+void* operator new[](std::size_t size) { return new_block(size, "new[]"); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return new_block(size, "new"); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return new_block(size, "new[]"); }
+void operator delete(void* block) noexcept { xfree(block, 0, "delete"); }
+void operator delete[](void* block) noexcept { xfree(block, 0, "delete[]"); }
+void operator delete(void* block, std::size_t) noexcept { xfree(block, 0, "delete"); }
+void operator delete[](void* block, std::size_t) noexcept { xfree(block, 0, "delete[]"); }

@@ -1,0 +1,31 @@
+// Diagnostics and memory: the fatal stop, exit handlers, the silent log,
+// zero-filling allocation behind global new/delete, case-folding compare.
+#pragma once
+
+// Prints "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE ", runs the exit
+// handlers and ends the process (status 1). Never returns.
+[[noreturn]] void fatal_error(int line, const char* unit, const char* message);
+
+// Each unit defines `static const char kUnit[] = "name";` and stops with FATAL.
+#define FATAL(message) fatal_error(__LINE__, kUnit, message)
+
+typedef void (*ExitHandler)();
+ExitHandler register_exit_handler(ExitHandler handler);
+void unregister_exit_handler(ExitHandler handler);
+
+// Diagnostics are silent in this system: writes nothing.
+void log_message(const char* format, ...);
+
+// size + 4 zero bytes; never returns null ("Out Of Memory !").
+void* xalloc(int size, int line, const char* unit);
+void xfree(void* block, int line, const char* unit);
+
+// 0 when equal after folding A-Z to a-z, else the difference of the first
+// differing folded bytes.
+int compare_nocase(const char* a, const char* b);
+
+// A trap replaces the process exit of a fatal stop (tests, fuzzers): it gets
+// the exact text that would have been printed and must not return (throw or
+// longjmp). Null restores the normal stop.
+typedef void (*FatalTrap)(const char* text);
+void fatal_set_trap(FatalTrap trap);

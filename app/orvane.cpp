@@ -1,0 +1,6 @@
+#include "app/main.h"
+
+int main(int argc, char** argv)
+{
+    return orvane_main(argc, argv);
+}
