@@ -14,3 +14,11 @@ int orvane_main(int, char**)
     printf("orvane: the reader is not built yet\n");
     return 0;
 }
+
+void setup_load()
+{
+}
+
+void setup_save()
+{
+}

@@ -1,0 +1,60 @@
+#include "tools/magtool/magtool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+static std::vector<const MagtoolCommand*>& commands()
+{
+    static std::vector<const MagtoolCommand*> all;
+    return all;
+}
+
+MagtoolRegistrar::MagtoolRegistrar(const MagtoolCommand& command)
+{
+    commands().push_back(&command);
+}
+
+int magtool_usage_error(const MagtoolCommand& command)
+{
+    fprintf(stderr, "usage: magtool %s %s\n", command.name, command.usage);
+    return 2;
+}
+
+static void print_overview(FILE* out)
+{
+    fprintf(out, "usage: magtool COMMAND [ARGUMENTS]\n\nCommands:\n");
+    std::vector<const MagtoolCommand*> sorted = commands();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const MagtoolCommand* a, const MagtoolCommand* b) { return strcmp(a->name, b->name) < 0; });
+    for (const MagtoolCommand* c : sorted)
+        fprintf(out, "  %-8s %s\n", c->name, c->summary);
+    fprintf(out, "\n`magtool COMMAND --help` explains one command.\n");
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        print_overview(stderr);
+        return 2;
+    }
+    if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") || !strcmp(argv[1], "help")) {
+        print_overview(stdout);
+        return 0;
+    }
+    for (const MagtoolCommand* c : commands()) {
+        if (strcmp(c->name, argv[1]))
+            continue;
+        for (int i = 2; i < argc; i++) {
+            if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+                printf("usage: magtool %s %s\n\n%s\n", c->name, c->usage, c->help);
+                return 0;
+            }
+        }
+        return c->run(argc - 1, argv + 1);
+    }
+    fprintf(stderr, "magtool: unknown command \"%s\"\n", argv[1]);
+    print_overview(stderr);
+    return 2;
+}

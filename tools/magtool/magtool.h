@@ -1,0 +1,19 @@
+// magtool: the author's command-line kit. Each command lives in its own
+// file and registers itself with a MagtoolCommand record.
+#pragma once
+
+struct MagtoolCommand {
+    const char* name;      // "pack"
+    const char* usage;     // "ROOT ARCHIVE [--store]"
+    const char* summary;   // one line for `magtool --help`
+    const char* help;      // the text of `magtool pack --help`
+    // argv[0] is the command name; returns the exit status.
+    int (*run)(int argc, char** argv);
+};
+
+struct MagtoolRegistrar {
+    explicit MagtoolRegistrar(const MagtoolCommand& command);
+};
+
+// Prints "usage: magtool NAME USAGE" to stderr; returns 2 for the caller to exit with.
+int magtool_usage_error(const MagtoolCommand& command);
