@@ -1,0 +1,130 @@
+// The magazine controller: the open issue through init, frames and shutdown;
+// key bindings; the panel set; view commands and page transitions;
+// navigation and actions.
+#pragma once
+
+#include "gfx/gfx.h"
+
+#include <SDL.h>
+
+struct Art;
+struct Panel;
+struct BitFont;
+struct TtfEngine;
+
+// ---- Key bindings -------------------------------------------------------
+
+enum { KEYDEFS_SLOTS = 24 };
+
+// One object, created by start-up with new; the operations below act on it.
+struct KeyDefs {
+    int flags[KEYDEFS_SLOTS];  // 1 from a slot key's press until its release or a take
+    int capture;               // 1 while the search panel takes the keyboard
+    int captured_key;
+    int captured_down;
+    KeyDefs();                 // keydefs_init
+};
+
+extern KeyDefs* keyDefs;
+extern int keyTable[KEYDEFS_SLOTS];
+
+void keydefs_init(KeyDefs* keys);
+void keydefs_handle_event(const SDL_Event* event);
+int keydefs_held(int slot);
+int keydefs_take(int slot);
+int keydefs_take_quit();
+void keydefs_request_quit();
+void keydefs_capture_on();
+void keydefs_capture_off();
+// The PC set-1 scan code of an X11 key code (what SDL 1.2 reports under X).
+int keydefs_translate_scancode(int code);
+
+// ---- Controller state ---------------------------------------------------
+
+enum { ARTICLE_STACK_SIZE = 128, MAX_PANEL_SLOTS = 8, MAX_PANELS = 7 };
+
+struct ArticleStackEntry {
+    int view[2];          // scroll position, right column offset
+    int selection;
+    int line_scrolled;
+    char name[1024];
+};
+
+struct Magazine {
+    // Video and drawing
+    Pix frame;
+    Pix previous_frame;
+    Pix8 plasma;
+    SDL_Surface* back_surface;
+    int surface_locked;
+    int presented;
+    int cursor_wake_blocked;
+    Uint32 stats_start;
+    int stats_frames;
+    BitFont* bitfont;
+    TtfEngine* ttf_engine;
+
+    // Article and navigation
+    Art* article;
+    char article_name[1024];
+    int saved_view[2];
+    int link_selection;
+    int line_scrolled;
+    ArticleStackEntry article_stack[ARTICLE_STACK_SIZE];
+    int stack_depth;
+    char pending_article[1024];
+    int search_active;
+    char current_action[4096];
+    char action_text[4096];
+
+    // Panels and view
+    Panel* panels[MAX_PANEL_SLOTS];
+    int panel_count;
+    Panel* current_panel;
+    int current_panel_index;
+    int dissolve_pending;
+    int view_command;
+    int transition_style;
+    int last_mouse_x;
+    int last_mouse_y;
+    int mouse_awake;
+    Uint32 last_mouse_activity;
+    int selection_reset;
+};
+
+extern Magazine magazine;
+
+// ---- Life cycle ---------------------------------------------------------
+
+// 1 init, 2 one frame (then msx_update), 3 shutdown; anything else nothing.
+void magazine_run(int mode);
+void magazine_init();
+void magazine_frame();
+void magazine_shutdown();
+int video_lock();
+void present_frame();
+
+// ---- Panel configuration ------------------------------------------------
+
+// Reads DATA/configs/panels.txt and the panel files into the slots.
+void panels_load();
+
+// ---- View commands and page transitions ---------------------------------
+
+void check_pointer_activity();
+void run_view_command();
+void choose_view_command();
+void draw_view(int kind, int toWorkImage, int imageIndex);
+void animate_page_turn(const int oldView[2], float oldFraction);
+void animation_step_tail(float oldFraction, float t);
+
+// ---- Navigation and actions ---------------------------------------------
+
+void stack_push();
+void stack_pop();
+void open_article(const char* name);
+void go_back();
+// The frame steps after the view command (back ... next panel), in order.
+void magazine_actions();
+// Opens a document with the desktop's opener (xdg-open), not waiting for it.
+void shell_open(const char* text);
