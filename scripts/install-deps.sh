@@ -10,6 +10,11 @@ packages=(
   xvfb xdotool x11-utils imagemagick libjpeg-turbo-progs fonts-dejavu-core
   libgif-dev openmpt123 sox gzip
 )
+# Units may list further packages in scripts/packages.d/*.txt (one a line).
+for list in "$(dirname "$0")"/packages.d/*.txt; do
+  [ -f "$list" ] || continue
+  while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && packages+=("$p"); done < "$list"
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
