@@ -1,0 +1,31 @@
+// Module music: the list of DATA/configs/msx.txt, normal and playlist
+// modes, and the FMOD back end. The BASS back end lives in music/bassplay.
+#pragma once
+
+struct MsxPlayer {
+    int enabled;              // initialised and music on
+    char** names;             // the module names of msx.txt
+    int name_count;           // 1 to 1024
+    int current_index;        // list position of the current tune
+    char current_name[1024];  // the name last played; empty at start
+    int playlist_mode;        // set by "+PLIST", cleared by every other play
+    int finished;             // the back end's end value, read in playlist mode
+    int paused;
+};
+
+extern MsxPlayer msxPlayer;
+
+// Reads the list and initialises the back end of engineSetup.player; plays
+// nothing. With useMsx off the player stays disabled and silent.
+void msx_init();
+// A module name, "+SILENCE" (stop) or "+PLIST" (playlist from position 0).
+void msx_play(const char* name);
+// List position n, taken modulo the count and made non-negative.
+void msx_select(int n);
+void msx_next();
+void msx_previous();
+// Stops the current module, or starts it again from its beginning.
+void msx_toggle_pause();
+// Once per frame: in playlist mode, moves on when the module has ended.
+void msx_update();
+void msx_shutdown();
