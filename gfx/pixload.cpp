@@ -1,0 +1,16 @@
+#include "gfx/pixload.h"
+
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+
+#include <cstdio>
+
+void pix_load(const char* name, Pix* pix)
+{
+    log_message("PIX: %s", name);
+    // Our own copy: the unlock may release the lock record.
+    char path[sizeof(ResourceLock::path)];
+    snprintf(path, sizeof path, "%s", resource_lock(name)->path);
+    pix_load_file(path, pix);
+    resource_unlock(path);
+}
