@@ -342,3 +342,53 @@ TEST(Issue, ArticlesAreLatin1AndTheShowcaseUsesEveryTag)
     EXPECT_NE(showcase.find(":MSK:"), std::string::npos);
     EXPECT_NE(showcase.find(":ALT:"), std::string::npos);
 }
+
+#include "fsys/mx_fsys.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Every staged file comes back out of data.rs unchanged, as the reader sees it
+// from the issue folder (in a child: the archive is read from the working directory).
+TEST(Issue, ArchiveHoldsTheWholeStage)
+{
+    std::vector<uint8_t> archive = read_bytes(kIssue + "/data.rs");
+    if (archive.empty())
+        GTEST_SKIP() << "data.rs is not packed in this build";
+    std::vector<std::string> names;
+    for (const char* dir : {"DATA/arts", "DATA/configs", "DATA/fonts", "DATA/msx"}) {
+        DIR* d = opendir(staged(dir).c_str());
+        ASSERT_NE(d, nullptr) << dir;
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(std::string(dir) + "/" + e->d_name);
+        closedir(d);
+    }
+    names.push_back("DATA/panels/main/skin.gif");
+    names.push_back("DATA/panels/plasma.gif");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(kIssue.c_str()) != 0)
+            _exit(2);
+        for (const std::string& name : names) {
+            ResourceLock* lock = resource_lock(name.c_str());
+            bool same = lock->temporary == 1 && read_bytes(lock->path) == read_bytes(staged(name));
+            resource_unlock(lock->path);
+            if (!same) {
+                std::fprintf(stderr, "%s differs\n", name.c_str());
+                _exit(1);
+            }
+        }
+        // The settings stay a plain file beside the archive.
+        ResourceLock* lock = resource_lock("DATA/configs/setup.cfg");
+        int plain = lock->temporary == 0;
+        resource_unlock(lock->path);
+        resource_close();
+        _exit(plain ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
