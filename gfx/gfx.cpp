@@ -1,0 +1,308 @@
+#include "gfx/gfx.h"
+
+#include "app/main.h"
+#include "app/misc.h"
+
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+#include <mmintrin.h>
+#include <xmmintrin.h>
+
+// The allocators belong to the diagnostics-and-memory unit by contract.
+static const char kAllocUnit[] = "misc";
+
+// Scratch tables of the blend, rebuilt by every blending blit.
+static uint8_t weight_src[256];
+static uint8_t weight_dst[256];
+
+static void* alloc_aligned(int64_t size, void** block)
+{
+    if (size > 0x7FFFFFFF)
+        fatal_error(__LINE__, kAllocUnit, "Internal error !");
+    *block = xalloc((int)size, __LINE__, kAllocUnit);
+    uintptr_t address = ((uintptr_t)*block + 15) & ~(uintptr_t)15;
+    return (void*)address;
+}
+
+void pix_alloc(Pix* pix, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        fatal_error(__LINE__, kAllocUnit, "Internal error !");
+    pix->width = width;
+    pix->height = height;
+    pix->pixels = (uint32_t*)alloc_aligned((int64_t)width * height * 4 + 32, &pix->block);
+}
+
+void pix_free(Pix* pix)
+{
+    if (pix->block)
+        xfree(pix->block, __LINE__, kAllocUnit);
+    pix->block = nullptr;
+    pix->pixels = nullptr;
+    pix->width = 0;
+    pix->height = 0;
+}
+
+void pix8_alloc(Pix8* pix8, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        fatal_error(__LINE__, kAllocUnit, "Internal error !");
+    pix8->width = width;
+    pix8->height = height;
+    pix8->pixels = (uint8_t*)alloc_aligned((int64_t)width * height + 32, &pix8->block);
+}
+
+void pix8_free(Pix8* pix8)
+{
+    if (pix8->block)
+        xfree(pix8->block, __LINE__, kAllocUnit);
+    pix8->block = nullptr;
+    pix8->pixels = nullptr;
+    pix8->width = 0;
+    pix8->height = 0;
+}
+
+// --- block copies ----------------------------------------------------------
+
+static void copy_bytes(const uint8_t* s, uint8_t* d, int count)
+{
+    for (int i = 0; i < count; i++)
+        d[i] = s[i];
+}
+
+static void copy_streaming(const uint8_t* s, uint8_t* d, int count)
+{
+    if (count < 32) {
+        copy_bytes(s, d, count);
+        return;
+    }
+    int lead = (int)((16 - ((uintptr_t)d & 15)) & 15);
+    copy_bytes(s, d, lead);
+    s += lead;
+    d += lead;
+    count -= lead;
+    while (count > 32) {
+        _mm_prefetch((const char*)s + 256, _MM_HINT_NTA);
+        __m128i a = _mm_loadu_si128((const __m128i*)s);
+        __m128i b = _mm_loadu_si128((const __m128i*)(s + 16));
+        _mm_stream_si128((__m128i*)d, a);
+        _mm_stream_si128((__m128i*)(d + 16), b);
+        s += 32;
+        d += 32;
+        count -= 32;
+    }
+    copy_bytes(s, d, count);
+    _mm_sfence();
+}
+
+// __m64 with byte alignment: the MMX path reads and writes at any address.
+typedef __m64 UnalignedM64 __attribute__((aligned(1), may_alias));
+
+static void copy_mmx(const uint8_t* s, uint8_t* d, int count)
+{
+    if (count < 32) {
+        copy_bytes(s, d, count);
+        return;
+    }
+    int blocks = count / 64;
+    for (int i = 0; i < blocks; i++) {
+        const UnalignedM64* in = (const UnalignedM64*)s;
+        UnalignedM64* out = (UnalignedM64*)d;
+        __m64 m0 = in[0], m1 = in[1], m2 = in[2], m3 = in[3];
+        __m64 m4 = in[4], m5 = in[5], m6 = in[6], m7 = in[7];
+        out[0] = m0; out[1] = m1; out[2] = m2; out[3] = m3;
+        out[4] = m4; out[5] = m5; out[6] = m6; out[7] = m7;
+        s += 64;
+        d += 64;
+    }
+    _mm_empty();
+    copy_bytes(s, d, count % 64);
+}
+
+void fast_copy(const void* source, void* destination, int count)
+{
+    if (count <= 0)
+        return;
+    if (engineSetup.useSimd == 1)
+        copy_streaming((const uint8_t*)source, (uint8_t*)destination, count);
+    else
+        copy_mmx((const uint8_t*)source, (uint8_t*)destination, count);
+}
+
+// --- blits -----------------------------------------------------------------
+
+static void copy_row(const uint32_t* s, uint32_t* d, int n)
+{
+    if (engineSetup.useSimd == 1 || engineSetup.useMmx == 1)
+        fast_copy(s, d, n * 4);
+    else
+        memcpy(d, s, (size_t)n * 4);
+}
+
+struct ClipRect {
+    int sx, tx, n;        // first source column, first target column, columns
+    int firstRow, endRow; // source rows drawn: firstRow … endRow - 1
+};
+
+static bool blit_clip(const Pix* source, int x, int y, const Pix* target, ClipRect* clip)
+{
+    if (!source || !source->pixels || source->width <= 0 || source->height <= 0)
+        return false;
+    if (x >= target->width || y >= target->height)
+        return false;
+    if ((int64_t)x + source->width <= 0 || (int64_t)y + source->height <= 0)
+        return false;
+    clip->sx = x < 0 ? -x : 0;
+    clip->tx = x > 0 ? x : 0;
+    int sourceCols = source->width - clip->sx;
+    int targetCols = target->width - clip->tx;
+    clip->n = sourceCols < targetCols ? sourceCols : targetCols;
+    clip->firstRow = y < 0 ? -y : 0;
+    int64_t end = (int64_t)target->height - y;
+    clip->endRow = end < source->height ? (int)end : source->height;
+    return clip->n > 0 && clip->firstRow < clip->endRow;
+}
+
+static void blit_copy(const Pix* source, int x, int y, Pix* target)
+{
+    if (x == 0 && y == 0 && source && source->pixels && source->width > 0 && source->height > 0) {
+        if (source->width == target->width && source->height == target->height) {
+            copy_row(source->pixels, target->pixels, source->width * source->height);
+            return;
+        }
+        int rows = source->height < target->height ? source->height : target->height;
+        int cols = source->width < target->width ? source->width : target->width;
+        for (int i = 0; i < rows; i++)
+            copy_row(source->pixels + (size_t)i * source->width,
+                     target->pixels + (size_t)i * target->width, cols);
+        return;
+    }
+    ClipRect c;
+    if (!blit_clip(source, x, y, target, &c))
+        return;
+    for (int i = c.firstRow; i < c.endRow; i++)
+        copy_row(source->pixels + (size_t)i * source->width + c.sx,
+                 target->pixels + (size_t)(y + i) * target->width + c.tx, c.n);
+}
+
+static void blit_keyed(const Pix* source, int x, int y, Pix* target)
+{
+    ClipRect c;
+    if (!blit_clip(source, x, y, target, &c))
+        return;
+    for (int i = c.firstRow; i < c.endRow; i++) {
+        const uint32_t* s = source->pixels + (size_t)i * source->width + c.sx;
+        uint32_t* d = target->pixels + (size_t)(y + i) * target->width + c.tx;
+        for (int j = 0; j < c.n; j++) {
+            if (s[j])
+                d[j] = s[j];
+        }
+    }
+}
+
+static void blit_blend(const Pix* source, int x, int y, Pix* target, float alpha)
+{
+    // NaN fails both tests below and draws nothing, like alpha <= 0.
+    if (!(alpha > 0))
+        return;
+    if (alpha >= 1) {
+        blit_copy(source, x, y, target);
+        return;
+    }
+    ClipRect c;
+    if (!blit_clip(source, x, y, target, &c))
+        return;
+    double a = alpha;
+    for (int i = 0; i < 256; i++) {
+        weight_src[i] = (uint8_t)(int)(a * i);
+        weight_dst[i] = (uint8_t)(int)((1.0 - a) * i);
+    }
+    for (int i = c.firstRow; i < c.endRow; i++) {
+        const uint32_t* s = source->pixels + (size_t)i * source->width + c.sx;
+        uint32_t* d = target->pixels + (size_t)(y + i) * target->width + c.tx;
+        for (int j = 0; j < c.n; j++) {
+            uint32_t sp = s[j], tp = d[j];
+            uint32_t b = weight_src[sp & 0xFF] + weight_dst[tp & 0xFF];
+            uint32_t g = weight_src[(sp >> 8) & 0xFF] + weight_dst[(tp >> 8) & 0xFF];
+            uint32_t r = weight_src[(sp >> 16) & 0xFF] + weight_dst[(tp >> 16) & 0xFF];
+            d[j] = b | (g << 8) | (r << 16);
+        }
+    }
+}
+
+void blit(const Pix* source, int x, int y, Pix* target, int type, float alpha)
+{
+    switch (type) {
+    case BLIT_COPY:
+        blit_copy(source, x, y, target);
+        break;
+    case BLIT_KEYED:
+        blit_keyed(source, x, y, target);
+        break;
+    case BLIT_BLEND:
+        blit_blend(source, x, y, target, alpha);
+        break;
+    default:
+        log_message("Unsupported blit type [%i]", type);
+        break;
+    }
+}
+
+// --- lines and pixel formats -----------------------------------------------
+
+static void plot(Pix* target, int x, int y, uint32_t colour)
+{
+    if (x >= 0 && x < target->width && y >= 0 && y < target->height)
+        target->pixels[(size_t)y * target->width + x] = colour;
+}
+
+void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
+{
+    int dx = x1 - x0, dy = y1 - y0;
+    int x = x0, y = y0;
+    if (dx < 0) {
+        x = x1;
+        y = y1;
+        dx = -dx;
+        dy = -dy;
+    }
+    int sy = 1;
+    if (dy < 0) {
+        sy = -1;
+        dy = -dy;
+    }
+    if (dx > dy) {
+        int err = dx / 2;
+        for (int i = 0; i <= dx; i++) {
+            plot(target, x, y, colour);
+            err -= dy;
+            if (err < 0) {
+                err += dx;
+                y += sy;
+            }
+            x++;
+        }
+    } else {
+        int err = dy / 2;
+        for (int i = 0; i <= dy; i++) {
+            plot(target, x, y, colour);
+            err -= dx;
+            if (err < 0) {
+                x++;
+                err += dy;
+            }
+            y += sy;
+        }
+    }
+}
+
+uint16_t pix_to_rgb555(uint32_t p)
+{
+    return (uint16_t)(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
+}
+
+uint16_t pix_to_rgb565(uint32_t p)
+{
+    return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+}

@@ -1,0 +1,85 @@
+#include "gfx/jpgload.h"
+
+#include "app/misc.h"
+#include "gfx/gfx.h"
+
+#include <csetjmp>
+#include <cstdio>
+// libjpeg's header needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+struct JpgErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf recovery;
+};
+
+static void jpg_error_exit(j_common_ptr info)
+{
+    log_message("Any error (critical!)");
+    (*info->err->output_message)(info);
+    longjmp(((JpgErrorManager*)info->err)->recovery, 1);
+}
+
+static void jpg_convert_row(const JSAMPLE* row, int components, uint32_t* out, int width)
+{
+    if (components == 1) {
+        for (int x = 0; x < width; x++)
+            out[x] = (uint32_t)row[x] * 0x010101u | 1;
+    } else {
+        for (int x = 0; x < width; x++, row += 3)
+            out[x] = ((uint32_t)row[0] << 16) | ((uint32_t)row[1] << 8) | row[2] | 1;
+    }
+}
+
+int jpg_load(const char* path, Pix* pix)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        log_message("Cannot open [%s]", path);
+        return 0;
+    }
+    // Static: the values must survive the longjmp back to the recovery point.
+    static jpeg_decompress_struct info;
+    static JpgErrorManager errors;
+    static Pix* allocated;
+    allocated = nullptr;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpg_error_exit;
+    if (setjmp(errors.recovery)) {
+        if (allocated)
+            pix_free(allocated);
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+        return 0;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    int width = (int)info.output_width, height = (int)info.output_height;
+    int components = info.output_components;
+    if (components != 1 && components != 3) {
+        log_message("Unsupported num of components [%i]", components);
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+        return 0;
+    }
+    if ((int64_t)width * height * 4 + 32 > 0x7FFFFFFF) {
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+        return 0;
+    }
+    JSAMPARRAY row = (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE,
+                                               (JDIMENSION)width * components, 1);
+    pix_alloc(pix, width, height);
+    allocated = pix;
+    while ((int)info.output_scanline < height) {
+        uint32_t* out = pix->pixels + (size_t)info.output_scanline * width;
+        jpeg_read_scanlines(&info, row, 1);
+        jpg_convert_row(row[0], components, out, width);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    fclose(file);
+    return 1;
+}

@@ -1,0 +1,9 @@
+// JPEG adapter on libjpeg.
+#pragma once
+
+struct Pix;
+
+// Decodes the JPEG file at path into the empty pix; bit 0 of every pixel is
+// set, so no JPEG pixel is the transparent 0. 1 on success; 0 on failure
+// (including CMYK pictures), the pix then left empty.
+int jpg_load(const char* path, Pix* pix);

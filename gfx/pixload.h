@@ -1,0 +1,9 @@
+// The picture front end: a DATA/... name becomes a Pix, decoder chosen by
+// the file extension (.png, .jpg, .bmp, .gif, any case).
+#pragma once
+
+struct Pix;
+
+// Loads the named picture into the empty pix. Returns only on success: every
+// failure is a fatal stop (unit pixload).
+void pix_load(const char* name, Pix* pix);

@@ -1,0 +1,122 @@
+#include "gfx/pngload.h"
+
+#include "app/misc.h"
+#include "gfx/gfx.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <png.h>
+
+static const char kUnit[] = "pngload";
+
+// State that must survive the library's longjmp back to the recovery point.
+struct PngRead {
+    png_structp png;
+    png_infop info;
+    png_infop endInfo;
+    uint8_t* buffer;
+    png_bytep* rows;
+    Pix* allocated;    // the caller's pix once this call has filled it
+};
+
+static void png_release(PngRead* r, FILE* file)
+{
+    png_destroy_read_struct(&r->png, &r->info, &r->endInfo);
+    free(r->buffer);
+    free(r->rows);
+    fclose(file);
+}
+
+static void png_silent_warning(png_structp, png_const_charp) {}
+
+// Every colour type and depth becomes 8-bit RGB.
+static void png_request_rgb8(png_structp png, png_infop info)
+{
+    int colourType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    // Transparency (an alpha channel or a tRNS chunk) has no place in a Pix.
+    png_set_strip_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+static void png_convert(const uint8_t* buffer, Pix* pix)
+{
+    size_t count = (size_t)pix->width * pix->height;
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t* p = buffer + 3 * i;
+        pix->pixels[i] = ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    }
+}
+
+int png_load(const char* path, Pix* pix)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        log_message("Cannot open %s", path);
+        return 0;
+    }
+    uint8_t signature[8];
+    if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8)) {
+        log_message("Any error");
+        fclose(file);
+        return 0;
+    }
+    static PngRead r; // static: untouched by the longjmp
+    r = PngRead{};
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_silent_warning);
+    if (!r.png) {
+        fclose(file);
+        return 0;
+    }
+    r.info = png_create_info_struct(r.png);
+    r.endInfo = png_create_info_struct(r.png);
+    if (!r.info || !r.endInfo || setjmp(png_jmpbuf(r.png))) {
+        log_message("Any error");
+        if (r.allocated)
+            pix_free(r.allocated);
+        png_release(&r, file);
+        return 0;
+    }
+    png_init_io(r.png, file);
+    png_set_sig_bytes(r.png, 8);
+    png_read_info(r.png, r.info);
+    png_request_rgb8(r.png, r.info);
+    int width = (int)png_get_image_width(r.png, r.info);
+    int height = (int)png_get_image_height(r.png, r.info);
+    size_t rowBytes = png_get_rowbytes(r.png, r.info);
+    // After the transformations rows hold exactly 3 bytes per pixel; anything
+    // else would read past the buffer.
+    if (png_get_bit_depth(r.png, r.info) != 8 || png_get_channels(r.png, r.info) != 3
+        || rowBytes != (size_t)width * 3 || (int64_t)width * height * 4 + 32 > 0x7FFFFFFF) {
+        png_release(&r, file);
+        return 0;
+    }
+    if (png_get_color_type(r.png, r.info) != PNG_COLOR_TYPE_RGB)
+        FATAL("Unsupported PNG (alpha).");
+    r.buffer = (uint8_t*)malloc(rowBytes * height);
+    r.rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
+    if (!r.buffer || !r.rows) {
+        png_release(&r, file);
+        return 0;
+    }
+    for (int i = 0; i < height; i++)
+        r.rows[i] = r.buffer + rowBytes * i;
+    png_read_image(r.png, r.rows);
+    free(r.rows);
+    r.rows = nullptr;
+    pix_alloc(pix, width, height);
+    r.allocated = pix;
+    png_convert(r.buffer, pix);
+    png_read_end(r.png, r.endInfo);
+    png_release(&r, file);
+    return 1;
+}

@@ -1,0 +1,94 @@
+// Panels: the skin of the whole screen cut into bands, with masked buttons
+// (still or ".ani" animated), looping AniChains, the ProgressBar and the
+// caption box; and the article band with its transitions (slide, plasma,
+// fade, wipe).
+#pragma once
+
+#include "gfx/gfx.h"
+
+#include <cstdint>
+
+struct Art;
+
+struct Button {
+    int x, y;                 // where its picture is drawn
+    Pix image;                // still picture shown while hovered
+    uint8_t mask_value;       // low byte of the configured number
+    int action;               // reported while under the mouse
+    int animated;             // the name ended in ".ani"
+    int frame_count;
+    Pix* frames;              // frame_count pictures of an animated button
+    int rewind_frame;         // furthest frame reached; plays back from here
+    uint32_t hover_start;     // ticks the current hover began; 0 = not hovering
+    uint32_t rewind_stamp;    // time base of the play-back; 0 = not started
+    Button* next;
+};
+
+struct AniChain {
+    int frame_count;          // > 0
+    int delay;                // milliseconds per frame, non-zero
+    int x, y;
+    Pix* frames;
+    AniChain* next;
+};
+
+// The ProgressBar and the caption box are members of the panel: has_progress_bar,
+// bar_x, bar_y, bar_image (twice as wide as shown: full state left, empty right);
+// has_caption_box, caption_x, caption_y, caption_image.
+struct Panel {
+    int has_top;
+    int has_bottom;
+    Pix article_band;         // the article area's background
+    Pix image_a, image_b;     // work images of the band's size
+    Pix top_band, bottom_band;
+    int has_mask;
+    Pix8 mask;                // one mask value per pixel, the picture's size
+    Button* buttons;          // newest first
+    int has_caption_box, caption_x, caption_y;
+    Pix caption_image;
+    int has_progress_bar, bar_x, bar_y;
+    Pix bar_image;
+    int mouse_x, mouse_y;     // screen coordinates
+    int article_x;            // horizontal offset of the article in the band
+    uint32_t created_ticks;   // AniChain timing counts from here
+    AniChain* anichains;      // newest first
+};
+
+// ---- Panels and buttons --------------------------------------------------
+
+// Loads the picture, cuts it at rows top and bottom (below 1: absent) and
+// loads the button mask when maskName is not null. Every failure is fatal.
+void panel_create(Panel* panel, const char* pictureName, int top, int bottom,
+                  const char* maskName);
+void panel_set_article_x(Panel* panel, int x);
+void panel_set_progress_bar(Panel* panel, const char* pictureName, int x, int y);
+void panel_set_caption_box(Panel* panel, int x, int y, int width, int height);
+// A name ending in ".ani" (any case) is a list of frame pictures, one per line.
+void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int maskValue,
+                      int action);
+void panel_add_anichain(Panel* panel, const char* fileName);
+void panel_set_mouse(Panel* panel, int x, int y);
+// The action code of the button under the mouse, 0 for none.
+int panel_hovered_action(const Panel* panel);
+// Bands, chains, hovered and rewinding buttons, the ProgressBar (at the article's
+// scroll fraction, or from + (to - from) * t when interpolate is set) and the caption.
+void panel_draw_decor(Panel* panel, Art* article, Pix* screen, int interpolate, float t,
+                      float from, float to);
+// Frees every image, button and chain; the record ends empty.
+void panel_destroy(Panel* panel);
+
+// ---- Article band and transitions ------------------------------------------
+// Every transition step draws nothing unless 0 < t < 1.
+
+// The band at rest, drawn onto the screen in place.
+void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen);
+// Into image_a (target 0) or image_b (target 1).
+void panel_render_article(Panel* panel, Art* article, int linkTest, int target);
+// Kinds 1-4; from and to are view position pairs (scroll, right column offset).
+void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int from[2],
+                 const int to[2], float t, Pix* screen);
+// image_b dissolves into image_a where the map value is below t * 256.
+void panel_plasma(Panel* panel, float t, Pix* screen, const Pix8* plasma);
+void panel_fade(Panel* panel, float t, Pix* screen);
+// Direction 0: image_b enters from the right; otherwise from the left.
+void panel_wipe(Panel* panel, float t, Pix* screen, int direction);
