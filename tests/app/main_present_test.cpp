@@ -49,8 +49,9 @@ protected:
         sdl().SDL_Flip = counting_flip;
         sdl().SDL_LockSurface = failing_lock;
         sdl().SDL_ShowCursor = recording_show_cursor;
-        if (!sdl().SDL_WasInit(SDL_INIT_VIDEO))
+        if (!sdl().SDL_WasInit(SDL_INIT_VIDEO)) {
             ASSERT_EQ(sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0);
+        }
         setup_defaults(&engineSetup);
         engineSetup.softCursor = 0;
         mouseState = &mouse;
