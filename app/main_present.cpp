@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+MouseState* mouseState = nullptr;
+SDL_Surface* screenSurface = nullptr;
+int pixelFormatCode = PIXEL_FORMAT_32;
+Pix cursorPix;
 int cursor_hidden = 0;
 
 // The part of a w×h picture at (x, y) that falls on the screen.

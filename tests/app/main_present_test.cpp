@@ -21,8 +21,12 @@ decltype(&SDL_LockSurface) realLock;
 int counting_flip(SDL_Surface* s)
 {
     flips++;
-    return realFlip(s);
+    return s == sdl().SDL_GetVideoSurface() ? realFlip(s) : 0;
 }
+
+// The dummy driver allocates a 15-bit screen with one byte per pixel (its
+// buffer is width × height × (15 / 8)); a 15-bit screen of our own stands in.
+SDL_Surface* screen15;
 
 int failing_lock(SDL_Surface* s)
 {
@@ -71,7 +75,14 @@ protected:
     void open_screen(int depth)
     {
         engineSetup.bitsPerPixel = depth;
-        screenSurface = sdl().SDL_SetVideoMode(640, 480, depth, 0);
+        if (depth == 15) {
+            if (!screen15)
+                screen15 = sdl().SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, 0x7C00, 0x3E0,
+                                                      0x1F, 0);
+            screenSurface = screen15;
+        } else {
+            screenSurface = sdl().SDL_SetVideoMode(640, 480, depth, 0);
+        }
         ASSERT_NE(screenSurface, nullptr);
         const SDL_PixelFormat* f = screenSurface->format;
         pixelFormatCode = pixel_format_code(depth, f->Rmask, f->Gmask, f->Bmask);
