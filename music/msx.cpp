@@ -198,7 +198,7 @@ static void read_list()
     for (int i = 1; i <= count; i++)
         cut_name(&lines[(size_t)i]);
     // A list starting with the playlist would start itself without end.
-    if (lines[1] == "+PLIST")
+    if (strcmp(lines[1].c_str(), "+PLIST") == 0)   // names are C strings: a NUL ends them
         FATAL("MSX range error !");
     free_names();
     msxPlayer.names = new char*[count];

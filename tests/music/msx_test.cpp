@@ -202,12 +202,13 @@ TEST_F(MsxList, ShutdownFreesTheListAndStopsTheBackEndOnce)
 
 TEST_F(MsxList, BadListsStopWithTheirMessages)
 {
-    struct Case { const char* list; const char* message; };
+    struct Case { std::string list; const char* message; };
     const Case cases[] = {
         {"0\n", "MSX range error !"},
         {"1025\n", "MSX range error !"},
         {"-1\nDATA/msx/a.xm\n", "MSX range error !"},
         {"2\n+PLIST\nDATA/msx/a.xm\n", "MSX range error !"},
+        {std::string("1\n+PLIST\0junk\n", 14), "MSX range error !"},   // the name ends at the NUL
         {"", "Internal error !"},
         {"many\nDATA/msx/a.xm\n", "Internal error !"},
         {"3\nDATA/msx/a.xm\nDATA/msx/b.xm\n", "Internal error !"},
