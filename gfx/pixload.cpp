@@ -2,37 +2,8 @@
 
 #include "app/misc.h"
 #include "fsys/mx_fsys.h"
-#include "gfx/bmpload.h"
-#include "gfx/gfx.h"
-#include "gfx/gifload.h"
-#include "gfx/jpgload.h"
-#include "gfx/pngload.h"
 
 #include <cstdio>
-#include <cstring>
-
-static const char kUnit[] = "pixload";
-
-// Expands palette indexes into 0x00RRGGBB pixels.
-static void pix_from_indexes(const Pix8* pix8, const uint8_t* palette, Pix* pix)
-{
-    pix_alloc(pix, pix8->width, pix8->height);
-    size_t count = (size_t)pix8->width * pix8->height;
-    for (size_t i = 0; i < count; i++) {
-        const uint8_t* rgb = palette + 3 * pix8->pixels[i];
-        pix->pixels[i] = ((uint32_t)rgb[0] << 16) | ((uint32_t)rgb[1] << 8) | rgb[2];
-    }
-}
-
-static void load_gif(const char* path, Pix* pix)
-{
-    Pix8 pix8 = {};
-    uint8_t palette[768];
-    if (!gif_load(path, &pix8, palette))
-        FATAL("Pix loader error ![GIF]");
-    pix_from_indexes(&pix8, palette, pix);
-    pix8_free(&pix8);
-}
 
 void pix_load(const char* name, Pix* pix)
 {
@@ -40,23 +11,6 @@ void pix_load(const char* name, Pix* pix)
     // Our own copy: the unlock may release the lock record.
     char path[sizeof(ResourceLock::path)];
     snprintf(path, sizeof path, "%s", resource_lock(name)->path);
-    size_t length = strlen(path);
-    if (length < 4)
-        FATAL("Internal error !");
-    const char* suffix = path + length - 4;
-    if (!compare_nocase(suffix, ".png")) {
-        if (!png_load(path, pix))
-            FATAL("Pix loader error ![PNG]");
-    } else if (!compare_nocase(suffix, ".jpg")) {
-        if (!jpg_load(path, pix))
-            FATAL("Pix loader error ![JPG]");
-    } else if (!compare_nocase(suffix, ".bmp")) {
-        if (!bmp_load(path, pix))
-            FATAL("Pix loader error ![BMP]");
-    } else if (!compare_nocase(suffix, ".gif")) {
-        load_gif(path, pix);
-    } else {
-        FATAL("Filetype unsupported by ImageLoader !");
-    }
+    pix_load_file(path, pix);
     resource_unlock(path);
 }

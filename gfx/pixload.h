@@ -7,3 +7,7 @@ struct Pix;
 // Loads the named picture into the empty pix. Returns only on success: every
 // failure is a fatal stop (unit pixload).
 void pix_load(const char* name, Pix* pix);
+
+// The same front end on a plain path that fopen can open (no archive):
+// the extension table, the decoders and the same fatal stops.
+void pix_load_file(const char* path, Pix* pix);

@@ -28,7 +28,13 @@ static void png_release(PngRead* r, FILE* file)
     fclose(file);
 }
 
+// The library's messages are diagnostics: silent. Errors return to the
+// recovery point.
 static void png_silent_warning(png_structp, png_const_charp) {}
+static void png_error_exit(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 // Every colour type and depth becomes 8-bit RGB.
 static void png_request_rgb8(png_structp png, png_infop info)
@@ -72,7 +78,8 @@ int png_load(const char* path, Pix* pix)
     }
     static PngRead r; // static: untouched by the longjmp
     r = PngRead{};
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_silent_warning);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit,
+                                   png_silent_warning);
     if (!r.png) {
         fclose(file);
         return 0;

@@ -1,0 +1,424 @@
+#include "ui/panel.h"
+
+#include "app/misc.h"
+#include "articles/art.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/gifload.h"
+#include "gfx/pixload.h"
+#include "platform/sdl.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+static const char kUnit[] = "panel";
+
+enum { kLineSize = 1024, kButtonFrameMs = 120 };
+
+// ---- Configuration lines ---------------------------------------------------
+
+int panel_read_line(FILE* file, char* line, int size)
+{
+    if (!fgets(line, size, file))
+        return 0;
+    size_t length = strlen(line);
+    if (length > 0 && line[length - 1] != '\n' && !feof(file)) {
+        int c;
+        while ((c = fgetc(file)) != EOF && c != '\n') {
+        }
+    }
+    line[strcspn(line, "\n\r\t")] = 0;
+    return 1;
+}
+
+int panel_scan_numbers(const char* text, int* values, int count)
+{
+    int converted = 0;
+    const char* cursor = text;
+    while (converted < count) {
+        char* end = nullptr;
+        errno = 0;
+        long value = strtol(cursor, &end, 0);
+        if (end == cursor)
+            break;
+        if (value > INT_MAX)
+            value = INT_MAX;
+        if (value < INT_MIN)
+            value = INT_MIN;
+        values[converted++] = (int)value;
+        cursor = end;
+    }
+    return converted;
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+static void copy_rows(const Pix* picture, int firstRow, int endRow, Pix* band)
+{
+    if (endRow <= firstRow)
+        return;
+    pix_alloc(band, picture->width, endRow - firstRow);
+    memcpy(band->pixels, picture->pixels + (size_t)firstRow * picture->width,
+           (size_t)picture->width * (endRow - firstRow) * 4);
+}
+
+static void cut_bands(Panel* panel, const Pix* picture, int top, int bottom)
+{
+    int height = picture->height;
+    if (top < 1 && bottom < 1) {
+        copy_rows(picture, 0, height, &panel->article_band);
+        return;
+    }
+    // Rows outside the picture would cut bands of negative height.
+    if (top < 1) {
+        if (bottom > height)
+            FATAL("Internal error !");
+        copy_rows(picture, 0, bottom, &panel->article_band);
+        copy_rows(picture, bottom, height, &panel->bottom_band);
+        panel->has_bottom = 1;
+        return;
+    }
+    if (bottom - top < 1 || bottom > height)
+        FATAL("Internal error !");
+    copy_rows(picture, 0, top, &panel->top_band);
+    copy_rows(picture, top, bottom, &panel->article_band);
+    copy_rows(picture, bottom, height, &panel->bottom_band);
+    panel->has_top = 1;
+    panel->has_bottom = 1;
+}
+
+static void load_mask(Panel* panel, const char* maskName, int width, int height)
+{
+    panel->has_mask = 1;
+    ResourceLock* lock = resource_lock(maskName);
+    char path[sizeof lock->path];
+    memcpy(path, lock->path, sizeof path);
+    int ok = gif_load(path, &panel->mask, nullptr);
+    resource_unlock(path);
+    if (!ok)
+        FATAL("Pix loader error ![GIF]");
+    if (panel->mask.width != width || panel->mask.height != height)
+        FATAL("Buttonmask have wrong size !");
+}
+
+void panel_create(Panel* panel, const char* pictureName, int top, int bottom,
+                  const char* maskName)
+{
+    *panel = Panel();
+    panel->created_ticks = sdl().SDL_GetTicks();
+    if (!pictureName)
+        FATAL("Internal error !");
+    Pix picture = {};
+    pix_load(pictureName, &picture);
+    cut_bands(panel, &picture, top, bottom);
+    const Pix& band = panel->article_band;
+    pix_alloc(&panel->image_a, band.width, band.height);
+    memcpy(panel->image_a.pixels, band.pixels, (size_t)band.width * band.height * 4);
+    if (maskName)
+        load_mask(panel, maskName, picture.width, picture.height);
+    pix_alloc(&panel->image_b, band.width, band.height);
+    pix_free(&picture);
+}
+
+void panel_set_article_x(Panel* panel, int x) { panel->article_x = x; }
+
+void panel_set_progress_bar(Panel* panel, const char* pictureName, int x, int y)
+{
+    pix_free(&panel->bar_image);
+    pix_load(pictureName, &panel->bar_image);
+    panel->has_progress_bar = 1;
+    panel->bar_x = x;
+    panel->bar_y = y;
+}
+
+void panel_set_caption_box(Panel* panel, int x, int y, int width, int height)
+{
+    pix_free(&panel->caption_image);
+    pix_alloc(&panel->caption_image, width, height);
+    panel->has_caption_box = 1;
+    panel->caption_x = x;
+    panel->caption_y = y;
+}
+
+// Reads one picture per listed line into a growing array: the array never
+// outgrows the file, whatever count a file claims.
+struct FrameList {
+    Pix* frames;
+    int count;
+    int capacity;
+};
+
+static void frame_list_add(FrameList* list, const char* name)
+{
+    if (list->count == list->capacity) {
+        int capacity = list->capacity ? list->capacity * 2 : 8;
+        Pix* frames = new Pix[capacity]();
+        for (int i = 0; i < list->count; i++)
+            frames[i] = list->frames[i];
+        delete[] list->frames;
+        list->frames = frames;
+        list->capacity = capacity;
+    }
+    pix_load(name, &list->frames[list->count++]);
+}
+
+static void free_frames(Pix* frames, int count)
+{
+    for (int i = 0; i < count; i++)
+        pix_free(&frames[i]);
+    delete[] frames;
+}
+
+static int is_animation_name(const char* name)
+{
+    size_t length = strlen(name);
+    return length > 4 && compare_nocase(name + length - 4, ".ani") == 0;
+}
+
+static void load_button_frames(Button* button, const char* listName)
+{
+    log_message("Animated button found!: [%s]", listName);
+    ResourceLock* lock = resource_lock(listName);
+    char path[sizeof lock->path];
+    memcpy(path, lock->path, sizeof path);
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        FATAL("Cannot open button animation file !");
+    char line[kLineSize];
+    FrameList list = {};
+    while (panel_read_line(file, line, sizeof line))
+        frame_list_add(&list, line);
+    fclose(file);
+    resource_unlock(path);
+    button->frames = list.frames;
+    button->frame_count = list.count;
+}
+
+void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int maskValue,
+                      int action)
+{
+    Button* button = new Button();
+    button->x = x;
+    button->y = y;
+    button->mask_value = (uint8_t)(maskValue & 0xFF);
+    button->action = action;
+    if (is_animation_name(pictureName)) {
+        button->animated = 1;
+        button->hover_start = 0;
+        load_button_frames(button, pictureName);
+    } else {
+        pix_load(pictureName, &button->image);
+    }
+    button->next = panel->buttons;
+    panel->buttons = button;
+}
+
+void panel_add_anichain(Panel* panel, const char* fileName)
+{
+    ResourceLock* lock = resource_lock(fileName);
+    char path[sizeof lock->path];
+    memcpy(path, lock->path, sizeof path);
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        FATAL("Cannot open AniChain file !");
+    char line[kLineSize];
+    int header[4];
+    if (!panel_read_line(file, line, sizeof line) || panel_scan_numbers(line, header, 4) < 4 ||
+        header[0] < 1 || header[1] == 0)
+        FATAL("Internal error !");
+    FrameList list = {};
+    for (int i = 0; i < header[0]; i++) {
+        if (!panel_read_line(file, line, sizeof line))
+            FATAL("Internal error !");
+        frame_list_add(&list, line);
+    }
+    fclose(file);
+    resource_unlock(path);
+    AniChain* chain = new AniChain();
+    chain->frame_count = header[0];
+    chain->delay = header[1];
+    chain->x = header[2];
+    chain->y = header[3];
+    chain->frames = list.frames;
+    chain->next = panel->anichains;
+    panel->anichains = chain;
+}
+
+void panel_set_mouse(Panel* panel, int x, int y)
+{
+    panel->mouse_x = x;
+    panel->mouse_y = y;
+}
+
+static int mouse_in_mask(const Panel* panel)
+{
+    return panel->has_mask && panel->mouse_x >= 0 && panel->mouse_y >= 0 &&
+           panel->mouse_x < panel->mask.width && panel->mouse_y < panel->mask.height;
+}
+
+static uint8_t mask_under_mouse(const Panel* panel)
+{
+    return panel->mask.pixels[(size_t)panel->mouse_y * panel->mask.width + panel->mouse_x];
+}
+
+int panel_hovered_action(const Panel* panel)
+{
+    if (!panel->buttons || !mouse_in_mask(panel))
+        return 0;
+    uint8_t value = mask_under_mouse(panel);
+    for (const Button* button = panel->buttons; button; button = button->next) {
+        if (button->mask_value == value)
+            return button->action;
+    }
+    return 0;
+}
+
+// ---- Decorations ---------------------------------------------------------------
+
+static void draw_bands(const Panel* panel, Pix* screen)
+{
+    blit(&panel->top_band, 0, 0, screen, BLIT_COPY, 0);
+    blit(&panel->bottom_band, 0, panel->top_band.height + panel->article_band.height, screen,
+         BLIT_COPY, 0);
+}
+
+static void draw_anichains(const Panel* panel, uint32_t now, Pix* screen)
+{
+    for (const AniChain* chain = panel->anichains; chain; chain = chain->next) {
+        uint32_t frame = ((now - panel->created_ticks) / (uint32_t)chain->delay) %
+                         (uint32_t)chain->frame_count;
+        blit(&chain->frames[frame], chain->x, chain->y, screen, BLIT_COPY, 0);
+    }
+}
+
+static void draw_button_frame(const Button* button, int frame, Pix* screen)
+{
+    if (frame >= 0 && frame < button->frame_count)
+        blit(&button->frames[frame], button->x, button->y, screen, BLIT_KEYED, 0);
+}
+
+static void draw_hovered_button(Button* button, uint32_t now, Pix* screen)
+{
+    if (!button->animated) {
+        blit(&button->image, button->x, button->y, screen, BLIT_KEYED, 0);
+        return;
+    }
+    button->rewind_stamp = 0;
+    int frame = 0;
+    if (button->hover_start == 0) {
+        button->hover_start = now;
+    } else {
+        frame = (int32_t)(now - button->hover_start) / kButtonFrameMs;
+        if (frame > button->frame_count - 1)
+            frame = button->frame_count - 1;
+    }
+    if (frame > button->rewind_frame)
+        button->rewind_frame = frame;
+    draw_button_frame(button, frame, screen);
+}
+
+static void rewind_button(Button* button, uint32_t now, Pix* screen)
+{
+    button->hover_start = 0;
+    if (button->rewind_frame < 0)
+        return;
+    draw_button_frame(button, button->rewind_frame, screen);
+    if (button->rewind_stamp == 0) {
+        button->rewind_stamp = now;
+        return;
+    }
+    int steps = (int32_t)(now - button->rewind_stamp) / kButtonFrameMs;
+    if (steps >= 1) {
+        button->rewind_frame -= steps;
+        button->rewind_stamp += (uint32_t)steps * kButtonFrameMs;
+    }
+}
+
+static void draw_buttons(Panel* panel, uint32_t now, Pix* screen)
+{
+    if (!mouse_in_mask(panel))
+        return;
+    uint8_t value = mask_under_mouse(panel);
+    for (Button* button = panel->buttons; button; button = button->next) {
+        if (button->mask_value == value) {
+            draw_hovered_button(button, now, screen);
+            return;
+        }
+        if (button->animated)
+            rewind_button(button, now, screen);
+    }
+}
+
+static void draw_progress_bar(const Panel* panel, const Art* article, Pix* screen,
+                              int interpolate, float t, float from, float to)
+{
+    float f = 0;
+    if (interpolate)
+        f = from + (to - from) * t;
+    else if (article)
+        f = art_scroll_fraction(article);
+    if (f < 0)
+        f = 0;
+    if (f > 1)
+        f = 1;
+    const Pix& bar = panel->bar_image;
+    int half = bar.width / 2;
+    int firstColumn = (int)(half * (1 - f));
+    int x = panel->bar_x, y = panel->bar_y;
+    if (x < 0 || y < 0 || x >= screen->width || y >= screen->height ||
+        x + bar.width >= screen->width || y + bar.height >= screen->height)
+        FATAL("ProgressBar origin has bad values !");
+    for (int row = 0; row < bar.height; row++) {
+        memcpy(screen->pixels + (size_t)(y + row) * screen->width + x,
+               bar.pixels + (size_t)row * bar.width + firstColumn, (size_t)half * 4);
+    }
+}
+
+static void draw_caption(Panel* panel, Art* article, Pix* screen)
+{
+    Pix& image = panel->caption_image;
+    memset(image.pixels, 0, (size_t)image.width * image.height * 4);
+    if (article)
+        art_draw_caption(article, 0, image.height, &image);
+    blit(&image, panel->caption_x, panel->caption_y, screen, BLIT_KEYED, 0);
+}
+
+void panel_draw_decor(Panel* panel, Art* article, Pix* screen, int interpolate, float t,
+                      float from, float to)
+{
+    uint32_t now = sdl().SDL_GetTicks();
+    draw_bands(panel, screen);
+    draw_anichains(panel, now, screen);
+    draw_buttons(panel, now, screen);
+    if (panel->has_progress_bar)
+        draw_progress_bar(panel, article, screen, interpolate, t, from, to);
+    if (panel->has_caption_box)
+        draw_caption(panel, article, screen);
+}
+
+void panel_destroy(Panel* panel)
+{
+    pix_free(&panel->article_band);
+    pix_free(&panel->image_a);
+    pix_free(&panel->image_b);
+    pix_free(&panel->top_band);
+    pix_free(&panel->bottom_band);
+    pix8_free(&panel->mask);
+    pix_free(&panel->caption_image);
+    pix_free(&panel->bar_image);
+    for (Button* button = panel->buttons; button;) {
+        Button* next = button->next;
+        pix_free(&button->image);
+        free_frames(button->frames, button->frame_count);
+        delete button;
+        button = next;
+    }
+    for (AniChain* chain = panel->anichains; chain;) {
+        AniChain* next = chain->next;
+        free_frames(chain->frames, chain->frame_count);
+        delete chain;
+        chain = next;
+    }
+    *panel = Panel();
+}

@@ -1,0 +1,238 @@
+// The article band: drawing the article into it and the animated changes
+// between two contents of the band.
+#include "ui/panel.h"
+
+#include "app/misc.h"
+#include "articles/art.h"
+
+#include <cstddef>
+#include <cstring>
+
+static const char kUnit[] = "panel";
+
+static int in_open_unit_interval(float t) { return t > 0 && t < 1; }
+
+static int band_top(const Panel* panel) { return panel->top_band.height; }
+
+// The band's rows inside the screen, so the article draws in place. The band
+// must span the screen's width and lie within its rows, or the view would
+// write outside the screen.
+static Pix band_view(const Panel* panel, Pix* screen)
+{
+    const Pix& band = panel->article_band;
+    int top = band_top(panel);
+    if (band.width != screen->width || top < 0 || top + band.height > screen->height)
+        FATAL("Internal !");
+    Pix view = {};
+    view.pixels = screen->pixels + (size_t)top * screen->width;
+    view.width = band.width;
+    view.height = band.height;
+    return view;
+}
+
+static void pass_mouse(const Panel* panel, Art* article)
+{
+    int height = panel->article_band.height;
+    int y = panel->mouse_y - band_top(panel);
+    if (y < 0)
+        art_set_pointer(article, -1, 0);
+    else if (y > height)
+        art_set_pointer(article, -1, height);
+    else
+        art_set_pointer(article, panel->mouse_x, y);
+}
+
+void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
+{
+    pass_mouse(panel, article);
+    Pix view = band_view(panel, screen);
+    blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
+    art_set_view(article, &view);
+    art_render(article, panel->article_x, linkTest, 1, 1);
+}
+
+void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
+{
+    Pix* image = target == 0 ? &panel->image_a : &panel->image_b;
+    blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);
+    pass_mouse(panel, article);
+    art_set_view(article, image);
+    art_render(article, panel->article_x, linkTest, 1, 1);
+}
+
+// ---- Slides --------------------------------------------------------------------
+
+struct SlidePlacement {
+    int fromX, fromRight;
+    int toX, toRight;
+};
+
+static int slide_placement(int kind, int x, int width, float t, SlidePlacement* placement)
+{
+    int h = (int)((width / 2) * t);
+    int k = (int)(width * t);
+    switch (kind) {
+    case 1: *placement = {x + h, 1, x - 320 + h, 0}; return 1;
+    case 2: *placement = {x - h, 0, x + 320 - h, 1}; return 1;
+    case 3: *placement = {x + k, 1, x + k - width, 1}; return 1;
+    case 4: *placement = {x - k, 1, x + width - k, 1}; return 1;
+    }
+    return 0;
+}
+
+void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int from[2],
+                 const int to[2], float t, Pix* screen)
+{
+    SlidePlacement placement;
+    if (!in_open_unit_interval(t) ||
+        !slide_placement(kind, panel->article_x, panel->article_band.width, t, &placement))
+        return;
+    int saved[2];
+    art_get_scroll(article, saved);
+    Pix view = band_view(panel, screen);
+    blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
+    art_set_view(article, &view);
+    art_set_scroll(article, from);
+    art_render(article, placement.fromX, linkTest, 1, placement.fromRight);
+    art_set_scroll(article, to);
+    art_render(article, placement.toX, linkTest, 1, placement.toRight);
+    art_set_scroll(article, saved);
+}
+
+// ---- Plasma and fade -------------------------------------------------------------
+
+void panel_plasma(Panel* panel, float t, Pix* screen, const Pix8* plasma)
+{
+    if (!in_open_unit_interval(t))
+        return;
+    int width = panel->article_band.width, height = panel->article_band.height;
+    if (!plasma || !plasma->pixels || plasma->width < width || plasma->height < height)
+        FATAL("Bad plasma !");
+    uint8_t threshold = (uint8_t)(int)(t * 256);
+    for (int r = 0; r < height; r++) {
+        const uint8_t* map = plasma->pixels + (size_t)r * plasma->width;
+        uint32_t* a = panel->image_a.pixels + (size_t)r * width;
+        const uint32_t* b = panel->image_b.pixels + (size_t)r * width;
+        for (int c = 0; c < width; c++) {
+            if (map[c] < threshold)
+                a[c] = b[c];
+        }
+    }
+    blit(&panel->image_a, 0, band_top(panel), screen, BLIT_COPY, 0);
+}
+
+void panel_fade(Panel* panel, float t, Pix* screen)
+{
+    if (!in_open_unit_interval(t))
+        return;
+    blit(&panel->image_a, 0, band_top(panel), screen, BLIT_COPY, 0);
+    blit(&panel->image_b, 0, band_top(panel), screen, BLIT_BLEND, t);
+}
+
+// ---- Wipe ------------------------------------------------------------------------
+
+// The integer line walk: every point from one end to the other, stepping the
+// longer axis by one.
+template <class Visit>
+static void walk_line(int x0, int y0, int x1, int y1, Visit visit)
+{
+    int dx = x1 - x0, dy = y1 - y0;
+    if (dx < 0) {
+        x0 = x1;
+        y0 = y1;
+        dx = -dx;
+        dy = -dy;
+    }
+    int yStep = 1;
+    if (dy < 0) {
+        yStep = -1;
+        dy = -dy;
+    }
+    int x = x0, y = y0;
+    if (dx > dy) {
+        int error = dx >> 1;
+        for (int i = 0; i <= dx; i++) {
+            visit(x, y);
+            x++;
+            error -= dy;
+            if (error < 0) {
+                error += dx;
+                y += yStep;
+            }
+        }
+    } else {
+        int error = dy >> 1;
+        for (int i = 0; i <= dy; i++) {
+            visit(x, y);
+            y += yStep;
+            error -= dx;
+            if (error < 0) {
+                error += dy;
+                x++;
+            }
+        }
+    }
+}
+
+struct WipeImages {
+    uint32_t* band;           // the band view's first pixel
+    const uint32_t* left;
+    const uint32_t* right;
+    int width, height;
+};
+
+static void wipe_fill_row(const WipeImages& w, int x, int y)
+{
+    uint32_t* row = w.band + (size_t)y * w.width;
+    const uint32_t* left = w.left + (size_t)y * w.width;
+    const uint32_t* right = w.right + (size_t)y * w.width;
+    if (x >= w.width) {
+        memcpy(row, left, (size_t)w.width * 4);
+    } else if (x <= 0) {
+        memcpy(row, right, (size_t)w.width * 4);
+    } else {
+        memcpy(row, left, (size_t)x * 4);
+        memcpy(row + x, right + x, (size_t)(w.width - x) * 4);
+    }
+}
+
+// Mirrors the strip right of the boundary up the boundary's column, so the
+// incoming picture's edge looks folded.
+static void wipe_fold_column(const WipeImages& w, int x, int y)
+{
+    if (x <= 0 || x >= w.width || w.width - x <= 1)
+        return;
+    int n = w.width - x < y ? w.width - x : y;
+    const uint32_t* strip = w.right + (size_t)y * w.width + x;
+    uint32_t* column = w.band + (size_t)y * w.width + x;
+    for (int k = 0; k < n; k++)
+        column[-(std::ptrdiff_t)k * w.width] = strip[k];
+}
+
+void panel_wipe(Panel* panel, float t, Pix* screen, int direction)
+{
+    if (!in_open_unit_interval(t))
+        return;
+    int width = panel->article_band.width, height = panel->article_band.height;
+    int top = band_top(panel);
+    if (top + height > screen->height || top < 0 || panel->image_b.width != screen->width)
+        FATAL("Internal !");
+    Pix view = band_view(panel, screen);
+    float length = (float)(height - 1) + 1.2f * (float)width;
+    float pos = direction == 0 ? length * (1 - t) : length * t;
+    int x0 = (int)((pos - (float)height) / 1.2f);
+    int x1 = (int)(pos / 1.2f);
+    WipeImages w = {view.pixels, panel->image_a.pixels, panel->image_b.pixels, width, height};
+    if (direction != 0) {
+        w.left = panel->image_b.pixels;
+        w.right = panel->image_a.pixels;
+    }
+    walk_line(x0, height, x1, 0, [&](int x, int y) {
+        if (y >= 0 && y < height)
+            wipe_fill_row(w, x, y);
+    });
+    walk_line(x0, height, x1, 0, [&](int x, int y) {
+        if (y >= 0 && y < height)
+            wipe_fold_column(w, x, y);
+    });
+}
