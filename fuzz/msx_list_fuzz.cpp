@@ -28,6 +28,7 @@ static char scratch[] = "/tmp/orvane_msx_fuzz_XXXXXX";
 static void remove_scratch()
 {
     unlink("msx.txt");
+    unlink("data.rs");
     rmdir(scratch);
 }
 
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!mkdtemp(scratch) || chdir(scratch) != 0)
         abort();
     atexit(remove_scratch);
+    FILE* archive = fopen("data.rs", "wb");   // empty: msx.txt is the plain file
+    if (!archive)
+        abort();
+    fclose(archive);
     resource_open();
     fatal_set_trap(throw_fatal);
     msx_set_back_end(&silentBackEnd);

@@ -38,7 +38,7 @@ inline ::testing::AssertionResult is_fatal_text(const std::string& text, const s
 }
 
 // Runs the tests of a fixture in a fresh directory (restored afterwards), with
-// the archive opened there so DATA/... names resolve to plain files in it.
+// an empty archive opened there so DATA/... names resolve to plain files in it.
 class ScratchDir : public ::testing::Test {
 protected:
     std::string dir;
@@ -53,6 +53,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        write_file("data.rs", "");   // an empty archive: every name is a plain file here
         resource_open();
         fatal_set_trap(throw_fatal);
     }
