@@ -146,9 +146,9 @@ static int run_unpack(int argc, char** argv)
             fprintf(stderr, "magtool unpack: %s\n", error.c_str());
             return 1;
         }
-        magtool_archive_subject((std::string(entry->name) + " -> " + path).c_str());
+        magtool_archive_subject(entry->name, path.c_str());
         resource_extract(entry, path.c_str());
     }
-    magtool_archive_subject(nullptr);
+    magtool_archive_subject(nullptr, nullptr);
     return 0;
 }

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 static std::string command;
 static std::string archive;
 static std::string subject;
+static std::string partial;
 
 static void archive_stop(const char* text)
 {
@@ -24,6 +26,8 @@ static void archive_stop(const char* text)
         fprintf(stderr, "magtool %s: %s: %s\n", command.c_str(), archive.c_str(), message.c_str());
     else
         fprintf(stderr, "magtool %s: %s: %s: %s\n", command.c_str(), archive.c_str(), subject.c_str(), message.c_str());
+    if (!partial.empty())
+        unlink(partial.c_str());
     // exit runs the archive's close, which removes any half-written file it holds.
     exit(1);
 }
@@ -36,7 +40,8 @@ void magtool_archive_open(const char* name, const char* archivePath)
     resource_open_file(archivePath);
 }
 
-void magtool_archive_subject(const char* what)
+void magtool_archive_subject(const char* what, const char* partialPath)
 {
     subject = what ? what : "";
+    partial = partialPath ? partialPath : "";
 }
