@@ -9,7 +9,7 @@ static uint32_t be32(const uint8_t* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size >= 24 && (int64_t)be32(data + 16) * be32(data + 20) > fuzz_picture::kMaxPixels)
+    if (size >= 24 && (uint64_t)be32(data + 16) * be32(data + 20) > (uint64_t)fuzz_picture::kMaxPixels)
         return 0;
     std::string path = fuzz_picture::write_input(data, size, ".png");
     Pix pix = {};

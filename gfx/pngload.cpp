@@ -93,6 +93,9 @@ int png_load(const char* path, Pix* pix)
         png_release(&r, file);
         return 0;
     }
+    // A damaged length of a text or profile chunk must not become a
+    // gigabyte allocation; no picture needs ancillary chunks that large.
+    png_set_chunk_malloc_max(r.png, 8 << 20);
     png_init_io(r.png, file);
     png_set_sig_bytes(r.png, 8);
     png_read_info(r.png, r.info);
