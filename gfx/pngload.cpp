@@ -93,8 +93,11 @@ int png_load(const char* path, Pix* pix)
         png_release(&r, file);
         return 0;
     }
-    // A damaged length of a text or profile chunk must not become a
-    // gigabyte allocation; no picture needs ancillary chunks that large.
+    // Metadata chunks are skipped unread: a damaged length of one must not
+    // become a gigabyte allocation, and no pixel depends on them.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, (int)sizeof kSkipped / 5);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_chunk_malloc_max(r.png, 8 << 20);
     png_init_io(r.png, file);
     png_set_sig_bytes(r.png, 8);
