@@ -31,6 +31,25 @@ static int read_le32(const unsigned char* p)
     return (int)((unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24);
 }
 
+static void write_le32(unsigned char* p, int value)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (unsigned char)((unsigned)value >> (8 * i));
+}
+
+int resource_pack_header(unsigned char* header, const char* name, int storedSize, int fileSize, int compressed)
+{
+    if (strlen(name) > (size_t)kNameField - 1)
+        return 0;
+    memset(header, 0, kHeaderSize);
+    write_le32(header, kMagic);
+    strcpy((char*)header + 4, name);
+    write_le32(header + 261, storedSize);
+    write_le32(header + 265, fileSize);
+    header[269] = (unsigned char)(compressed ? 1 : 0);
+    return 1;
+}
+
 static void close_at_exit()
 {
     resource_close();

@@ -40,6 +40,10 @@ const ResourceEntry* resource_find(const char* name);
 // failures are fatal stops with the same messages.
 void resource_extract(const ResourceEntry* entry, const char* path);
 
+// Fills the 270-byte header of an entry (packing); 0 when the name does
+// not fit its 256 characters.
+int resource_pack_header(unsigned char* header, const char* name, int storedSize, int fileSize, int compressed);
+
 // Huffman codec of compressed entries: a 1024-byte count table, then the
 // code words packed least significant bit first, closed by the end code.
 //
