@@ -42,7 +42,8 @@ enum { kLookupLiteral = 0, kLookupEnd = 1, kLookupInner = 2 };
 struct HuffCoder {
     int counts[kSymbols];
     HuffNode nodes[kMaxNodes];
-    unsigned char active[kMaxNodes];
+    HuffNode* active[kMaxNodes];      // the nodes not merged yet, as a heap
+    int activeCount;
     int nodeCount;
     HuffNode* root;
     uint64_t codeBits[kSymbols];
@@ -66,21 +67,49 @@ static void write_le32(unsigned char* p, int value)
     p[3] = (unsigned char)(v >> 24);
 }
 
-// Among active nodes of the smallest weight the highest index wins.
+// The pick order: the smallest weight first (signed), and among equal
+// weights the highest index, i.e. the node appended last. The active nodes
+// sit in a binary heap under this order, which yields exactly the node the
+// classic full scan with a running minimum would choose, without its
+// quadratic cost.
+static bool picked_before(const HuffNode* a, const HuffNode* b)
+{
+    return a->weight != b->weight ? a->weight < b->weight : a->index > b->index;
+}
+
+static void heap_push(HuffNode* node)
+{
+    int i = coder.activeCount++;
+    while (i > 0) {
+        int parent = (i - 1) / 2;
+        if (!picked_before(node, coder.active[parent]))
+            break;
+        coder.active[i] = coder.active[parent];
+        i = parent;
+    }
+    coder.active[i] = node;
+}
+
 static HuffNode* pick_lightest()
 {
-    int best = -1;
-    int minimum = INT_MAX;
-    for (int i = 0; i < coder.nodeCount; i++) {
-        if (coder.active[i] && coder.nodes[i].weight <= minimum) {
-            best = i;
-            minimum = coder.nodes[i].weight;
-        }
-    }
-    if (best < 0)
+    if (coder.activeCount <= 0)
         FATAL("Internal error !");
-    coder.active[best] = 0;
-    return &coder.nodes[best];
+    HuffNode* top = coder.active[0];
+    HuffNode* last = coder.active[--coder.activeCount];
+    int i = 0;
+    for (;;) {
+        int child = 2 * i + 1;
+        if (child >= coder.activeCount)
+            break;
+        if (child + 1 < coder.activeCount && picked_before(coder.active[child + 1], coder.active[child]))
+            child++;
+        if (!picked_before(coder.active[child], last))
+            break;
+        coder.active[i] = coder.active[child];
+        i = child;
+    }
+    coder.active[i] = last;
+    return top;
 }
 
 static HuffNode* append_node(int weight, int symbol)
@@ -90,8 +119,8 @@ static HuffNode* append_node(int weight, int symbol)
     node->weight = weight;
     node->symbol = symbol;
     node->index = coder.nodeCount;
-    coder.active[coder.nodeCount] = 1;
     coder.nodeCount++;
+    heap_push(node);
     return node;
 }
 
@@ -99,6 +128,7 @@ static void build_tree()
 {
     coder.counts[kEndSymbol] = 1;
     coder.nodeCount = 0;
+    coder.activeCount = 0;
     for (int s = 0; s < kSymbols; s++) {
         if (coder.counts[s])
             append_node(coder.counts[s], s);
