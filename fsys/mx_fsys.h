@@ -9,8 +9,51 @@ struct ResourceLock {
     ResourceLock* next;
 };
 
+// One entry of the archive directory, as its 270-byte header says.
+struct ResourceEntry {
+    int magic;          // always 1638
+    char name[257];     // NUL-terminated, either slash direction, any case
+    int storedSize;     // data bytes after the header
+    int fileSize;       // size once extracted
+    int compressed;     // header byte: non-zero for a Huffman stream
+    int dataOffset;     // archive position of the stored data
+    ResourceEntry* next;
+};
+
+// Reads the directory of "data.rs" in the working directory unless open.
 void resource_open();
+// The same with another archive file (magtool); does nothing when open.
+void resource_open_file(const char* archivePath);
 // Never returns null; every failure is a fatal stop.
 ResourceLock* resource_lock(const char* name);
 void resource_unlock(const char* path);
 void resource_close();
+
+// Calls visit for every directory entry in file order (opens the archive
+// if needed).
+typedef void (*ResourceVisitor)(const ResourceEntry* entry, void* context);
+void resource_walk(ResourceVisitor visit, void* context);
+// The entry a lock of name would extract (the last one of that name in the
+// file), or null.
+const ResourceEntry* resource_find(const char* name);
+// Writes the entry's file contents to path, exactly as resource_lock does;
+// failures are fatal stops with the same messages.
+void resource_extract(const ResourceEntry* entry, const char* path);
+
+// Fills the 270-byte header of an entry (packing); 0 when the name does
+// not fit its 256 characters.
+int resource_pack_header(unsigned char* header, const char* name, int storedSize, int fileSize, int compressed);
+
+// Huffman codec of compressed entries: a 1024-byte count table, then the
+// code words packed least significant bit first, closed by the end code.
+//
+// Decodes streamSize bytes of stream (nothing beyond them is read; the
+// three look-ahead bytes count as zero) into at most capacity bytes of
+// output. Returns the number of bytes written, or -1 for a damaged stream:
+// shorter than its table, without its end code, or holding more than
+// capacity bytes.
+int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
+// Codes size bytes of input into output, which must hold
+// huff_encode_bound(size) bytes; returns the stream's length.
+int huff_encode(const unsigned char* input, unsigned char* output, int size);
+long long huff_encode_bound(int size);

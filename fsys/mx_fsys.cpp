@@ -1,0 +1,360 @@
+#include "fsys/mx_fsys.h"
+
+#include "app/misc.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const char kUnit[] = "mx_fsys";
+
+static const int kHeaderSize = 270;
+static const int kMagic = 1638;
+static const int kNameField = 257;
+static const int kMatchBuffer = 1024;
+static const int kMaxPath = 259;
+static const int kCopyChunk = 1024;
+
+static int archiveOpen = 0;
+static int closeRegistered = 0;
+static ResourceEntry* directory = nullptr;    // newest (last in the file) first
+static ResourceLock* locks = nullptr;         // newest first
+static int tempCounter = 0;                   // never reset: reopening keeps numbering
+static char archivePath[4096] = "data.rs";
+
+static int read_le32(const unsigned char* p)
+{
+    return (int)((unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24);
+}
+
+static void write_le32(unsigned char* p, int value)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (unsigned char)((unsigned)value >> (8 * i));
+}
+
+int resource_pack_header(unsigned char* header, const char* name, int storedSize, int fileSize, int compressed)
+{
+    if (strlen(name) > (size_t)kNameField - 1)
+        return 0;
+    memset(header, 0, kHeaderSize);
+    write_le32(header, kMagic);
+    strcpy((char*)header + 4, name);
+    write_le32(header + 261, storedSize);
+    write_le32(header + 265, fileSize);
+    header[269] = (unsigned char)(compressed ? 1 : 0);
+    return 1;
+}
+
+static void close_at_exit()
+{
+    resource_close();
+}
+
+// A header the file cannot have been written with: stop before it is used.
+static void broken_archive(int line, FILE* file)
+{
+    fclose(file);
+    fatal_error(line, kUnit, "Broken resource file !");
+}
+
+static ResourceEntry* entry_from_header(const unsigned char* header, FILE* file)
+{
+    if (read_le32(header) != kMagic)
+        broken_archive(__LINE__, file);
+    // The name must end inside its field; the stored size must move forward
+    // (a negative one would revisit the same header for ever) and every
+    // offset must stay a signed 32-bit value.
+    if (!memchr(header + 4, 0, kNameField))
+        broken_archive(__LINE__, file);
+    int storedSize = read_le32(header + 261);
+    int fileSize = read_le32(header + 265);
+    long position = ftell(file);
+    if (storedSize < 0 || fileSize < 0 || position < 0 || (long long)position + storedSize > INT_MAX)
+        broken_archive(__LINE__, file);
+
+    ResourceEntry* entry = new ResourceEntry;
+    entry->magic = kMagic;
+    memcpy(entry->name, header + 4, kNameField);
+    entry->storedSize = storedSize;
+    entry->fileSize = fileSize;
+    entry->compressed = header[269];
+    entry->dataOffset = (int)position;
+    return entry;
+}
+
+void resource_open_file(const char* path)
+{
+    if (archiveOpen)
+        return;
+    if (strlen(path) >= sizeof archivePath)
+        FATAL("Internal error !");
+    strcpy(archivePath, path);
+    archiveOpen = 1;
+    if (!closeRegistered) {
+        closeRegistered = 1;
+        atexit(close_at_exit);
+    }
+    log_message("LOG: Initialising resource [%s]", archivePath);
+
+    FILE* file = fopen(archivePath, "rb");
+    if (!file)
+        FATAL("Cannot open resource file !");
+    unsigned char header[kHeaderSize];
+    // A partial header at the end is not an entry.
+    while (fread(header, 1, kHeaderSize, file) == (size_t)kHeaderSize) {
+        ResourceEntry* entry = entry_from_header(header, file);
+        log_message("LOG: Adding: [%s] [%i %i %i] [%i]", entry->name, entry->storedSize,
+                    entry->fileSize, entry->compressed, entry->dataOffset);
+        entry->next = directory;
+        directory = entry;
+        if (fseek(file, entry->storedSize, SEEK_CUR) != 0)
+            break;
+    }
+    fclose(file);
+    log_message("LOG: Finished!");
+}
+
+void resource_open()
+{
+    resource_open_file("data.rs");
+}
+
+// Upper case with forward slashes, into a zero-filled 1024-byte buffer.
+static void match_key(const char* name, char* key)
+{
+    memset(key, 0, kMatchBuffer);
+    for (int i = 0; name[i] && i < kMatchBuffer - 1; i++) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+        else if (c == '\\')
+            c = '/';
+        key[i] = c;
+    }
+}
+
+static const ResourceEntry* find_entry(const char* name)
+{
+    if (strlen(name) > (size_t)kMatchBuffer - 1)
+        FATAL("Internal error !");
+    if (!name[0])
+        return nullptr;
+    char wanted[kMatchBuffer], candidate[kMatchBuffer];
+    match_key(name, wanted);
+    for (const ResourceEntry* entry = directory; entry; entry = entry->next) {
+        if (!entry->name[0])
+            continue;
+        match_key(entry->name, candidate);
+        if (!strcmp(wanted, candidate))
+            return entry;
+    }
+    return nullptr;
+}
+
+const ResourceEntry* resource_find(const char* name)
+{
+    resource_open();
+    return find_entry(name);
+}
+
+void resource_walk(ResourceVisitor visit, void* context)
+{
+    resource_open();
+    int count = 0;
+    for (const ResourceEntry* entry = directory; entry; entry = entry->next)
+        count++;
+    const ResourceEntry** inFileOrder = new const ResourceEntry*[count + 1];
+    int i = count;
+    for (const ResourceEntry* entry = directory; entry; entry = entry->next)
+        inFileOrder[--i] = entry;
+    for (i = 0; i < count; i++)
+        visit(inFileOrder[i], context);
+    delete[] inFileOrder;
+}
+
+// One extraction in progress; a stop releases what it holds first, so a
+// trapped stop leaks nothing.
+struct Extraction {
+    FILE* archive;
+    FILE* target;
+    unsigned char* stored;
+    unsigned char* decoded;
+};
+
+static void extraction_release(Extraction& x)
+{
+    if (x.archive)
+        fclose(x.archive);
+    if (x.target)
+        fclose(x.target);
+    xfree(x.stored, __LINE__, kUnit);
+    xfree(x.decoded, __LINE__, kUnit);
+    x = Extraction{};
+}
+
+[[noreturn]] static void extraction_stop(Extraction& x, int line, const char* message)
+{
+    extraction_release(x);
+    fatal_error(line, kUnit, message);
+}
+
+static void extract_stored(Extraction& x, const ResourceEntry* entry)
+{
+    unsigned char chunk[kCopyChunk];
+    for (int left = entry->storedSize; left > 0;) {
+        int n = left < kCopyChunk ? left : kCopyChunk;
+        if (fread(chunk, 1, (size_t)n, x.archive) != (size_t)n)
+            extraction_stop(x, __LINE__, "Read error !");
+        if (fwrite(chunk, 1, (size_t)n, x.target) != (size_t)n)
+            extraction_stop(x, __LINE__, "Write error !");
+        left -= n;
+    }
+}
+
+static void extract_compressed(Extraction& x, const ResourceEntry* entry)
+{
+    // Check what the archive can hold before allocating: data cut short at
+    // the end is a read error, and no stream decodes to more than eight
+    // bytes per code byte.
+    struct stat info;
+    if (fstat(fileno(x.archive), &info) != 0 || (long long)entry->dataOffset + entry->storedSize > (long long)info.st_size)
+        extraction_stop(x, __LINE__, "Read error !");
+    if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024))
+        extraction_stop(x, __LINE__, "HUFF broken !");
+
+    // xalloc's four spare zero bytes are the decoder's look-ahead.
+    x.stored = (unsigned char*)xalloc(entry->storedSize, __LINE__, kUnit);
+    x.decoded = (unsigned char*)xalloc(entry->fileSize, __LINE__, kUnit);
+    if (fread(x.stored, 1, (size_t)entry->storedSize, x.archive) != (size_t)entry->storedSize)
+        extraction_stop(x, __LINE__, "Read error !");
+    if (huff_decode(x.stored, entry->storedSize, x.decoded, entry->fileSize) != entry->fileSize)
+        extraction_stop(x, __LINE__, "HUFF broken !");
+    if (fwrite(x.decoded, 1, (size_t)entry->fileSize, x.target) != (size_t)entry->fileSize)
+        extraction_stop(x, __LINE__, "Write error !");
+}
+
+void resource_extract(const ResourceEntry* entry, const char* path)
+{
+    Extraction x{};
+    x.target = fopen(path, "wb");
+    if (!x.target)
+        extraction_stop(x, __LINE__, "Cannot save temporary file !");
+    x.archive = fopen(archivePath, "rb");
+    if (!x.archive)
+        extraction_stop(x, __LINE__, "Cannot open resource file !");
+    if (fseek(x.archive, entry->dataOffset, SEEK_SET) != 0)
+        extraction_stop(x, __LINE__, "Read error !");
+    if (entry->compressed)
+        extract_compressed(x, entry);
+    else
+        extract_stored(x, entry);
+    fclose(x.archive);
+    x.archive = nullptr;
+    // A failed flush is a lost write (a full disk), not a success.
+    FILE* target = x.target;
+    x.target = nullptr;
+    int flushed = fflush(target);
+    if (fclose(target) != 0 || flushed != 0)
+        extraction_stop(x, __LINE__, "Write error !");
+    extraction_release(x);
+}
+
+// The temporary file takes the requested name's extension; the name comes
+// from data, so an "extension" holding a separator is dropped rather than
+// letting it point outside the working directory.
+static const char* temp_suffix(const char* name)
+{
+    const char* dot = strrchr(name, '.');
+    if (!dot || strchr(dot, '/') || strchr(dot, '\\'))
+        return "";
+    return dot;
+}
+
+static const char* last_component(const char* name)
+{
+    const char* base = name;
+    for (const char* p = name; *p; p++) {
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    return base;
+}
+
+static ResourceLock* push_lock(const char* path, int temporary)
+{
+    ResourceLock* lock = new ResourceLock;
+    strcpy(lock->path, path);
+    lock->temporary = temporary;
+    lock->next = locks;
+    locks = lock;
+    return lock;
+}
+
+ResourceLock* resource_lock(const char* name)
+{
+    if (!name)
+        FATAL("Internal error !");
+    resource_open();
+    const ResourceEntry* entry = find_entry(name);
+    if (!entry) {
+        const char* base = last_component(name);
+        if (strlen(base) > (size_t)kMaxPath)
+            FATAL("Internal error !");
+        return push_lock(base, 0);
+    }
+    char path[64 + kMatchBuffer];
+    snprintf(path, sizeof path, "tmp_%i%s", tempCounter, temp_suffix(name));
+    if (strlen(path) > (size_t)kMaxPath)
+        FATAL("Internal error !");
+    tempCounter++;
+    ResourceLock* lock = push_lock(path, 1);
+    resource_extract(entry, lock->path);
+    return lock;
+}
+
+// unlink, not remove: a directory that stood in the way of an extraction is
+// not ours to delete.
+static void remove_temporary(const ResourceLock* lock)
+{
+    if (lock->temporary && unlink(lock->path) != 0)
+        log_message("WARNING: Cannot remove [%s] [error=%i]", lock->path, errno);
+}
+
+void resource_unlock(const char* path)
+{
+    if (!archiveOpen)
+        FATAL("Resource closed !");
+    for (ResourceLock** link = &locks; *link; link = &(*link)->next) {
+        ResourceLock* lock = *link;
+        if (strcmp(lock->path, path))
+            continue;
+        *link = lock->next;
+        remove_temporary(lock);
+        delete lock;
+        return;
+    }
+    log_message("WARNING: Tried to unlock [%s] --> but its not locked!", path);
+}
+
+void resource_close()
+{
+    if (!archiveOpen)
+        return;
+    archiveOpen = 0;
+    while (directory) {
+        ResourceEntry* next = directory->next;
+        delete directory;
+        directory = next;
+    }
+    while (locks) {
+        ResourceLock* next = locks->next;
+        remove_temporary(locks);
+        delete locks;
+        locks = next;
+    }
+}

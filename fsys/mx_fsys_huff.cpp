@@ -1,0 +1,320 @@
+// Static Huffman codec of compressed archive entries. Encoder and decoder
+// build the same tree from the stored counts; its tie-breaks decide every
+// code word.
+#include "fsys/mx_fsys.h"
+
+#include "app/misc.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+static const char kUnit[] = "mx_fsys";
+
+static const int kSymbols = 257;
+static const int kEndSymbol = 256;
+static const int kTableBytes = 1024;
+static const int kMaxNodes = 2 * kSymbols - 1;
+
+struct HuffNode {
+    int weight;
+    int symbol;          // 0-256 for a leaf, -1 inside
+    int index;
+    HuffNode* child0;
+    HuffNode* child1;
+    HuffNode* parent;
+};
+
+// Bits of a first-level decode table lookup: one table entry resolves a
+// whole code word of up to this many bits.
+static const int kLookupBits = 11;
+static const int kLookupSize = 1 << kLookupBits;
+
+struct HuffLookup {
+    uint16_t value;      // the symbol, or the node reached after kLookupBits bits
+    uint8_t length;      // bits taken
+    uint8_t kind;        // kLookupLiteral, kLookupEnd or kLookupInner
+};
+
+enum { kLookupLiteral = 0, kLookupEnd = 1, kLookupInner = 2 };
+
+// The one coder state: the program never runs two codings at once.
+struct HuffCoder {
+    int counts[kSymbols];
+    HuffNode nodes[kMaxNodes];
+    unsigned char active[kMaxNodes];
+    int nodeCount;
+    HuffNode* root;
+    uint64_t codeBits[kSymbols];
+    int codeLength[kSymbols];
+    HuffLookup lookup[kLookupSize];
+};
+
+static HuffCoder coder;
+
+static int read_le32(const unsigned char* p)
+{
+    return (int)((unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24);
+}
+
+static void write_le32(unsigned char* p, int value)
+{
+    unsigned v = (unsigned)value;
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
+}
+
+// Among active nodes of the smallest weight the highest index wins.
+static HuffNode* pick_lightest()
+{
+    int best = -1;
+    int minimum = INT_MAX;
+    for (int i = 0; i < coder.nodeCount; i++) {
+        if (coder.active[i] && coder.nodes[i].weight <= minimum) {
+            best = i;
+            minimum = coder.nodes[i].weight;
+        }
+    }
+    if (best < 0)
+        FATAL("Internal error !");
+    coder.active[best] = 0;
+    return &coder.nodes[best];
+}
+
+static HuffNode* append_node(int weight, int symbol)
+{
+    HuffNode* node = &coder.nodes[coder.nodeCount];
+    *node = HuffNode{};
+    node->weight = weight;
+    node->symbol = symbol;
+    node->index = coder.nodeCount;
+    coder.active[coder.nodeCount] = 1;
+    coder.nodeCount++;
+    return node;
+}
+
+static void build_tree()
+{
+    coder.counts[kEndSymbol] = 1;
+    coder.nodeCount = 0;
+    for (int s = 0; s < kSymbols; s++) {
+        if (coder.counts[s])
+            append_node(coder.counts[s], s);
+    }
+    int total = 2 * coder.nodeCount - 1;
+    while (coder.nodeCount < total) {
+        HuffNode* first = pick_lightest();
+        HuffNode* second = pick_lightest();
+        // Damaged count tables may overflow the sum; wrap rather than trap.
+        int weight = (int)((unsigned)first->weight + (unsigned)second->weight);
+        HuffNode* inner = append_node(weight, -1);
+        inner->child0 = first;
+        inner->child1 = second;
+        first->parent = inner;
+        second->parent = inner;
+    }
+    coder.root = &coder.nodes[coder.nodeCount - 1];
+}
+
+static void reset_coder()
+{
+    memset(&coder, 0, sizeof coder);
+}
+
+// ---- encoder ----
+
+static void assign_codes()
+{
+    for (int i = 0; i < coder.nodeCount; i++) {
+        const HuffNode* leaf = &coder.nodes[i];
+        if (leaf->symbol < 0)
+            continue;
+        uint64_t code = 0;
+        int length = 0;
+        for (const HuffNode* n = leaf; n->parent; n = n->parent) {
+            code = code << 1 | (n == n->parent->child1 ? 1u : 0u);
+            length++;
+        }
+        // Counts of an int-sized input cannot build a deeper tree (the
+        // depth grows like the Fibonacci numbers); this keeps the 64-bit
+        // writer exact.
+        if (length > 56)
+            FATAL("Internal error !");
+        coder.codeBits[leaf->symbol] = code;
+        coder.codeLength[leaf->symbol] = length;
+    }
+}
+
+long long huff_encode_bound(int size)
+{
+    // No Huffman code of 257 symbols is longer than the fixed 9-bit one.
+    return kTableBytes + (9LL * ((long long)size + 1) + 7) / 8;
+}
+
+int huff_encode(const unsigned char* input, unsigned char* output, int size)
+{
+    reset_coder();
+    for (int i = 0; i < size; i++)
+        coder.counts[input[i]]++;
+    for (int s = 0; s < 256; s++)
+        write_le32(output + 4 * s, coder.counts[s]);
+    build_tree();
+    assign_codes();
+
+    // Wider than the 32 bits of the classic writer, so code words over 24
+    // bits come out exact.
+    uint64_t accumulator = 0;
+    int pending = 0;
+    long long written = kTableBytes;
+    for (int i = 0; i <= size; i++) {
+        int symbol = i < size ? input[i] : kEndSymbol;
+        accumulator += coder.codeBits[symbol] << pending;
+        pending += coder.codeLength[symbol];
+        while (pending > 7) {
+            output[written++] = (unsigned char)accumulator;
+            accumulator >>= 8;
+            pending -= 8;
+        }
+    }
+    if (pending > 0)
+        output[written++] = (unsigned char)accumulator;
+    if (written > INT_MAX)
+        FATAL("Internal error !");
+    return (int)written;
+}
+
+// ---- decoder ----
+
+// Every kLookupBits-bit pattern (first bit in bit 0) leads from the root
+// either to a leaf within the pattern or to an inner node after all of it.
+static void build_lookup()
+{
+    for (int pattern = 0; pattern < kLookupSize; pattern++) {
+        const HuffNode* node = coder.root;
+        int taken = 0;
+        while (node->symbol < 0 && taken < kLookupBits) {
+            node = (pattern >> taken & 1) ? node->child1 : node->child0;
+            taken++;
+        }
+        HuffLookup& entry = coder.lookup[pattern];
+        entry.length = (uint8_t)taken;
+        if (node->symbol < 0) {
+            entry.value = (uint16_t)node->index;
+            entry.kind = kLookupInner;
+        } else {
+            entry.value = (uint16_t)node->symbol;
+            entry.kind = node->symbol == kEndSymbol ? kLookupEnd : kLookupLiteral;
+        }
+    }
+}
+
+// Reads the code bits least significant first; past the stream it supplies
+// zero bits (the three look-ahead bytes) and counts how far it went.
+struct BitReader {
+    const unsigned char* stream;
+    long long size;          // bytes of the stream
+    long long position;      // next byte to load (may run past size)
+    uint64_t buffer;
+    int count;
+};
+
+static void refill_careful(BitReader& r)
+{
+    while (r.count <= 56) {
+        uint64_t byte = r.position < r.size ? r.stream[r.position] : 0;
+        r.buffer |= byte << r.count;
+        r.position++;
+        r.count += 8;
+    }
+}
+
+static long long bits_consumed(const BitReader& r)
+{
+    return (r.position - kTableBytes) * 8 - r.count;
+}
+
+// Loads eight bytes at once; only while they all lie inside the stream.
+static inline void refill_fast(BitReader& r)
+{
+    uint64_t word;
+    memcpy(&word, r.stream + r.position, 8);
+    r.buffer |= word << r.count;
+    r.position += (63 - r.count) >> 3;
+    r.count |= 56;
+}
+
+static inline void take_bits(BitReader& r, int n)
+{
+    r.buffer >>= n;
+    r.count -= n;
+}
+
+// One symbol by the table and, for a long code word, on down the tree.
+static int decode_symbol_slow(BitReader& r)
+{
+    refill_careful(r);
+    const HuffLookup& entry = coder.lookup[r.buffer & (kLookupSize - 1)];
+    take_bits(r, entry.length);
+    if (entry.kind != kLookupInner)
+        return entry.value;
+    const HuffNode* node = &coder.nodes[entry.value];
+    while (node->symbol < 0) {
+        if (r.count == 0)
+            refill_careful(r);
+        node = (r.buffer & 1) ? node->child1 : node->child0;
+        take_bits(r, 1);
+    }
+    return node->symbol;
+}
+
+int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+{
+    if (!stream || streamSize < kTableBytes || capacity < 0)
+        return -1;
+    reset_coder();
+    for (int s = 0; s < 256; s++)
+        coder.counts[s] = read_le32(stream + 4 * s);
+    build_tree();
+    // Only the end symbol: its code word has no bits, the file is empty.
+    if (coder.root->symbol >= 0)
+        return 0;
+    build_lookup();
+
+    BitReader r{stream, streamSize, kTableBytes, 0, 0};
+    const long long codeBits = ((long long)streamSize - kTableBytes) * 8;
+    unsigned char* out = output;
+    unsigned char* const end = output + capacity;
+    for (;;) {
+        // Four byte literals of at most kLookupBits bits per 56-bit refill.
+        while (r.position + 8 <= r.size && end - out >= 4) {
+            refill_fast(r);
+            const HuffLookup* e = &coder.lookup[r.buffer & (kLookupSize - 1)];
+            if (e->kind) break;
+            *out++ = (unsigned char)e->value;
+            take_bits(r, e->length);
+            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
+            if (e->kind) break;
+            *out++ = (unsigned char)e->value;
+            take_bits(r, e->length);
+            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
+            if (e->kind) break;
+            *out++ = (unsigned char)e->value;
+            take_bits(r, e->length);
+            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
+            if (e->kind) break;
+            *out++ = (unsigned char)e->value;
+            take_bits(r, e->length);
+        }
+        int symbol = decode_symbol_slow(r);
+        // A code word that runs past the stream: the end code is missing.
+        if (bits_consumed(r) > codeBits)
+            return -1;
+        if (symbol == kEndSymbol)
+            return (int)(out - output);
+        if (out == end)
+            return -1;
+        *out++ = (unsigned char)symbol;
+    }
+}

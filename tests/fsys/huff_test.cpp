@@ -1,0 +1,139 @@
+#include "fsys/archive_builder.h"
+
+#include <random>
+
+using namespace archive_test;
+
+namespace {
+
+std::string table_with_counts(std::vector<std::pair<int, int>> counts)
+{
+    std::string table(1024, '\0');
+    for (auto [symbol, count] : counts)
+        table.replace(4 * symbol, 4, le32(count));
+    return table;
+}
+
+// Decodes from an exactly sized heap copy, so any read past the stream shows
+// under AddressSanitizer.
+int decode(const std::string& stream, std::string* out, int capacity)
+{
+    std::vector<unsigned char> in(stream.begin(), stream.end());
+    std::vector<unsigned char> output((size_t)capacity);
+    int n = huff_decode(in.data(), (int)in.size(), output.data(), capacity);
+    if (n >= 0)
+        out->assign((const char*)output.data(), (size_t)n);
+    return n;
+}
+
+TEST(Huff, KnownStreams)
+{
+    struct Case { std::string input; std::string table; std::string code; };
+    const Case cases[] = {
+        // a = 01, b = 00, c = 11, end = 10 (sending order)
+        {"abc", table_with_counts({{97, 1}, {98, 1}, {99, 1}}), "\x72"},
+        // end = 0, a = 1
+        {"a", table_with_counts({{97, 1}}), "\x01"},
+        // Equal weights: end (appended last) is picked first, then b: end = 10,
+        // b = 11, a = 0.
+        {"ab", table_with_counts({{97, 1}, {98, 1}}), "\x0e"},
+        // a weighs 2: end and b (1 each) merge first, end = 00, b = 01, a = 1.
+        {"aab", table_with_counts({{97, 2}, {98, 1}}), "\x0b"},
+        // Only the end symbol: its code has no bits.
+        {"", table_with_counts({}), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(huff(c.input), c.table + c.code) << c.input;
+        std::string decoded = "<unset>";
+        EXPECT_EQ(decode(c.table + c.code, &decoded, (int)c.input.size()), (int)c.input.size()) << c.input;
+        EXPECT_EQ(decoded, c.input);
+    }
+}
+
+std::string random_bytes(size_t n, int alphabet, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = (char)(rng() % alphabet);
+    return s;
+}
+
+// Counts that grow like the Fibonacci numbers give the rarest symbols code
+// words of about 30 bits.
+std::string fibonacci_skewed()
+{
+    std::string s;
+    int a = 1, b = 1;
+    for (int symbol = 0; symbol < 31; symbol++) {
+        s.append((size_t)a, (char)('A' + symbol));
+        int next = a + b;
+        a = b;
+        b = next;
+    }
+    std::shuffle(s.begin(), s.end(), std::mt19937(7));
+    return s;
+}
+
+TEST(Huff, RoundTrips)
+{
+    struct Case { const char* what; std::string input; };
+    const Case cases[] = {
+        {"one byte", "x"},
+        {"one symbol repeated", std::string(100000, 'q')},
+        {"all byte values", random_bytes(70000, 256, 1)},
+        {"small alphabet", random_bytes(12345, 5, 2)},
+        {"text", std::string(2000, 'e') + "The quick brown fox jumps over the lazy dog.\n\tZ\xff\x00" + std::string(3, '\0')},
+        {"code words over 24 bits", fibonacci_skewed()},
+    };
+    for (const Case& c : cases) {
+        std::string code = huff(c.input);
+        ASSERT_LE((long long)code.size(), huff_encode_bound((int)c.input.size())) << c.what;
+        std::string decoded;
+        ASSERT_EQ(decode(code, &decoded, (int)c.input.size()), (int)c.input.size()) << c.what;
+        EXPECT_TRUE(decoded == c.input) << c.what;
+    }
+}
+
+TEST(Huff, DamagedStreamsAreRefused)
+{
+    const std::string eight = huff("aaaaaaaa");          // a = 1, end = 0: ff 00
+    ASSERT_EQ(eight.substr(1024), std::string("\xff\x00", 2));
+    const std::string text = huff("a longer text with some letters in it, repeated. a longer text");
+    struct Case { const char* what; std::string stream; int capacity; int expected; };
+    const Case cases[] = {
+        {"no end code", eight.substr(0, 1024) + "\xff\xff", 100, -1},
+        {"more bytes than capacity", eight.substr(0, 1024) + "\xff\xff", 8, -1},
+        {"exactly capacity", eight, 8, 8},
+        {"last byte missing", text.substr(0, text.size() - 1), 1000, -1},
+        {"half of the code missing", text.substr(0, 1024 + (text.size() - 1024) / 2), 1000, -1},
+        {"shorter than the table", eight.substr(0, 1000), 100, -1},
+        {"table only", eight.substr(0, 1024), 100, -1},
+        {"end code within the zero look-ahead", huff("a").substr(0, 1024), 100, -1},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(decode(c.stream, &out, c.capacity), c.expected) << c.what;
+    }
+}
+
+TEST(Huff, HostileCountTablesStayInBounds)
+{
+    // Negative, huge and overflowing weights still make a tree; decoding
+    // garbage must neither hang nor leave its buffers.
+    std::string table = table_with_counts({{0, -5}, {1, 2147483647}, {2, 2147483647}, {3, -2147483647 - 1}, {200, 7}});
+    for (int fill : {0x00, 0x55, 0xff}) {
+        std::string out;
+        int n = decode(table + std::string(64, (char)fill), &out, 16);
+        EXPECT_GE(n, -1);
+        EXPECT_LE(n, 16);
+    }
+    // Counts that make every level one symbol deep: code words of 256 bits.
+    std::vector<std::pair<int, int>> deep;
+    for (int s = 0; s < 256; s++)
+        deep.push_back({s, 1 << (s % 30)});
+    std::string out;
+    EXPECT_GE(decode(table_with_counts(deep) + std::string(4096, '\xa5'), &out, 10000), -1);
+}
+
+} // namespace

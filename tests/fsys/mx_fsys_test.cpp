@@ -1,0 +1,242 @@
+#include "fsys/archive_builder.h"
+
+#include "app/misc.h"
+
+#include <stdexcept>
+
+using namespace archive_test;
+
+namespace {
+
+// Locks name, reads what the lock's path holds, unlocks.
+std::string read_locked(const char* name)
+{
+    ResourceLock* lock = resource_lock(name);
+    std::string path = lock->path;
+    std::string bytes = read_file(path);
+    resource_unlock(path.c_str());
+    return bytes;
+}
+
+TEST(Archive, LookupsResolveNames)
+{
+    TempDir dir;
+    write_file("data.rs",
+               stored_entry("DATA/arts/index.art", "first") +
+               compressed_entry("DATA/msx/list.txt", "compressed text, compressed text") +
+               stored_entry("DATA/arts/index.art", "second") +
+               stored_entry("", "nameless") +
+               stored_entry("DATA/empty.txt", ""));
+    write_file("index.art", "plain");
+    write_file("absent.txt", "plain absent");
+    struct Case { const char* request; std::string expected; };
+    const Case cases[] = {
+        {"DATA/arts/index.art", "second"},                 // the later entry wins
+        {"data\\ARTS\\Index.ART", "second"},               // backslashes, any case
+        {"DATA/msx/list.txt", "compressed text, compressed text"},
+        {"DATA/empty.txt", ""},
+        {"./DATA/arts/index.art", "plain"},                // no normalisation: falls back
+        {"DATA//arts/index.art", "plain"},
+        {"DATA/other/absent.txt", "plain absent"},
+        {"", "<missing>"},                                 // empty names never match
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read_locked(c.request), c.expected) << c.request;
+    EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
+}
+
+TEST(Archive, PlainFallbackKeepsTheFile)
+{
+    TempDir dir;
+    write_file("data.rs", "");       // an empty archive is valid
+    struct Case { const char* request; const char* path; };
+    const Case cases[] = {
+        {"DATA/configs/setup.cfg", "setup.cfg"},
+        {"DATA\\search\\search_3.art", "search_3.art"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const Case& c : cases) {
+        ResourceLock* lock = resource_lock(c.request);
+        EXPECT_STREQ(lock->path, c.path);
+        EXPECT_EQ(lock->temporary, 0);
+        FILE* f = fopen(lock->path, "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("written", f);
+        fclose(f);
+        resource_unlock(c.path);
+        EXPECT_EQ(read_file(c.path), "written") << c.request;
+    }
+}
+
+// Fresh counter: runs in its own process (the death-test child re-runs just
+// this test).
+void check_temporary_names()
+{
+    write_file("data.rs", stored_entry("DATA/arts/index.art", "art") + stored_entry("DATA/msx/beg.xm", "xm") +
+                              stored_entry("DATA/noext", "n") + stored_entry("DATA/v1.0/readme", "r") +
+                              stored_entry("DATA\\v1.0\\notes", "r2"));
+    struct Case { const char* request; const char* path; };
+    const Case cases[] = {
+        {"DATA/arts/index.art", "tmp_0.art"},
+        {"DATA/arts/index.art", "tmp_1.art"},      // every lock extracts anew
+        {"DATA/msx/beg.xm", "tmp_2.xm"},
+        {"DATA/noext", "tmp_3"},
+        {"DATA/v1.0/readme", "tmp_4"},             // a "suffix" with a separator is dropped
+        {"DATA\\v1.0\\notes", "tmp_5"},
+    };
+    std::vector<ResourceLock*> held;
+    int bad = 0;
+    for (const Case& c : cases) {
+        ResourceLock* lock = resource_lock(c.request);
+        if (strcmp(lock->path, c.path) || lock->temporary != 1 || !file_exists(c.path)) {
+            fprintf(stderr, "%s -> %s\n", c.request, lock->path);
+            bad++;
+        }
+        held.push_back(lock);
+    }
+    // Unlocking tmp_0.art leaves tmp_1.art.
+    resource_unlock("tmp_0.art");
+    bad += file_exists("tmp_0.art") || !file_exists("tmp_1.art");
+    resource_unlock("tmp_0.art");              // the second unlock only warns
+    bad += read_file("tmp_1.art") != "art";
+    resource_close();
+    bad += !files_with_prefix(".", "tmp_").empty();
+    // Reopening continues the numbering.
+    bad += strcmp(resource_lock("DATA/msx/beg.xm")->path, "tmp_6.xm") != 0;
+    resource_close();
+    exit(bad ? 3 : 0);
+}
+
+TEST(Archive, TemporaryNamesCountFromZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    EXPECT_EXIT(check_temporary_names(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Archive, WalkAndExtractFollowFileOrder)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("B/two", "2") + compressed_entry("A/one", "1111111111") +
+                              stored_entry("B/two", "22") + std::string(269, 'x'));  // partial header
+    std::vector<std::string> seen;
+    resource_walk([](const ResourceEntry* e, void* context) {
+        auto* seen = (std::vector<std::string>*)context;
+        seen->push_back(std::string(e->name) + " " + std::to_string(e->storedSize) + " " +
+                        std::to_string(e->fileSize) + " " + std::to_string(e->compressed) + " " +
+                        std::to_string(e->dataOffset));
+    }, &seen);
+    const int second = 270 + 1 + 270, third = second + (int)huff("1111111111").size() + 270;
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "B/two 1 1 0 270",
+                        "A/one " + std::to_string(huff("1111111111").size()) + " 10 1 " + std::to_string(second),
+                        "B/two 2 2 0 " + std::to_string(third)}));
+    const ResourceEntry* found = resource_find("b\\TWO");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->dataOffset, third);
+    resource_extract(resource_find("A/one"), "out.bin");
+    EXPECT_EQ(read_file("out.bin"), "1111111111");
+    EXPECT_EQ(resource_find("C/none"), nullptr);
+}
+
+TEST(Archive, LargeStoredEntryCopiesInChunks)
+{
+    TempDir dir;
+    std::string big;
+    for (int i = 0; i < 5000; i++)
+        big += (char)(i * 7);
+    write_file("data.rs", stored_entry("DATA/big.bin", big) + compressed_entry("DATA/big.huf", big));
+    EXPECT_TRUE(read_locked("DATA/big.bin") == big);
+    EXPECT_TRUE(read_locked("DATA/big.huf") == big);
+}
+
+// A fatal stop: exact text, failure status, and no temporary file left.
+struct FatalCase {
+    const char* what;
+    std::string archive;          // data.rs contents; "<none>" for no file
+    const char* message;
+    void (*act)();
+};
+
+void lock_all()
+{
+    for (const char* name : {"DATA/ok.txt", "DATA/a.art", "DATA/b.art"})
+        resource_lock(name);
+}
+
+std::string damaged_code()
+{
+    std::string code = huff("a longer text with some letters in it");
+    return code.substr(0, code.size() - 3);
+}
+
+TEST(Archive, FatalStops)
+{
+    const std::string ok = stored_entry("DATA/ok.txt", "fine");
+    std::string longName(1024, 'n');
+    const FatalCase cases[] = {
+        {"no data.rs", "<none>", "Cannot open resource file !", lock_all},
+        {"wrong magic", ok + header("DATA/a.art", 0, 0, 0, 1639), "Broken resource file !", lock_all},
+        {"negative stored size", ok + header("DATA/a.art", -270, 0, 0), "Broken resource file !", lock_all},
+        {"unterminated name", ok + header(std::string(257, 'x'), 0, 0, 0), "Broken resource file !", lock_all},
+        {"stored data cut short", ok + header("DATA/a.art", 100, 100, 0) + "short", "Read error !", lock_all},
+        {"compressed data cut short", ok + header("DATA/a.art", 2000, 10, 1) + huff("0123456789"), "Read error !", lock_all},
+        {"truncated stream", ok + header("DATA/a.art", (int)damaged_code().size(), 37, 1) + damaged_code(),
+         "HUFF broken !", lock_all},
+        {"decodes short", ok + header("DATA/a.art", (int)huff("abc").size(), 4, 1) + huff("abc"), "HUFF broken !", lock_all},
+        {"decodes long", ok + header("DATA/a.art", (int)huff("abc").size(), 2, 1) + huff("abc"), "HUFF broken !", lock_all},
+        {"stream shorter than its table", ok + header("DATA/a.art", 3, 0, 1) + "abc", "HUFF broken !", lock_all},
+        {"unlock after close", ok, "Resource closed !", [] { resource_lock("DATA/ok.txt"); resource_close(); resource_unlock("tmp_0.txt"); }},
+        {"name over 1023 characters", ok, "Internal error !", [] { resource_lock("DATA/ok.txt"); resource_lock(std::string(1024, 'n').c_str()); }},
+        {"path over 259 characters", ok, "Internal error !", [] { resource_lock(("DATA/" + std::string(260, 'p')).c_str()); }},
+        // "tmp_0" and a 255-character suffix make 260.
+        {"temporary path over 259 characters", stored_entry("x." + std::string(254, 'e'), ""), "Internal error !",
+         [] { resource_lock(("x." + std::string(254, 'e')).c_str()); }},
+        {"temporary file cannot be made", ok, "Cannot save temporary file !", [] {
+             // The counter is inherited from this process: find the next name.
+             int next = 0;
+             sscanf(resource_lock("DATA/ok.txt")->path, "tmp_%i", &next);
+             resource_close();
+             mkdir(("tmp_" + std::to_string(next + 1) + ".txt").c_str(), 0700);
+             resource_lock("DATA/ok.txt");
+         }},
+    };
+    for (const FatalCase& c : cases) {
+        TempDir dir;
+        if (c.archive != "<none>")
+            write_file("data.rs", c.archive);
+        ChildResult child = run_child(c.act);
+        EXPECT_EQ(without_line(child.out), fatal_text(c.message)) << c.what;
+        EXPECT_EQ(child.status, 1) << c.what;
+        std::vector<std::string> left = files_with_prefix(".", "tmp_");
+        if (!strcmp(c.message, "Cannot save temporary file !"))
+            EXPECT_EQ(left.size(), 1u) << c.what;   // the directory in the way
+        else
+            EXPECT_TRUE(left.empty()) << c.what << ": " << left.size() << " left";
+    }
+}
+
+struct TrappedStop : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Fuzzers and tests trap the stop: the extraction must leave nothing open.
+TEST(Archive, TrappedStopLeaksNothing)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/ok.txt", "fine") + header("DATA/a.art", 1030, 5, 1) + damaged_code());
+    fatal_set_trap([](const char* text) { throw TrappedStop(text); });
+    std::string text;
+    try {
+        resource_lock("DATA/a.art");
+    } catch (const TrappedStop& stop) {
+        text = stop.what();
+    }
+    fatal_set_trap(nullptr);
+    EXPECT_EQ(without_line(text), fatal_text("HUFF broken !"));
+    EXPECT_EQ(read_locked("DATA/ok.txt"), "fine");
+    resource_close();
+    EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// magtool pack, list and unpack, run as an author runs them.
+#include "fsys/archive_builder.h"
+
+#include <sys/stat.h>
+
+using namespace archive_test;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs magtool with arguments (shell words) in the current directory.
+ToolRun magtool(const std::string& arguments)
+{
+    std::string command = std::string(ORVANE_BINARY_DIR) + "/magtool " + arguments + " >out.txt 2>err.txt";
+    int raw = system(command.c_str());
+    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("out.txt"), read_file("err.txt")};
+    unlink("out.txt");
+    unlink("err.txt");
+    return r;
+}
+
+void make_file(const std::string& path, const std::string& bytes)
+{
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0777);
+    write_file(path, bytes);
+}
+
+std::string text(int bytes)
+{
+    std::string s;
+    while ((int)s.size() < bytes)
+        s += "Issue five, article text with the usual letters. ";
+    return s.substr(0, (size_t)bytes);
+}
+
+class MagtoolArchive : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(MagtoolArchive, PackListsSortedEntriesTheReaderFinds)
+{
+    make_file("root/DATA/arts/index.art", text(3000));
+    make_file("root/DATA/arts/help.art", text(10));
+    make_file("root/DATA/configs/msx.txt", "");
+    make_file("root/B.bin", std::string("\x01\x02\x03", 3));
+    symlink("nowhere", "root/dangling");
+    ToolRun pack = magtool("pack root data.rs");
+    ASSERT_EQ(pack.status, 0) << pack.err;
+
+    ToolRun list = magtool("list data.rs");
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::string coded = std::to_string(huff(text(3000)).size());
+    EXPECT_EQ(list.out, "B.bin 3 3 0\n"
+                        "DATA/arts/help.art 10 10 0\n"
+                        "DATA/arts/index.art " + coded + " 3000 1\n"
+                        "DATA/configs/msx.txt 0 0 0\n");
+    EXPECT_EQ(read_file("data.rs").size(), 4 * 270 + 3 + 10 + std::stoul(coded));
+
+    // The reader's own lookups see the packed files.
+    ResourceLock* lock = resource_lock("data\\arts\\INDEX.ART");
+    EXPECT_EQ(lock->temporary, 1);
+    EXPECT_TRUE(read_file(lock->path) == text(3000));
+    resource_unlock(lock->path);
+}
+
+TEST_F(MagtoolArchive, StoreKeepsEveryEntryUncoded)
+{
+    make_file("root/a.txt", text(5000));
+    ASSERT_EQ(magtool("pack root data.rs --store").status, 0);
+    EXPECT_EQ(magtool("list data.rs").out, "a.txt 5000 5000 0\n");
+}
+
+TEST_F(MagtoolArchive, PackSkipsTheArchiveInsideItsRoot)
+{
+    make_file("root/a.txt", "one");
+    ASSERT_EQ(magtool("pack root root/data.rs").status, 0);
+    ASSERT_EQ(magtool("pack root root/data.rs").status, 0);
+    EXPECT_EQ(magtool("list root/data.rs").out, "a.txt 3 3 0\n");
+}
+
+TEST_F(MagtoolArchive, UnpackRoundTrips)
+{
+    make_file("root/DATA/arts/index.art", text(7000));
+    make_file("root/DATA/fonts/font.ttf", std::string(3000, '\0') + text(100));
+    make_file("root/empty", "");
+    ASSERT_EQ(magtool("pack root data.rs").status, 0);
+    ToolRun unpack = magtool("unpack data.rs out");
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    for (const char* name : {"DATA/arts/index.art", "DATA/fonts/font.ttf", "empty"})
+        EXPECT_TRUE(read_file(std::string("out/") + name) == read_file(std::string("root/") + name)) << name;
+    EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
+}
+
+TEST_F(MagtoolArchive, UnpackWritesWhatLookupsTake)
+{
+    write_file("data.rs", stored_entry("DATA/a.txt", "first") + stored_entry("data\\A.TXT", "second") +
+                              stored_entry("", "nameless") + compressed_entry("./DATA//b.txt", text(900)));
+    ASSERT_EQ(magtool("unpack data.rs out").status, 0);
+    EXPECT_EQ(read_file("out/data/A.TXT"), "second");
+    EXPECT_FALSE(file_exists("out/DATA/a.txt"));
+    EXPECT_TRUE(read_file("out/DATA/b.txt") == text(900));
+}
+
+TEST_F(MagtoolArchive, UnpackRefusesNamesOutsideItsDirectory)
+{
+    const char* unsafe[] = {"../escaped.txt", "DATA/../../escaped.txt", "/tmp/escaped.txt", "\\escaped.txt",
+                            "DATA\\..\\..\\escaped.txt", "C:escaped.txt", "DATA/"};
+    for (const char* name : unsafe) {
+        write_file("data.rs", stored_entry("DATA/fine.txt", "fine") + stored_entry(name, "bad"));
+        ToolRun r = magtool("unpack data.rs out/in");
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find(std::string("refusing entry \"") + name + "\""), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists("out/in/DATA/fine.txt")) << name;
+        EXPECT_FALSE(file_exists("out/escaped.txt")) << name;
+        EXPECT_FALSE(file_exists("/tmp/escaped.txt")) << name;
+    }
+}
+
+TEST_F(MagtoolArchive, UnpackDoesNotWriteThroughPlantedLinks)
+{
+    write_file("data.rs", stored_entry("DATA/x.txt", "new"));
+    mkdir("out", 0777);
+    mkdir("elsewhere", 0777);
+    symlink("../elsewhere", "out/DATA");
+    ToolRun r = magtool("unpack data.rs out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out/DATA: exists and is not a directory"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists("elsewhere/x.txt"));
+}
+
+TEST_F(MagtoolArchive, ErrorsNameTheFile)
+{
+    std::string code = huff(text(500));
+    write_file("broken.rs", stored_entry("a", "a") + header("b", 5, 5, 0, 1639));
+    write_file("huff.rs", header("DATA/h.txt", (int)code.size() - 2, 500, 1) + code.substr(0, code.size() - 2));
+    make_file("root/a", "a");
+    struct Case { std::string arguments; int status; std::string err; };
+    const Case cases[] = {
+        {"list broken.rs", 1, "magtool list: broken.rs: Broken resource file !\n"},
+        {"list missing.rs", 1, "magtool list: missing.rs: Cannot open resource file !\n"},
+        {"unpack huff.rs out", 1, "magtool unpack: huff.rs: DATA/h.txt: HUFF broken !\n"},
+        {"pack missing data.rs", 1, "magtool pack: missing: not a directory\n"},
+        {"pack root", 2, "usage: magtool pack ROOT ARCHIVE [--store]\n"},
+        {"pack root a.rs --fast", 2, "usage: magtool pack ROOT ARCHIVE [--store]\n"},
+        {"list", 2, "usage: magtool list ARCHIVE\n"},
+        {"unpack huff.rs", 2, "usage: magtool unpack ARCHIVE DIR\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = magtool(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_EQ(r.err, c.err) << c.arguments;
+    }
+    // The failed extraction left no half-written file.
+    EXPECT_FALSE(file_exists("out/DATA/h.txt"));
+}
+
+} // namespace

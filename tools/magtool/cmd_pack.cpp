@@ -1,0 +1,229 @@
+// magtool pack: builds a data.rs from a directory tree.
+#include "tools/magtool/magtool.h"
+
+#include "fsys/mx_fsys.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+static int run_pack(int argc, char** argv);
+
+static const MagtoolCommand kPackCommand = {
+    "pack",
+    "ROOT ARCHIVE [--store]",
+    "pack a directory tree into a resource archive (data.rs)",
+    "Every regular file below ROOT becomes an entry named by its path relative\n"
+    "to ROOT with / separators (ROOT/DATA/arts/index.art is DATA/arts/index.art),\n"
+    "in sorted order. An entry is Huffman-coded when that is smaller than the\n"
+    "file, else stored. Symbolic links to files are followed, links to\n"
+    "directories are not; the archive itself is skipped when it lies below ROOT.\n"
+    "--store  store every entry uncoded.",
+    run_pack,
+};
+static MagtoolRegistrar registrar(kPackCommand);
+
+struct PackFile {
+    std::string name;      // relative, "/" separators
+    std::string path;      // on disk
+    long long size;
+};
+
+struct PackTree {
+    std::vector<PackFile> files;
+    dev_t skipDevice;
+    ino_t skipInode;
+    int haveSkip;
+    std::string error;
+};
+
+static void collect(PackTree& tree, const std::string& dir, const std::string& prefix)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        tree.error = dir + ": " + strerror(errno);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+            names.push_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& name : names) {
+        if (!tree.error.empty())
+            return;
+        std::string path = dir + "/" + name;
+        struct stat link, target;
+        if (lstat(path.c_str(), &link) != 0) {
+            tree.error = path + ": " + strerror(errno);
+            return;
+        }
+        if (S_ISDIR(link.st_mode)) {
+            collect(tree, path, prefix + name + "/");
+            continue;
+        }
+        // Dangling links and special files are not files of the issue.
+        if (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+            continue;
+        if (tree.haveSkip && target.st_dev == tree.skipDevice && target.st_ino == tree.skipInode)
+            continue;
+        tree.files.push_back({prefix + name, path, (long long)target.st_size});
+    }
+}
+
+static bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, long long size)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bytes.resize((size_t)size);
+    bool ok = fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && fgetc(f) == EOF;
+    fclose(f);
+    return ok;
+}
+
+// A progress line on a terminal, redrawn at most ten times a second.
+struct Progress {
+    int shown;
+    int enabled;
+    long long lastMs;
+};
+
+static long long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+static void progress_update(Progress& p, size_t done, size_t total, long long bytes)
+{
+    if (!p.enabled)
+        return;
+    long long ms = now_ms();
+    if (done != total && ms - p.lastMs < 100)
+        return;
+    p.lastMs = ms;
+    p.shown = 1;
+    fprintf(stderr, "\rpacking %zu/%zu files, %.1f MiB", done, total, bytes / 1048576.0);
+    fflush(stderr);
+}
+
+static void progress_end(Progress& p)
+{
+    if (p.shown)
+        fprintf(stderr, "\n");
+    p.shown = 0;
+}
+
+static int pack_error(Progress& progress, const std::string& message, FILE* out, const std::string& partial)
+{
+    progress_end(progress);
+    fprintf(stderr, "magtool pack: %s\n", message.c_str());
+    if (out)
+        fclose(out);
+    if (!partial.empty())
+        unlink(partial.c_str());
+    return 1;
+}
+
+static int run_pack(int argc, char** argv)
+{
+    std::vector<const char*> positional;
+    int store = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--store"))
+            store = 1;
+        else if (argv[i][0] == '-' && argv[i][1])
+            return magtool_usage_error(kPackCommand);
+        else
+            positional.push_back(argv[i]);
+    }
+    if (positional.size() != 2)
+        return magtool_usage_error(kPackCommand);
+    const std::string root = positional[0], archive = positional[1];
+
+    Progress progress{0, isatty(2), 0};
+    struct stat rootInfo;
+    if (stat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
+        return pack_error(progress, root + ": not a directory", nullptr, "");
+
+    PackTree tree{};
+    struct stat old;
+    if (stat(archive.c_str(), &old) == 0) {
+        tree.haveSkip = 1;
+        tree.skipDevice = old.st_dev;
+        tree.skipInode = old.st_ino;
+    }
+    collect(tree, root, "");
+    if (!tree.error.empty())
+        return pack_error(progress, tree.error, nullptr, "");
+    std::sort(tree.files.begin(), tree.files.end(),
+              [](const PackFile& a, const PackFile& b) { return a.name < b.name; });
+    // Small trees finish before a progress line would help.
+    long long totalBytes = 0;
+    for (const PackFile& f : tree.files)
+        totalBytes += f.size;
+    progress.enabled = progress.enabled && (tree.files.size() >= 64 || totalBytes >= (16 << 20));
+
+    // Written beside the archive and renamed at the end: a failed pack
+    // leaves the previous archive as it was.
+    const std::string partial = archive + ".partial";
+    FILE* out = fopen(partial.c_str(), "wb");
+    if (!out)
+        return pack_error(progress, partial + ": " + strerror(errno), nullptr, "");
+
+    long long written = 0, done = 0;
+    int coded = 0;
+    std::vector<unsigned char> data, code;
+    for (size_t i = 0; i < tree.files.size(); i++) {
+        const PackFile& file = tree.files[i];
+        if (file.size > INT_MAX - 1024)
+            return pack_error(progress, file.path + ": too large for an archive entry", out, partial);
+        if (!read_whole(file.path, data, file.size))
+            return pack_error(progress, file.path + ": cannot read (" + strerror(errno ? errno : EIO) + ")", out, partial);
+        int size = (int)data.size();
+        const unsigned char* payload = data.data();
+        int payloadSize = size;
+        int compressed = 0;
+        if (!store) {
+            code.resize((size_t)huff_encode_bound(size));
+            int n = huff_encode(data.data(), code.data(), size);
+            if (n < size) {
+                payload = code.data();
+                payloadSize = n;
+                compressed = 1;
+            }
+        }
+        unsigned char header[270];
+        if (!resource_pack_header(header, file.name.c_str(), payloadSize, size, compressed))
+            return pack_error(progress, file.path + ": name longer than 256 characters", out, partial);
+        if (written + 270 + payloadSize > INT_MAX)
+            return pack_error(progress, archive + ": archive would pass 2 GiB", out, partial);
+        if (fwrite(header, 1, 270, out) != 270 || fwrite(payload, 1, (size_t)payloadSize, out) != (size_t)payloadSize)
+            return pack_error(progress, partial + ": write error", out, partial);
+        written += 270 + payloadSize;
+        done += size;
+        coded += compressed;
+        progress_update(progress, i + 1, tree.files.size(), done);
+    }
+    FILE* closing = out;
+    if (fflush(closing) != 0 || fclose(closing) != 0)
+        return pack_error(progress, partial + ": write error", nullptr, partial);
+    if (rename(partial.c_str(), archive.c_str()) != 0)
+        return pack_error(progress, archive + ": " + strerror(errno), nullptr, partial);
+    progress_end(progress);
+    printf("%s: %zu entries (%d coded), %lld bytes from %lld\n", archive.c_str(), tree.files.size(), coded,
+           written, done);
+    return 0;
+}
