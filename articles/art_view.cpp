@@ -439,6 +439,26 @@ static void draw_line_runs(Art* art, const ArtLine* line, int x0, int off)
     }
 }
 
+// draw_line plots every point of a line, inside the view or not. A rule that
+// misses the view draws nothing, and a level or upright rule is cut to the
+// view first: the same pixels, without walking millions of points of a long
+// rule (or of a right column that shows nothing) every frame.
+static void draw_rule(Pix* view, int xa, int xb, int ya, int yb, uint32_t colour)
+{
+    int w = view->width, h = view->height;
+    if (std::max(xa, xb) < 0 || std::min(xa, xb) >= w || std::max(ya, yb) < 0 ||
+        std::min(ya, yb) >= h)
+        return;
+    if (ya == yb) {
+        xa = std::min(std::max(xa, 0), w - 1);
+        xb = std::min(std::max(xb, 0), w - 1);
+    } else if (xa == xb) {
+        ya = std::min(std::max(ya, 0), h - 1);
+        yb = std::min(std::max(yb, 0), h - 1);
+    }
+    draw_line(xa, xb, ya, yb, colour, view);
+}
+
 static void draw_column(Art* art, int x0, int off)
 {
     for (const ArtPicture* pic = art->pictures; pic; pic = pic->next) {
@@ -449,8 +469,8 @@ static void draw_column(Art* art, int x0, int off)
         blit(image, x0 + pic->x, off + pic->y, art->view, BLIT_KEYED, 1.0f);
     }
     for (const ArtRule* rule = art->rules; rule; rule = rule->next)
-        draw_line(x0 + rule->x1, x0 + rule->x2, off + rule->y1, off + rule->y2, rule->colour,
-                  art->view);
+        draw_rule(art->view, x0 + rule->x1, x0 + rule->x2, off + rule->y1, off + rule->y2,
+                  rule->colour);
     for (const ArtLine* line = art->lines; line; line = line->next)
         draw_line_runs(art, line, x0, off);
 }
