@@ -1,6 +1,10 @@
 // Start-up, engine settings, the event loop and screen presentation.
 #pragma once
 
+#include "gfx/gfx.h"
+
+#include <SDL.h>
+
 struct EngineSetup {
     int useSimd;
     int useMmx;
@@ -21,7 +25,11 @@ struct EngineSetup {
 extern EngineSetup engineSetup;
 
 void setup_defaults(EngineSetup* setup);
+// Reads DATA/configs/setup.cfg over engineSetup and validates it; a plain
+// setup.cfg beside data.rs wins over an archived copy.
 void setup_load();
+// Writes engineSetup (48 + 4 bytes); into the plain setup.cfg when the
+// archive holds its own copy, so a save is never lost.
 void setup_save();
 
 struct MouseState {
@@ -30,5 +38,48 @@ struct MouseState {
     int button_bits;     // bit 0 left, bit 1 right
 };
 
+enum { PIXEL_FORMAT_32 = 0, PIXEL_FORMAT_RGB555 = 1, PIXEL_FORMAT_RGB565 = 2 };
+
+// Created by start-up (null before and after the run).
+extern MouseState* mouseState;
+// The video-mode surface; never freed by the program.
+extern SDL_Surface* screenSurface;
+extern int pixelFormatCode;
+extern Pix cursorPix;
+// 1 while the controller has hidden the cursor.
+extern int cursor_hidden;
+// 1 once the first quit request has started the end cover.
+extern int endCoverStarted;
+
 // The reader's entry point (the executable's main calls it).
 int orvane_main(int argc, char** argv);
+
+// ---- Start-up steps ------------------------------------------------------
+
+void setup_print_summary();
+Uint32 video_mode_flags();
+// The pixel-format code for the configured depth and the screen's masks;
+// every mismatch is a fatal stop.
+int pixel_format_code(int depth, Uint32 redMask, Uint32 greenMask, Uint32 blueMask);
+
+// One pass of the event loop: takes one event, or runs a frame when none is
+// waiting. Returns 0 when the loop must end. event_loop_reset starts the
+// quit protocol afresh (playing, no request).
+int event_loop_pass();
+void event_loop_reset();
+
+// ---- Presentation --------------------------------------------------------
+
+// Copies or converts image to the screen at (x, y), software cursor, flip.
+void present_pix(const Pix* image, int x, int y);
+// Blits a 32-bit surface to the screen, software cursor, flip.
+void present_surface(SDL_Surface* surface);
+// The keyed cursor blit into the locked screen.
+void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen);
+void mouse_cursor_hide();
+void mouse_cursor_show();
+
+// SIGINT/SIGTERM: handled at the next loop pass or presentation, where the
+// temporary files are removed before the process ends.
+void main_install_signal_handlers();
+void main_check_signal();

@@ -29,6 +29,8 @@ void pix_alloc(Pix* pix, int width, int height)
 {
     if (width <= 0 || height <= 0)
         fatal_error(__LINE__, kAllocUnit, "Internal error !");
+    if (width > (0x7FFFFFFF - 32) / 4 / height)
+        fatal_error(__LINE__, kAllocUnit, "Internal error !");
     pix->width = width;
     pix->height = height;
     pix->pixels = (uint32_t*)alloc_aligned((int64_t)width * height * 4 + 32, &pix->block);
@@ -83,7 +85,6 @@ static void copy_streaming(const uint8_t* s, uint8_t* d, int count)
     d += lead;
     count -= lead;
     while (count > 32) {
-        _mm_prefetch((const char*)s + 256, _MM_HINT_NTA);
         __m128i a = _mm_loadu_si128((const __m128i*)s);
         __m128i b = _mm_loadu_si128((const __m128i*)(s + 16));
         _mm_stream_si128((__m128i*)d, a);

@@ -29,3 +29,21 @@ void msx_toggle_pause();
 // Once per frame: in playlist mode, moves on when the module has ended.
 void msx_update();
 void msx_shutdown();
+
+// A back end: BASS (music/bassplay) or FMOD (here), chosen by engineSetup.player.
+struct MsxBackEnd {
+    void (*init)(int quality);
+    void (*play)(const char* name);   // a DATA/... name or "+SILENCE"
+    void (*pause)();
+    void (*resume)();
+    int (*finished)();                // 1 once the current module has ended
+    void (*shutdown)();
+};
+extern const MsxBackEnd msxBass;
+extern const MsxBackEnd msxFmod;
+// Tests put a recording back end in place of the chosen one (from the next
+// msx_init); null restores the choice.
+void msx_set_back_end(const MsxBackEnd* replacement);
+
+// The text of an FSOUND_GetError number ("Unknown error" outside the table).
+const char* msx_fmod_error_text(int error);

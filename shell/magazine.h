@@ -59,6 +59,10 @@ struct Magazine {
     int surface_locked;
     int presented;
     int cursor_wake_blocked;
+    // Set by a failed video_lock: the rest of the frame (any animation in
+    // progress, the later steps and the presentation) is abandoned. Steps
+    // test it after anything that presents and locks again.
+    int frame_abandoned;
     Uint32 stats_start;
     int stats_frames;
     BitFont* bitfont;
@@ -101,7 +105,11 @@ void magazine_run(int mode);
 void magazine_init();
 void magazine_frame();
 void magazine_shutdown();
+// 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
+// surface cannot be locked.
 int video_lock();
+// Presents frame once (in surface-blit mode at most once until presented is
+// cleared again); counts the presentation.
 void present_frame();
 
 // ---- Panel configuration ------------------------------------------------

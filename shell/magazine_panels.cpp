@@ -44,13 +44,20 @@ static void read_name(FILE* file, char* name)
         FATAL("Parse error !");
 }
 
+static int to_number(const char* line)
+{
+    int value = 0;
+    if (panel_scan_numbers(line, &value, 1) != 1)
+        FATAL("Parse error !");
+    return value;
+}
+
 static int read_number(FILE* file)
 {
     char line[kLineSize];
-    int value = 0;
-    if (!panel_read_line(file, line, sizeof line) || panel_scan_numbers(line, &value, 1) != 1)
+    if (!panel_read_line(file, line, sizeof line))
         FATAL("Parse error !");
-    return value;
+    return to_number(line);
 }
 
 struct PanelItems {
@@ -101,9 +108,12 @@ static void read_buttons(FILE* file, Panel* panel)
     }
 }
 
+// The chain flag may be left out at the end of the file: a panel with every flag
+// 0 is the picture, its three rows and three flags.
 static void read_chains(FILE* file, Panel* panel)
 {
-    if (!read_number(file))
+    char line[kLineSize];
+    if (!panel_read_line(file, line, sizeof line) || !to_number(line))
         return;
     int count = read_number(file);
     char name[kLineSize];

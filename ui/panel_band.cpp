@@ -113,10 +113,9 @@ void panel_plasma(Panel* panel, float t, Pix* screen, const Pix8* plasma)
         const uint8_t* map = plasma->pixels + (size_t)r * plasma->width;
         uint32_t* a = panel->image_a.pixels + (size_t)r * width;
         const uint32_t* b = panel->image_b.pixels + (size_t)r * width;
-        for (int c = 0; c < width; c++) {
-            if (map[c] < threshold)
-                a[c] = b[c];
-        }
+        // A select rather than a branch: the compiler turns it into vector blends.
+        for (int c = 0; c < width; c++)
+            a[c] = map[c] < threshold ? b[c] : a[c];
     }
     blit(&panel->image_a, 0, band_top(panel), screen, BLIT_COPY, 0);
 }

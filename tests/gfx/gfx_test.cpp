@@ -101,6 +101,8 @@ TEST(PixAlloc, BadSizesStopInMisc)
         {[] { Pix p = {}; pix_alloc(&p, 0, 5); }},
         {[] { Pix p = {}; pix_alloc(&p, 5, -1); }},
         {[] { Pix p = {}; pix_alloc(&p, 30000, 30000); }}, // beyond a signed 32-bit size
+        {[] { Pix p = {}; pix_alloc(&p, 2147483647, 2147483647); }},
+        {[] { Pix p = {}; pix_alloc(&p, 23171, 23171); }}, // 2147580964 + 32: just past
         {[] { Pix8 p = {}; pix8_alloc(&p, 0, 1); }},
         {[] { Pix8 p = {}; pix8_alloc(&p, 65535, 65535); }},
     };

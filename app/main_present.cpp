@@ -1,0 +1,195 @@
+// Screen presentation: the composed frame to the screen surface, the
+// software mouse cursor, cursor hiding.
+#include "app/main.h"
+
+#include "platform/sdl.h"
+
+#include <cstdint>
+#include <cstring>
+
+MouseState* mouseState = nullptr;
+SDL_Surface* screenSurface = nullptr;
+int pixelFormatCode = PIXEL_FORMAT_32;
+Pix cursorPix;
+int cursor_hidden = 0;
+
+// The part of a w×h picture at (x, y) that falls on the screen.
+struct ClipRect {
+    int row0, row1;   // source rows [row0, row1)
+    int col0, col1;   // source columns [col0, col1)
+};
+
+static bool outside_screen(const Pix* image, int x, int y, const SDL_Surface* screen)
+{
+    return !image || !image->pixels || image->width < 1 || image->height < 1 || !screen ||
+           x >= screen->w || y >= screen->h || x + image->width <= 0 ||
+           y + image->height <= 0;
+}
+
+static ClipRect clip_to_screen(const Pix* image, int x, int y, const SDL_Surface* screen)
+{
+    ClipRect c;
+    c.row0 = y < 0 ? -y : 0;
+    c.row1 = image->height < screen->h - y ? image->height : screen->h - y;
+    c.col0 = x < 0 ? -x : 0;
+    c.col1 = image->width < screen->w - x ? image->width : screen->w - x;
+    return c;
+}
+
+static inline uint8_t* screen_at(SDL_Surface* screen, int x, int y, int bytesPerPixel)
+{
+    return static_cast<uint8_t*>(screen->pixels) + (ptrdiff_t)y * screen->pitch +
+           (ptrdiff_t)x * bytesPerPixel;
+}
+
+struct Rgb555 {
+    static inline uint16_t convert(uint32_t p) { return pix_to_rgb555(p); }
+};
+struct Rgb565 {
+    static inline uint16_t convert(uint32_t p) { return pix_to_rgb565(p); }
+};
+
+// Converts one row; where the destination is 4-byte aligned two pixels go
+// out as one 32-bit store (the first pixel of the pair in the low half).
+template <class Format>
+static void convert_row(const uint32_t* source, uint16_t* target, int count)
+{
+    if (count <= 0)
+        return;
+    if (reinterpret_cast<uintptr_t>(target) & 2) {
+        *target++ = Format::convert(*source++);
+        count--;
+    }
+    for (; count >= 2; count -= 2) {
+        uint32_t pair = (uint32_t)Format::convert(source[0]) |
+                        ((uint32_t)Format::convert(source[1]) << 16);
+        memcpy(target, &pair, 4);
+        target += 2;
+        source += 2;
+    }
+    if (count)
+        *target = Format::convert(*source);
+}
+
+static void copy_rows_32(const Pix* image, int x, int y, SDL_Surface* screen, ClipRect c)
+{
+    int bytes = (c.col1 - c.col0) * 4;
+    bool fast = engineSetup.useSimd == 1 || engineSetup.useMmx == 1;
+    for (int r = c.row0; r < c.row1; r++) {
+        const uint32_t* source = image->pixels + (ptrdiff_t)r * image->width + c.col0;
+        uint8_t* target = screen_at(screen, x + c.col0, y + r, 4);
+        if (fast)
+            fast_copy(source, target, bytes);
+        else
+            memcpy(target, source, bytes);
+    }
+}
+
+template <class Format>
+static void convert_rows(const Pix* image, int x, int y, SDL_Surface* screen, ClipRect c)
+{
+    for (int r = c.row0; r < c.row1; r++) {
+        const uint32_t* source = image->pixels + (ptrdiff_t)r * image->width + c.col0;
+        uint16_t* target = reinterpret_cast<uint16_t*>(screen_at(screen, x + c.col0, y + r, 2));
+        convert_row<Format>(source, target, c.col1 - c.col0);
+    }
+}
+
+static void draw_software_cursor()
+{
+    if (engineSetup.softCursor != 1 || cursor_hidden || !mouseState)
+        return;
+    // The pointer keeps moving while an animation holds the event loop up:
+    // take one pending motion here so the drawn cursor follows it.
+    sdl().SDL_PumpEvents();
+    SDL_Event event;
+    if (sdl().SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) == 1 &&
+        event.type == SDL_MOUSEMOTION) {
+        mouseState->x = event.motion.x;
+        mouseState->y = event.motion.y;
+    }
+    draw_cursor(&cursorPix, mouseState->x, mouseState->y, screenSurface);
+}
+
+static void unlock_and_flip()
+{
+    sdl().SDL_UnlockSurface(screenSurface);
+    sdl().SDL_Flip(screenSurface);
+}
+
+void present_pix(const Pix* image, int x, int y)
+{
+    main_check_signal();
+    if (outside_screen(image, x, y, screenSurface))
+        return;
+    if (sdl().SDL_LockSurface(screenSurface) < 0) {
+        sdl().SDL_UnlockSurface(screenSurface);
+        return;
+    }
+    ClipRect c = clip_to_screen(image, x, y, screenSurface);
+    if (engineSetup.bitsPerPixel == 32) {
+        copy_rows_32(image, x, y, screenSurface, c);
+    } else if (engineSetup.bitsPerPixel == 15 || engineSetup.bitsPerPixel == 16) {
+        if (pixelFormatCode == PIXEL_FORMAT_RGB555)
+            convert_rows<Rgb555>(image, x, y, screenSurface, c);
+        else if (pixelFormatCode == PIXEL_FORMAT_RGB565)
+            convert_rows<Rgb565>(image, x, y, screenSurface, c);
+    }
+    draw_software_cursor();
+    unlock_and_flip();
+}
+
+void present_surface(SDL_Surface* surface)
+{
+    main_check_signal();
+    sdl().SDL_UpperBlit(surface, nullptr, screenSurface, nullptr);
+    if (sdl().SDL_LockSurface(screenSurface) < 0) {
+        sdl().SDL_UnlockSurface(screenSurface);
+        return;
+    }
+    draw_software_cursor();
+    unlock_and_flip();
+}
+
+void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen)
+{
+    if (outside_screen(image, x, y, screen))
+        return;
+    ClipRect c = clip_to_screen(image, x, y, screen);
+    int depth = engineSetup.bitsPerPixel;
+    for (int r = c.row0; r < c.row1; r++) {
+        const uint32_t* source = image->pixels + (ptrdiff_t)r * image->width;
+        for (int col = c.col0; col < c.col1; col++) {
+            uint32_t p = source[col];
+            if (p == 0)
+                continue;
+            if (depth == 32) {
+                uint32_t* target = reinterpret_cast<uint32_t*>(screen_at(screen, x + col, y + r, 4));
+                *target = p;
+            } else if (pixelFormatCode == PIXEL_FORMAT_RGB555 ||
+                       pixelFormatCode == PIXEL_FORMAT_RGB565) {
+                uint16_t* target = reinterpret_cast<uint16_t*>(screen_at(screen, x + col, y + r, 2));
+                *target = pixelFormatCode == PIXEL_FORMAT_RGB555 ? pix_to_rgb555(p)
+                                                                 : pix_to_rgb565(p);
+            }
+        }
+    }
+}
+
+void mouse_cursor_hide()
+{
+    if (cursor_hidden)
+        return;
+    cursor_hidden = 1;
+    if (engineSetup.softCursor == 0)
+        sdl().SDL_ShowCursor(0);
+}
+
+void mouse_cursor_show()
+{
+    if (!cursor_hidden)
+        return;
+    cursor_hidden = 0;
+    if (engineSetup.softCursor == 0)
+        sdl().SDL_ShowCursor(1);
+}

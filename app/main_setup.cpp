@@ -1,0 +1,172 @@
+// Engine settings: the defaults, setup.cfg, the start-up summary, the video
+// flags and the pixel-format check.
+#include "app/main.h"
+
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+
+#include <cstdio>
+#include <cstring>
+
+static const char kUnit[] = "main";
+
+static const EngineSetup kDefaults = {1, 1, 1, 2000, 2000, 1, 0, 1, 1, 0, 1, 0, 32, 1};
+
+EngineSetup engineSetup = kDefaults;
+
+void setup_defaults(EngineSetup* setup)
+{
+    *setup = kDefaults;
+}
+
+// ---- setup.cfg -----------------------------------------------------------
+
+enum { SETUP_BLOCK = 48, SETUP_DEPTH = 4, SETUP_FILE = SETUP_BLOCK + SETUP_DEPTH };
+
+static const char kSetupName[] = "DATA/configs/setup.cfg";
+static const char kPlainSetup[] = "setup.cfg";
+
+// The stored fields in file order: the twelve of the block, then the depth.
+static int* setup_field(EngineSetup* s, int index)
+{
+    int* fields[13] = {&s->useSimd, &s->useMmx, &s->fullScreen, &s->mouseSleepDelay,
+                       &s->scrollFadeTime, &s->doubleBuffered, &s->softCursor,
+                       &s->msxQuality, &s->useMsx, &s->startingTune, &s->surfacesInVram,
+                       &s->directXBlit, &s->bitsPerPixel};
+    return fields[index];
+}
+
+static void setup_to_bytes(EngineSetup* s, unsigned char bytes[SETUP_FILE])
+{
+    for (int i = 0; i < 13; i++) {
+        uint32_t v = (uint32_t)*setup_field(s, i);
+        for (int b = 0; b < 4; b++)
+            bytes[i * 4 + b] = (unsigned char)(v >> (8 * b));
+    }
+}
+
+static void setup_from_bytes(EngineSetup* s, const unsigned char bytes[SETUP_FILE])
+{
+    for (int i = 0; i < 13; i++) {
+        uint32_t v = 0;
+        for (int b = 0; b < 4; b++)
+            v |= (uint32_t)bytes[i * 4 + b] << (8 * b);
+        *setup_field(s, i) = (int)v;
+    }
+}
+
+static bool is_switch(int v) { return v == 0 || v == 1; }
+
+static void setup_validate(const EngineSetup& s)
+{
+    bool ok = is_switch(s.surfacesInVram) && is_switch(s.directXBlit) && is_switch(s.useSimd) &&
+              is_switch(s.useMmx) && is_switch(s.softCursor) && is_switch(s.fullScreen) &&
+              s.mouseSleepDelay >= 1 && s.mouseSleepDelay <= 10000 &&
+              s.scrollFadeTime >= 1 && s.scrollFadeTime <= 10000 &&
+              is_switch(s.doubleBuffered) && s.msxQuality >= 1 && s.msxQuality <= 3 &&
+              is_switch(s.useMsx) &&
+              (s.bitsPerPixel == 15 || s.bitsPerPixel == 16 || s.bitsPerPixel == 32);
+    if (!ok)
+        FATAL("\n SetupFile fucked !");
+}
+
+void setup_load()
+{
+    ResourceLock* lock = resource_lock(kSetupName);
+    FILE* file = nullptr;
+    // A copy packed into the archive would make every saved change vanish;
+    // the plain file beside it, once written, is the one that counts.
+    if (lock->temporary)
+        file = fopen(kPlainSetup, "rb");
+    if (!file)
+        file = fopen(lock->path, "rb");
+    if (!file) {
+        resource_unlock(lock->path);
+        return;
+    }
+    // Reading over the current bytes leaves the fields (and the part of a
+    // field) that a short file does not reach at their values.
+    unsigned char bytes[SETUP_FILE];
+    setup_to_bytes(&engineSetup, bytes);
+    size_t got = fread(bytes, 1, SETUP_BLOCK, file);
+    (void)got;
+    got = fread(bytes + SETUP_BLOCK, 1, SETUP_DEPTH, file);
+    fclose(file);
+    EngineSetup loaded = engineSetup;
+    setup_from_bytes(&loaded, bytes);
+    engineSetup = loaded;
+    setup_validate(engineSetup);
+    resource_unlock(lock->path);
+}
+
+void setup_save()
+{
+    ResourceLock* lock = resource_lock(kSetupName);
+    FILE* file = fopen(lock->temporary ? kPlainSetup : lock->path, "wb");
+    if (!file) {
+        resource_unlock(lock->path);
+        return;
+    }
+    unsigned char bytes[SETUP_FILE];
+    setup_to_bytes(&engineSetup, bytes);
+    fwrite(bytes, 1, SETUP_BLOCK, file);
+    fwrite(bytes + SETUP_BLOCK, 1, SETUP_DEPTH, file);
+    fclose(file);
+    resource_unlock(lock->path);
+}
+
+// ---- Start-up steps ------------------------------------------------------
+
+void setup_print_summary()
+{
+    const EngineSetup& s = engineSetup;
+    printf("\n -------------------------------------------------- ");
+    if (s.useSimd) printf("\n Engine will use SIMD (CRASH on non IntelP3 !!)");
+    if (s.useMmx) printf("\n Engine will use MMX ");
+    if (s.fullScreen) printf("\n Engine will run Fullscreen ");
+    if (s.doubleBuffered) printf("\n Engine display will be doublebuffered ");
+    if (s.surfacesInVram) printf("\n Engine will use HW surfaces (if avail) ");
+    if (s.directXBlit) printf("\n Engine will try DirectX surfs (win only)");
+    printf("\n Engine MouseSleepDelay will be %i ms", s.mouseSleepDelay);
+    printf("\n Engine Scroll/Fade time will be %i ms", s.scrollFadeTime);
+    if (s.msxQuality == 1) printf("\n Engine MSX Quality: BEST");
+    if (s.msxQuality == 2) printf("\n Engine MSX Quality: NORMAL");
+    if (s.msxQuality == 3) printf("\n Engine MSX Quality: POOR");
+    printf("\n Engine will start witch tune number %i ", s.startingTune);
+    printf("\n Engine will try to switch mode to %i BPP ", s.bitsPerPixel);
+    if (s.softCursor) printf("\n Engine will draw own mouse cursor ");
+    if (s.useMsx) printf("\n Engine will USE msx player !");
+    printf("\n -------------------------------------------------- \n");
+    fflush(stdout);
+}
+
+Uint32 video_mode_flags()
+{
+    Uint32 flags = 0;
+    if (engineSetup.fullScreen == 1) flags |= SDL_FULLSCREEN;
+    if (engineSetup.doubleBuffered) flags |= SDL_DOUBLEBUF;
+    if (engineSetup.surfacesInVram) flags |= SDL_HWSURFACE;
+    return flags;
+}
+
+int pixel_format_code(int depth, Uint32 r, Uint32 g, Uint32 b)
+{
+    bool rgb565 = r == 0xF800 && g == 0x7E0 && b == 0x1F;
+    bool rgb555 = r == 0x7C00 && g == 0x3E0 && b == 0x1F;
+    switch (depth) {
+    case 32:
+        if (r != 0xFF0000 || g != 0xFF00 || b != 0xFF)
+            FATAL("32Bit set, but not ARGB format !");
+        return PIXEL_FORMAT_32;
+    case 16:
+        if (rgb565) return PIXEL_FORMAT_RGB565;
+        if (rgb555) return PIXEL_FORMAT_RGB555;
+        FATAL("16Bit set, but not RGB 555, or RGB 565 format !");
+    case 15:
+        if (rgb565) return PIXEL_FORMAT_RGB565;
+        if (rgb555) return PIXEL_FORMAT_RGB555;
+        FATAL("15Bit set, but not RGB 555, or RGB 565 format !");
+    default:
+        FATAL("Unsupported video format !");
+    }
+}

@@ -1,0 +1,71 @@
+// msx.txt as arbitrary bytes: every list either loads or stops with its
+// message; selecting and stepping through a loaded list stays in bounds.
+#include "app/main.h"
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+#include "music/msx.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+static void play_nothing(const char*) {}
+static void quality_nothing(int) {}
+static void nothing() {}
+static int not_finished() { return 1; }
+static const MsxBackEnd silentBackEnd = {quality_nothing, play_nothing, nothing, nothing,
+                                         not_finished, nothing};
+
+static void throw_fatal(const char* text)
+{
+    throw std::runtime_error(text);
+}
+
+static char scratch[] = "/tmp/orvane_msx_fuzz_XXXXXX";
+
+static void remove_scratch()
+{
+    unlink("msx.txt");
+    unlink("data.rs");
+    rmdir(scratch);
+}
+
+// Runs in a scratch directory: pass the corpus as an absolute path.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!mkdtemp(scratch) || chdir(scratch) != 0)
+        abort();
+    atexit(remove_scratch);
+    FILE* archive = fopen("data.rs", "wb");   // empty: msx.txt is the plain file
+    if (!archive)
+        abort();
+    fclose(archive);
+    resource_open();
+    fatal_set_trap(throw_fatal);
+    msx_set_back_end(&silentBackEnd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FILE* file = fopen("msx.txt", "wb");
+    if (!file)
+        abort();
+    fwrite(data, 1, size, file);
+    fclose(file);
+    engineSetup.startingTune = size ? (int8_t)data[0] : 0;
+    try {
+        msx_init();
+        msx_select(size > 1 ? (int8_t)data[1] * 1000003 : 0);
+        msx_next();
+        msx_previous();
+        msx_play("+PLIST");
+        msx_update();
+        msx_play("+SILENCE");
+    } catch (const std::runtime_error&) {
+    }
+    msx_shutdown();
+    return 0;
+}

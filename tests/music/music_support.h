@@ -1,0 +1,93 @@
+// Shared by the music tests: a scratch working directory, fatal stops caught
+// in-process, and loudness of rendered samples.
+#pragma once
+
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// A fatal stop as an exception carrying the exact printed text.
+struct FatalStop : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline void throw_fatal(const char* text)
+{
+    throw FatalStop(text);
+}
+
+// The text fatal_error prints for this unit and message (any source line).
+inline ::testing::AssertionResult is_fatal_text(const std::string& text, const std::string& unit,
+                                                const std::string& message)
+{
+    std::string head = "\a\n PROGRAM: -- ERROR: at " + unit + " ";
+    std::string tail = " : " + message + " ";
+    if (text.compare(0, head.size(), head) == 0 && text.size() > head.size() + tail.size() &&
+        text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got \"" << text << "\"";
+}
+
+// Runs the tests of a fixture in a fresh directory (restored afterwards), with
+// an empty archive opened there so DATA/... names resolve to plain files in it.
+class ScratchDir : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string previous;
+
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = cwd;
+        char pattern[] = "/tmp/orvane_music_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        write_file("data.rs", "");   // an empty archive: every name is a plain file here
+        resource_open();
+        fatal_set_trap(throw_fatal);
+    }
+
+    void TearDown() override
+    {
+        fatal_set_trap(nullptr);
+        resource_close();
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+
+    void write_file(const std::string& name, const std::string& text)
+    {
+        FILE* file = fopen(name.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+    }
+};
+
+inline double rms(const std::vector<short>& samples)
+{
+    double sum = 0;
+    for (short s : samples)
+        sum += (double)s * s;
+    return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+inline bool all_zero(const std::vector<short>& samples)
+{
+    for (short s : samples)
+        if (s)
+            return false;
+    return true;
+}

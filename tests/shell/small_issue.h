@@ -1,0 +1,276 @@
+// Test support: a temporary working directory, archive and picture writers,
+// and a small issue the reader can open (every DATA/... name as a plain file
+// beside an empty data.rs).
+#pragma once
+
+#include <png.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace small_issue {
+
+// A fresh directory that becomes the working directory; the old one is
+// restored and the directory removed when it goes out of scope.
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/orvane_test_XXXXXX";
+        path_ = mkdtemp(pattern);
+        char old[4096];
+        old_ = getcwd(old, sizeof old);
+        if (chdir(path_.c_str()) != 0)
+            abort();
+    }
+    ~TempDir()
+    {
+        if (chdir(old_.c_str()) != 0)
+            abort();
+        std::string command = "rm -rf '" + path_ + "'";
+        if (system(command.c_str()) != 0) {
+        }
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string old_;
+};
+
+inline void write_file(const std::string& name, const void* data, size_t size)
+{
+    FILE* f = fopen(name.c_str(), "wb");
+    if (!f)
+        abort();
+    if (size)
+        fwrite(data, 1, size, f);
+    fclose(f);
+}
+
+inline void write_text(const std::string& name, const std::string& text)
+{
+    write_file(name, text.data(), text.size());
+}
+
+inline std::vector<unsigned char> read_file(const std::string& name)
+{
+    std::vector<unsigned char> bytes;
+    FILE* f = fopen(name.c_str(), "rb");
+    if (!f)
+        return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        bytes.push_back((unsigned char)c);
+    fclose(f);
+    return bytes;
+}
+
+inline bool file_exists(const std::string& name)
+{
+    return access(name.c_str(), F_OK) == 0;
+}
+
+inline void put32(std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back((unsigned char)(v >> (8 * i)));
+}
+
+// data.rs with stored (uncompressed) entries.
+struct ArchiveEntry {
+    std::string name;
+    std::vector<unsigned char> data;
+};
+
+inline void write_archive(const std::vector<ArchiveEntry>& entries)
+{
+    std::vector<unsigned char> out;
+    for (const auto& e : entries) {
+        put32(out, 1638);
+        char name[257] = {0};
+        strncpy(name, e.name.c_str(), 256);
+        out.insert(out.end(), name, name + 257);
+        put32(out, (uint32_t)e.data.size());
+        put32(out, (uint32_t)e.data.size());
+        out.push_back(0);
+        out.insert(out.end(), e.data.begin(), e.data.end());
+    }
+    write_file("data.rs", out.data(), out.size());
+}
+
+// An RGB PNG of 0x00RRGGBB pixels.
+inline void write_png(const std::string& name, int w, int h, const std::vector<uint32_t>& pixels)
+{
+    FILE* f = fopen(name.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(w * 3);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            uint32_t p = pixels[(size_t)y * w + x];
+            row[x * 3] = (unsigned char)(p >> 16);
+            row[x * 3 + 1] = (unsigned char)(p >> 8);
+            row[x * 3 + 2] = (unsigned char)p;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+inline void write_png_fill(const std::string& name, int w, int h, uint32_t colour)
+{
+    write_png(name, w, h, std::vector<uint32_t>((size_t)w * h, colour));
+}
+
+// An 8-bit GIF of palette indexes: LZW with a clear code before the code
+// table would grow past 9 bits, so every pixel is a literal.
+inline void write_gif8(const std::string& name, int w, int h, const std::vector<uint8_t>& index)
+{
+    std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](int v) {
+        out.push_back((unsigned char)v);
+        out.push_back((unsigned char)(v >> 8));
+    };
+    put16(w);
+    put16(h);
+    out.push_back(0xF7);  // global colour table of 256 entries
+    out.push_back(0);
+    out.push_back(0);
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            out.push_back((unsigned char)i);
+    out.push_back(0x2C);
+    put16(0);
+    put16(0);
+    put16(w);
+    put16(h);
+    out.push_back(0);
+    out.push_back(8);  // minimum code size
+    std::vector<unsigned char> codes;
+    uint32_t bits = 0;
+    int count = 0;
+    auto emit = [&](int code) {
+        bits |= (uint32_t)code << count;
+        count += 9;
+        while (count >= 8) {
+            codes.push_back((unsigned char)bits);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    int sinceClear = 0;
+    emit(256);
+    for (uint8_t v : index) {
+        if (sinceClear == 250) {
+            emit(256);
+            sinceClear = 0;
+        }
+        emit(v);
+        sinceClear++;
+    }
+    emit(257);
+    if (count > 0)
+        codes.push_back((unsigned char)bits);
+    for (size_t i = 0; i < codes.size(); i += 255) {
+        size_t n = codes.size() - i < 255 ? codes.size() - i : 255;
+        out.push_back((unsigned char)n);
+        out.insert(out.end(), codes.begin() + i, codes.begin() + i + n);
+    }
+    out.push_back(0);
+    out.push_back(0x3B);
+    write_file(name, out.data(), out.size());
+}
+
+// A 24-bit BMP (the window icon).
+inline void write_bmp(const std::string& name, int w, int h, uint32_t colour)
+{
+    int rowBytes = (w * 3 + 3) & ~3;
+    std::vector<unsigned char> out = {'B', 'M'};
+    put32(out, 54 + rowBytes * h);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, w);
+    put32(out, h);
+    out.push_back(1);
+    out.push_back(0);
+    out.push_back(24);
+    out.push_back(0);
+    for (int i = 0; i < 6; i++)
+        put32(out, 0);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < rowBytes; x++)
+            out.push_back(x < w * 3 ? (unsigned char)(colour >> (8 * (x % 3))) : 0);
+    write_file(name, out.data(), out.size());
+}
+
+// keydefs.cfg from up to 24 scan codes.
+inline void write_keydefs(const std::vector<int>& codes)
+{
+    std::vector<unsigned char> out;
+    for (int c : codes)
+        put32(out, (uint32_t)c);
+    write_file("keydefs.cfg", out.data(), out.size());
+}
+
+// Colours of the small issue's pictures, distinct so a frame shows which
+// picture it came from.
+enum : uint32_t {
+    COVER_COLOUR = 0x204080,
+    SECOND_COLOUR = 0x802040,
+    PANEL_COLOUR = 0x30A050,
+    END_COLOUR = 0x605040,
+    GLOBE_COLOUR = 0xC0C0C0,
+    CURSOR_COLOUR = 0xFFFF00
+};
+
+// The whole issue in the current directory: an empty data.rs, one panel
+// without buttons (band rows 40 to 440), an index article with one link,
+// the covers, an empty font list, plasma of plasmaWidth × 480 with value
+// (x + y) % 256, a 4×4 cursor with a black (transparent) corner.
+inline void write_small_issue(int plasmaWidth = 640)
+{
+    write_file("data.rs", "", 0);
+    write_png_fill("panel.png", 640, 480, PANEL_COLOUR);
+    write_text("panels.txt", "DATA/panels/main.txt\n");
+    write_text("main.txt", "DATA/panels/panel.png\n40\n440\n16\n0\n0\n0\n0\n");
+    write_text("index.art",
+               "<#TITLE#>Index<#END#>\nHello reader\n"
+               "<#LINK:ART:DATA/arts/other.art#>another article<#ENDL#>\n");
+    write_text("other.art", "Other article\n");
+    write_text("fonts.txt", "");
+    std::vector<unsigned char> font(4096, 0);
+    for (int c = 0; c < 256; c++)
+        for (int r = 2; r < 14; r++)
+            font[c * 16 + r] = (c == ' ') ? 0 : 0x7E;
+    write_file("fixed.fnt", font.data(), font.size());
+    write_png_fill("cov.png", 640, 480, COVER_COLOUR);
+    write_png_fill("tamsel.png", 640, 480, SECOND_COLOUR);
+    write_png_fill("cov2.png", 640, 480, END_COLOUR);
+    write_png_fill("text.png", 640, 480, GLOBE_COLOUR);
+    std::vector<uint32_t> cursor(16, CURSOR_COLOUR);
+    cursor[15] = 0;
+    write_png("cursor.png", 4, 4, cursor);
+    write_bmp("icon.bmp", 32, 32, 0x00FF00);
+    std::vector<uint8_t> plasma((size_t)plasmaWidth * 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < plasmaWidth; x++)
+            plasma[(size_t)y * plasmaWidth + x] = (uint8_t)((x + y) % 256);
+    write_gif8("plasma.gif", plasmaWidth, 480, plasma);
+    write_text("msx.txt", "DATA/msx/none.xm\n");
+}
+
+}  // namespace small_issue
