@@ -177,7 +177,9 @@ static void measure(const ParseState& st, const char* text, int* width, int* hei
     TtfEngine* engine = art_text_engine();
     engine->letter_spacing = 0;
     engine->space_extra = 0;
-    ttf_measure(engine, text, st.faceHandle, width, height);
+    TtfExtent extent = ttf_measure(engine, text, st.faceHandle);
+    *width = extent.width;
+    *height = extent.height;
 }
 
 static void raise_content(Art* art, int y)

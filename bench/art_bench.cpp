@@ -74,6 +74,7 @@ void setup_issue()
     }
     resource_open();
     engine = new TtfEngine();
+    ttf_engine_init(engine);
     for (const char* face : kFaces)
         font_pool_add(engine, face);
     art_use_fonts(engine, nullptr);

@@ -29,6 +29,7 @@ protected:
             ASSERT_EQ(symlink(source.c_str(), file), 0);
         }
         engine = new TtfEngine();
+        ttf_engine_init(engine);
         font_pool_add(engine, kSans);
         font_pool_add(engine, kMono);
         art_use_fonts(engine, font);
@@ -37,7 +38,10 @@ protected:
     void TearDown() override
     {
         ArtTest::TearDown();   // frees the articles (and their glyph sets) first
-        delete engine;
+        if (engine) {
+            ttf_engine_done(engine);
+            delete engine;
+        }
     }
 
     // Natural width and height of text in a fresh set of the face.
@@ -47,10 +51,9 @@ protected:
         EXPECT_NE(set, nullptr);
         engine->letter_spacing = 0;
         engine->space_extra = 0;
-        int width = 0, height = 0;
-        ttf_measure(engine, text, set, &width, &height);
+        TtfExtent extent = ttf_measure(engine, text, set);
         glyph_set_free(set);
-        return {width, height};
+        return {extent.width, extent.height};
     }
 
     int prepared_faces(const Art* art)
@@ -165,9 +168,7 @@ TEST_F(TtfLayout, JustifiedTrueTypeRunsDrawToTheLimit)
     // Measured with the run's own extras, the text ends within a pixel of the limit.
     engine->letter_spacing = 0;
     engine->space_extra = run->spaceExtra;
-    int w = 0, h = 0;
-    ttf_measure(engine, run->text, run->face, &w, &h);
-    EXPECT_NEAR(w, 300, 1);
+    EXPECT_NEAR(ttf_measure(engine, run->text, run->face).width, 300, 1);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ void art_env_open(ArtEnv* env, const char* article, int viewHeight)
     else
         resource_open_file("/dev/null");
     env->engine = new TtfEngine();
+    ttf_engine_init(env->engine);
     add_listed_faces(env->engine);
     if (resource_exists("DATA/fonts/fixed.fnt"))
         env->font = new BitFont("DATA/fonts/fixed.fnt");
@@ -69,7 +70,10 @@ void art_env_close(ArtEnv* env)
         pix_free(&env->view);
     art_use_fonts(nullptr, nullptr);
     delete env->font;
-    delete env->engine;
+    if (env->engine) {
+        ttf_engine_done(env->engine);
+        delete env->engine;
+    }
     resource_close();
     memset(env, 0, sizeof *env);
 }
