@@ -47,11 +47,16 @@ std::string article_text(int lines)
             text += "<#HLINE#>\n";
             continue;
         }
+        // A link on every fourth line keeps the LinksTable (8190 regions) in bounds.
+        char link[128] = "and no link";
+        if (i % 4 == 0)
+            snprintf(link, sizeof link, "<#LINK:ART:DATA/arts/a%d.art:ALT:Page %d#>and a link<#ENDL#>",
+                     i % 40, i % 40);
         snprintf(line, sizeof line,
-                 "<#FACENAME:%s#><#SIZE:%d:%d#>%sLine %d of the article, with some words"
-                 " <#LINK:ART:DATA/arts/a%d.art:ALT:Page %d#>and a link<#ENDL#> at the end.%s\n",
-                 face, size, size, i % 7 == 0 ? "<#JUSTIFY1#><#JLIMIT:600#>" : "", i, i % 40,
-                 i % 40, i % 7 == 0 ? "<#ENDJ#>" : "");
+                 "<#FACENAME:%s#><#SIZE:%d:%d#>%sLine %d of the article, with some words %s"
+                 " at the end.%s\n",
+                 face, size, size, i % 7 == 0 ? "<#JUSTIFY1#><#JLIMIT:600#>" : "", i, link,
+                 i % 7 == 0 ? "<#ENDJ#>" : "");
         text += line;
     }
     return text;
