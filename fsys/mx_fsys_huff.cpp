@@ -265,16 +265,6 @@ static long long bits_consumed(const BitReader& r)
     return (r.position - kTableBytes) * 8 - r.count;
 }
 
-// Loads eight bytes at once; only while they all lie inside the stream.
-static inline void refill_fast(BitReader& r)
-{
-    uint64_t word;
-    memcpy(&word, r.stream + r.position, 8);
-    r.buffer |= word << r.count;
-    r.position += (63 - r.count) >> 3;
-    r.count |= 56;
-}
-
 static inline void take_bits(BitReader& r, int n)
 {
     r.buffer >>= n;
@@ -318,25 +308,42 @@ int huff_decode(const unsigned char* stream, int streamSize, unsigned char* outp
     unsigned char* const end = output + capacity;
     for (;;) {
         // Four byte literals of at most kLookupBits bits per 56-bit refill.
-        while (r.position + 8 <= r.size && end - out >= 4) {
-            refill_fast(r);
-            const HuffLookup* e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
-            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
-            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
-            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
+        // The reader lives in locals here: stores through the byte pointer
+        // could alias it and would force it through memory.
+        uint64_t buffer = r.buffer;
+        int count = r.count;
+        long long position = r.position;
+        const HuffLookup* const table = coder.lookup;
+        while (position + 8 <= r.size && end - out >= 4) {
+            uint64_t word;
+            memcpy(&word, stream + position, 8);
+            buffer |= word << count;
+            position += (63 - count) >> 3;
+            count |= 56;
+            HuffLookup e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
+            e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
+            e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
+            e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
         }
+        r.buffer = buffer;
+        r.count = count;
+        r.position = position;
         int symbol = decode_symbol_slow(r);
         // A code word that runs past the stream: the end code is missing.
         if (bits_consumed(r) > codeBits)

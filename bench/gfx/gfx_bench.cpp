@@ -19,9 +19,11 @@
 static const int kGifSide = 4000;
 
 // A picture of smooth colour areas with speckle, written by giflib itself.
+static std::string gifPath;
+
 static const std::string& big_gif()
 {
-    static std::string path;
+    std::string& path = gifPath;
     if (!path.empty())
         return path;
     path = "/tmp/orvane_gif_bench_" + std::to_string(getpid()) + ".gif";
@@ -180,7 +182,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!big_gif().empty())
-        unlink(big_gif().c_str());
+    if (!gifPath.empty())
+        unlink(gifPath.c_str());
     return 0;
 }
