@@ -56,6 +56,12 @@ int orvane_main(int argc, char** argv);
 
 // ---- Start-up steps ------------------------------------------------------
 
+// Settings, summary, window, MouseState, KeyDefs and the controller's init.
+void main_start();
+// The controller's shutdown, then everything main_start created; the
+// archive is closed.
+void main_finish();
+
 void setup_print_summary();
 Uint32 video_mode_flags();
 // The pixel-format code for the configured depth and the screen's masks;

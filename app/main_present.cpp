@@ -42,11 +42,20 @@ static inline uint8_t* screen_at(SDL_Surface* screen, int x, int y, int bytesPer
            (ptrdiff_t)x * bytesPerPixel;
 }
 
+// The reductions of pix_to_rgb555 and pix_to_rgb565, inlined: a call per
+// pixel would cost more than the whole conversion (the tests hold both to
+// the same reference).
 struct Rgb555 {
-    static inline uint16_t convert(uint32_t p) { return pix_to_rgb555(p); }
+    static inline uint16_t convert(uint32_t p)
+    {
+        return (uint16_t)(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
+    }
 };
 struct Rgb565 {
-    static inline uint16_t convert(uint32_t p) { return pix_to_rgb565(p); }
+    static inline uint16_t convert(uint32_t p)
+    {
+        return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+    }
 };
 
 // Converts one row; where the destination is 4-byte aligned two pixels go

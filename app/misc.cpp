@@ -108,3 +108,22 @@ void operator delete(void* block) noexcept { xfree(block, 0, "delete"); }
 void operator delete[](void* block) noexcept { xfree(block, 0, "delete[]"); }
 void operator delete(void* block, std::size_t) noexcept { xfree(block, 0, "delete"); }
 void operator delete[](void* block, std::size_t) noexcept { xfree(block, 0, "delete[]"); }
+
+// Over-aligned records (SIMD rows) start zero-filled as well.
+static void* new_aligned_block(std::size_t size, std::align_val_t alignment)
+{
+    std::size_t align = (std::size_t)alignment;
+    std::size_t rounded = (size + 4 + align - 1) / align * align;
+    void* block = rounded >= size ? aligned_alloc(align, rounded) : nullptr;
+    if (!block)
+        fatal_error(__LINE__, kUnit, "Out Of Memory !");
+    memset(block, 0, rounded);
+    return block;
+}
+
+void* operator new(std::size_t size, std::align_val_t a) { return new_aligned_block(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return new_aligned_block(size, a); }
+void operator delete(void* block, std::align_val_t) noexcept { free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { free(block); }

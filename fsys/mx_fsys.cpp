@@ -23,6 +23,9 @@ static int archiveOpen = 0;
 static int closeRegistered = 0;
 static ResourceEntry* directory = nullptr;    // newest (last in the file) first
 static ResourceLock* locks = nullptr;         // newest first
+static ResourceEntry** fileOrder = nullptr;   // the same entries for walks
+static int entryCount = 0;
+static int fileOrderCapacity = 0;
 static int tempCounter = 0;                   // never reset: reopening keeps numbering
 static char archivePath[4096] = "data.rs";
 
@@ -87,6 +90,20 @@ static ResourceEntry* entry_from_header(const unsigned char* header, FILE* file)
     return entry;
 }
 
+static void remember_in_file_order(ResourceEntry* entry)
+{
+    if (entryCount == fileOrderCapacity) {
+        int capacity = fileOrderCapacity ? 2 * fileOrderCapacity : 64;
+        ResourceEntry** grown = new ResourceEntry*[capacity];
+        if (entryCount)
+            memcpy(grown, fileOrder, sizeof *grown * (size_t)entryCount);
+        delete[] fileOrder;
+        fileOrder = grown;
+        fileOrderCapacity = capacity;
+    }
+    fileOrder[entryCount++] = entry;
+}
+
 void resource_open_file(const char* path)
 {
     if (archiveOpen)
@@ -112,6 +129,7 @@ void resource_open_file(const char* path)
                     entry->fileSize, entry->compressed, entry->dataOffset);
         entry->next = directory;
         directory = entry;
+        remember_in_file_order(entry);
         if (fseek(file, entry->storedSize, SEEK_CUR) != 0)
             break;
     }
@@ -165,16 +183,8 @@ const ResourceEntry* resource_find(const char* name)
 void resource_walk(ResourceVisitor visit, void* context)
 {
     resource_open();
-    int count = 0;
-    for (const ResourceEntry* entry = directory; entry; entry = entry->next)
-        count++;
-    const ResourceEntry** inFileOrder = new const ResourceEntry*[count + 1];
-    int i = count;
-    for (const ResourceEntry* entry = directory; entry; entry = entry->next)
-        inFileOrder[--i] = entry;
-    for (i = 0; i < count; i++)
-        visit(inFileOrder[i], context);
-    delete[] inFileOrder;
+    for (int i = 0; i < entryCount; i++)
+        visit(fileOrder[i], context);
 }
 
 // One extraction in progress; a stop releases what it holds first, so a
@@ -351,6 +361,10 @@ void resource_close()
         delete directory;
         directory = next;
     }
+    delete[] fileOrder;
+    fileOrder = nullptr;
+    entryCount = 0;
+    fileOrderCapacity = 0;
     while (locks) {
         ResourceLock* next = locks->next;
         remove_temporary(locks);

@@ -42,7 +42,8 @@ enum { kLookupLiteral = 0, kLookupEnd = 1, kLookupInner = 2 };
 struct HuffCoder {
     int counts[kSymbols];
     HuffNode nodes[kMaxNodes];
-    unsigned char active[kMaxNodes];
+    HuffNode* active[kMaxNodes];      // the nodes not merged yet, as a heap
+    int activeCount;
     int nodeCount;
     HuffNode* root;
     uint64_t codeBits[kSymbols];
@@ -66,21 +67,49 @@ static void write_le32(unsigned char* p, int value)
     p[3] = (unsigned char)(v >> 24);
 }
 
-// Among active nodes of the smallest weight the highest index wins.
+// The pick order: the smallest weight first (signed), and among equal
+// weights the highest index, i.e. the node appended last. The active nodes
+// sit in a binary heap under this order, which yields exactly the node the
+// classic full scan with a running minimum would choose, without its
+// quadratic cost.
+static bool picked_before(const HuffNode* a, const HuffNode* b)
+{
+    return a->weight != b->weight ? a->weight < b->weight : a->index > b->index;
+}
+
+static void heap_push(HuffNode* node)
+{
+    int i = coder.activeCount++;
+    while (i > 0) {
+        int parent = (i - 1) / 2;
+        if (!picked_before(node, coder.active[parent]))
+            break;
+        coder.active[i] = coder.active[parent];
+        i = parent;
+    }
+    coder.active[i] = node;
+}
+
 static HuffNode* pick_lightest()
 {
-    int best = -1;
-    int minimum = INT_MAX;
-    for (int i = 0; i < coder.nodeCount; i++) {
-        if (coder.active[i] && coder.nodes[i].weight <= minimum) {
-            best = i;
-            minimum = coder.nodes[i].weight;
-        }
-    }
-    if (best < 0)
+    if (coder.activeCount <= 0)
         FATAL("Internal error !");
-    coder.active[best] = 0;
-    return &coder.nodes[best];
+    HuffNode* top = coder.active[0];
+    HuffNode* last = coder.active[--coder.activeCount];
+    int i = 0;
+    for (;;) {
+        int child = 2 * i + 1;
+        if (child >= coder.activeCount)
+            break;
+        if (child + 1 < coder.activeCount && picked_before(coder.active[child + 1], coder.active[child]))
+            child++;
+        if (!picked_before(coder.active[child], last))
+            break;
+        coder.active[i] = coder.active[child];
+        i = child;
+    }
+    coder.active[i] = last;
+    return top;
 }
 
 static HuffNode* append_node(int weight, int symbol)
@@ -90,8 +119,8 @@ static HuffNode* append_node(int weight, int symbol)
     node->weight = weight;
     node->symbol = symbol;
     node->index = coder.nodeCount;
-    coder.active[coder.nodeCount] = 1;
     coder.nodeCount++;
+    heap_push(node);
     return node;
 }
 
@@ -99,6 +128,7 @@ static void build_tree()
 {
     coder.counts[kEndSymbol] = 1;
     coder.nodeCount = 0;
+    coder.activeCount = 0;
     for (int s = 0; s < kSymbols; s++) {
         if (coder.counts[s])
             append_node(coder.counts[s], s);
@@ -235,16 +265,6 @@ static long long bits_consumed(const BitReader& r)
     return (r.position - kTableBytes) * 8 - r.count;
 }
 
-// Loads eight bytes at once; only while they all lie inside the stream.
-static inline void refill_fast(BitReader& r)
-{
-    uint64_t word;
-    memcpy(&word, r.stream + r.position, 8);
-    r.buffer |= word << r.count;
-    r.position += (63 - r.count) >> 3;
-    r.count |= 56;
-}
-
 static inline void take_bits(BitReader& r, int n)
 {
     r.buffer >>= n;
@@ -288,25 +308,42 @@ int huff_decode(const unsigned char* stream, int streamSize, unsigned char* outp
     unsigned char* const end = output + capacity;
     for (;;) {
         // Four byte literals of at most kLookupBits bits per 56-bit refill.
-        while (r.position + 8 <= r.size && end - out >= 4) {
-            refill_fast(r);
-            const HuffLookup* e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
-            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
-            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
-            e = &coder.lookup[r.buffer & (kLookupSize - 1)];
-            if (e->kind) break;
-            *out++ = (unsigned char)e->value;
-            take_bits(r, e->length);
+        // The reader lives in locals here: stores through the byte pointer
+        // could alias it and would force it through memory.
+        uint64_t buffer = r.buffer;
+        int count = r.count;
+        long long position = r.position;
+        const HuffLookup* const table = coder.lookup;
+        while (position + 8 <= r.size && end - out >= 4) {
+            uint64_t word;
+            memcpy(&word, stream + position, 8);
+            buffer |= word << count;
+            position += (63 - count) >> 3;
+            count |= 56;
+            HuffLookup e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
+            e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
+            e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
+            e = table[buffer & (kLookupSize - 1)];
+            if (e.kind) break;
+            *out++ = (unsigned char)e.value;
+            buffer >>= e.length;
+            count -= e.length;
         }
+        r.buffer = buffer;
+        r.count = count;
+        r.position = position;
         int symbol = decode_symbol_slow(r);
         // A code word that runs past the stream: the end code is missing.
         if (bits_consumed(r) > codeBits)

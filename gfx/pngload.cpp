@@ -93,6 +93,12 @@ int png_load(const char* path, Pix* pix)
         png_release(&r, file);
         return 0;
     }
+    // Metadata chunks are skipped unread: a damaged length of one must not
+    // become a gigabyte allocation, and no pixel depends on them.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, (int)sizeof kSkipped / 5);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_chunk_malloc_max(r.png, 8 << 20);
     png_init_io(r.png, file);
     png_set_sig_bytes(r.png, 8);
     png_read_info(r.png, r.info);
@@ -103,7 +109,8 @@ int png_load(const char* path, Pix* pix)
     // After the transformations rows hold exactly 3 bytes per pixel; anything
     // else would read past the buffer.
     if (png_get_bit_depth(r.png, r.info) != 8 || png_get_channels(r.png, r.info) != 3
-        || rowBytes != (size_t)width * 3 || (int64_t)width * height * 4 + 32 > 0x7FFFFFFF) {
+        || rowBytes != (size_t)width * 3 || width <= 0 || height <= 0
+        || width > (0x7FFFFFFF - 32) / 4 / height) {
         png_release(&r, file);
         return 0;
     }

@@ -107,6 +107,14 @@ TEST(Misc, NewZeroFillsObjects)
     for (char c : r->b)
         EXPECT_EQ(c, 0);
     delete r;
+
+    struct alignas(64) Wide { unsigned char bytes[200]; Wide() {} };
+    Wide* w = new Wide[3];
+    EXPECT_EQ((uintptr_t)w % 64, 0u);
+    for (int i = 0; i < 3; i++)
+        for (unsigned char c : w[i].bytes)
+            EXPECT_EQ(c, 0);
+    delete[] w;
 }
 
 TEST(Misc, CompareNocase)

@@ -104,6 +104,11 @@ void check_temporary_names()
     // Reopening continues the numbering.
     bad += strcmp(resource_lock("DATA/msx/beg.xm")->path, "tmp_6.xm") != 0;
     resource_close();
+    // exit skips this child's TempDir destructor: clear its directory here.
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd && !strncmp(cwd, "/tmp/orvane_fsys_", 17) && chdir("/") == 0)
+        bad += system(("rm -rf '" + std::string(cwd) + "'").c_str()) != 0;
+    free(cwd);
     exit(bad ? 3 : 0);
 }
 

@@ -362,6 +362,9 @@ TEST(BmpLoad, RefusedFiles)
     put32(huge, 0);
     huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0, huge[21] = 0; // 65535 × 65535
     huge[22] = 0xFF, huge[23] = 0xFF, huge[24] = 0, huge[25] = 0;
+    Bytes vast = good; // width × height × 4 beyond 64 bits
+    vast[18] = 0, vast[19] = 0, vast[20] = 0, vast[21] = 0x40;
+    vast[22] = 0xFF, vast[23] = 0xFF, vast[24] = 0xFF, vast[25] = 0x7F;
     Bytes minHeight = good;
     minHeight[22] = 0, minHeight[23] = 0, minHeight[24] = 0, minHeight[25] = 0x80;
     Bytes badOffset = good;
@@ -378,6 +381,7 @@ TEST(BmpLoad, RefusedFiles)
         {"height beyond the data", tooTall},
         {"allocation beyond 32 bits", huge},
         {"height -2^31", minHeight},
+        {"size product past 64 bits", vast},
         {"pixel offset past the end", badOffset},
         {"short colour table", shortTable},
         {"cut header", Bytes(good.begin(), good.begin() + 30)},

@@ -24,7 +24,8 @@ inline void write_file(const std::string& path, const Bytes& data)
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         abort();
-    fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty())
+        fwrite(data.data(), 1, data.size(), f);
     fclose(f);
 }
 

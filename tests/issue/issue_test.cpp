@@ -9,6 +9,7 @@
 #include "paneldesc.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,12 @@ std::vector<uint8_t> read_bytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool has_content(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 std::string read_text(const std::string& path)
@@ -263,14 +270,14 @@ TEST(Issue, BinarySettingsFiles)
 TEST(Issue, ConfigurationTextsNameFilesThatExist)
 {
     for (const std::string& font : read_name_lines(staged("DATA/configs/fonts.txt")))
-        EXPECT_FALSE(read_bytes(staged(font)).empty()) << font;
+        EXPECT_TRUE(has_content(staged(font))) << font;
     std::vector<std::string> msx = read_name_lines(staged("DATA/configs/msx.txt"));
     ASSERT_FALSE(msx.empty());
     int count = std::atoi(msx[0].c_str());
     ASSERT_EQ(int(msx.size()) - 1, count);
     for (int i = 1; i <= count; i++)
-        EXPECT_FALSE(read_bytes(staged(msx[i])).empty()) << msx[i];
-    EXPECT_FALSE(read_bytes(staged("DATA/msx/beg.xm")).empty());
+        EXPECT_TRUE(has_content(staged(msx[i]))) << msx[i];
+    EXPECT_TRUE(has_content(staged("DATA/msx/beg.xm")));
     int numbers[4];
     EXPECT_EQ(std::sscanf(read_text(staged("DATA/configs/search.txt")).c_str(), "%i %i %i %i", &numbers[0],
                           &numbers[1], &numbers[2], &numbers[3]), 4);
@@ -298,7 +305,7 @@ TEST(Issue, ArticlesNameWhatExists)
         for (const std::string& face : tag_arguments(text, "FACENAME:")) {
             std::string file = face.substr(0, face.find(":MSK:"));
             if (file != ":FIXED") {
-                EXPECT_FALSE(read_bytes(staged(file)).empty()) << face;
+                EXPECT_TRUE(has_content(staged(file))) << face;
             }
         }
         for (const std::string& target : link_targets(text)) {
@@ -306,13 +313,13 @@ TEST(Issue, ArticlesNameWhatExists)
             std::string prefix = action.substr(0, 4);
             bool ok = false;
             if (prefix == "ART:")
-                ok = !read_bytes(staged(arg)).empty();
+                ok = has_content(staged(arg));
             else if (prefix == "PAN:")
                 ok = std::atoi(arg.c_str()) >= 0 && std::atoi(arg.c_str()) < panel_count;
             else if (prefix == "MSX:")
-                ok = arg == "+SILENCE" || arg == "+PLIST" || !read_bytes(staged(arg)).empty();
+                ok = arg == "+SILENCE" || arg == "+PLIST" || has_content(staged(arg));
             else if (prefix == "EXE:")
-                ok = !read_bytes(kIssue + "/" + arg).empty();
+                ok = has_content(kIssue + "/" + arg);
             EXPECT_TRUE(ok) << target;
         }
     }

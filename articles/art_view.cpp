@@ -1,0 +1,601 @@
+// The article view: page stops, scroll moves, hover detection, drawing of
+// both columns, the caption and keyboard link selection.
+#include "articles/art.h"
+
+#include "app/misc.h"
+#include "gfx/bitfont.h"
+#include "text/ttfengine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+static const char kUnit[] = "art";
+
+enum { RIGHT_COLUMN_X = 320 };
+
+static int view_height(const Art* art)
+{
+    return art->view ? art->view->height : 0;
+}
+
+// ---- Page stops ------------------------------------------------------------------
+
+// Lines in y order and in bottom order, with the running maximum of the bottoms
+// in y order: enough to answer each step of the page-stop walk with a binary
+// search instead of a pass over every line.
+struct LineIndex {
+    std::vector<ArtLine*> byTop;
+    std::vector<long long> tops;
+    std::vector<long long> maxBottom;   // over byTop[0 .. i]
+    std::vector<ArtLine*> byBottom;
+    std::vector<long long> bottoms;
+};
+
+static long long bottom_of(const ArtLine* line)
+{
+    return (long long)line->y + line->height;
+}
+
+static void build_index(const Art* art, LineIndex& index)
+{
+    for (ArtLine* line = art->lines; line; line = line->next)
+        index.byTop.push_back(line);
+    index.byBottom = index.byTop;
+    std::stable_sort(index.byTop.begin(), index.byTop.end(),
+                     [](const ArtLine* a, const ArtLine* b) { return a->y < b->y; });
+    std::stable_sort(index.byBottom.begin(), index.byBottom.end(),
+                     [](const ArtLine* a, const ArtLine* b) { return bottom_of(a) < bottom_of(b); });
+    long long highest = -(1LL << 62);
+    for (ArtLine* line : index.byTop) {
+        index.tops.push_back(line->y);
+        highest = std::max(highest, bottom_of(line));
+        index.maxBottom.push_back(highest);
+    }
+    for (ArtLine* line : index.byBottom)
+        index.bottoms.push_back(bottom_of(line));
+}
+
+// The scroll position that moves t up to the top of every line that row t
+// cuts: the smallest top among lines with top < t < bottom, or t itself.
+static long long aligned_stop(const LineIndex& index, long long t)
+{
+    auto first = std::upper_bound(index.maxBottom.begin(), index.maxBottom.end(), t);
+    if (first == index.maxBottom.end())
+        return t;
+    long long top = index.tops[(size_t)(first - index.maxBottom.begin())];
+    return top < t ? top : t;
+}
+
+static void compute_page_stops(Art* art, int V)
+{
+    LineIndex index;
+    build_index(art, index);
+    art->pageStopCount = 0;
+    memset(art->pageStops, 0, sizeof art->pageStops);
+    for (ArtLine* line = art->lines; line; line = line->next)
+        line->placed = 0;
+    long long s = 0;
+    for (;;) {
+        art->pageStops[art->pageStopCount++] = (int)s;
+        if (art->pageStopCount == ART_MAX_PAGE_STOPS)
+            FATAL("Max lines overload !");
+        // Mark the lines the page shows whole: tops in [s, s + V].
+        auto from = std::lower_bound(index.tops.begin(), index.tops.end(), s);
+        auto to = std::upper_bound(index.tops.begin(), index.tops.end(), s + V);
+        for (auto it = from; it != to; ++it) {
+            ArtLine* line = index.byTop[(size_t)(it - index.tops.begin())];
+            if (bottom_of(line) <= s + V)
+                line->placed = 1;
+        }
+        // The nearest unplaced line that crosses the bottom edge.
+        auto below = std::upper_bound(index.bottoms.begin(), index.bottoms.end(), s + V);
+        size_t i = (size_t)(below - index.bottoms.begin());
+        while (i < index.byBottom.size() && index.byBottom[i]->placed)
+            i++;
+        if (i == index.byBottom.size())
+            break;
+        long long t = index.bottoms[i] - 1;
+        s = aligned_stop(index, t);
+    }
+}
+
+void art_set_view(Art* art, const Pix* view)
+{
+    if (!view)
+        return;
+    if (!art->view || art->view->height != view->height)
+        compute_page_stops(art, view->height);
+    art->viewPix = *view;
+    art->view = &art->viewPix;
+}
+
+void art_set_pointer(Art* art, int x, int y)
+{
+    art->pointerX = x;
+    art->pointerY = y;
+}
+
+// ---- Scroll rules -----------------------------------------------------------------
+
+static int align_top(const Art* art, int off)
+{
+    int m = 0;
+    for (const ArtLine* line = art->lines; line; line = line->next) {
+        int top = line->y + off;
+        if (top < 0 && top + line->height > 0)
+            m = std::max(m, -top);
+    }
+    return off + m;
+}
+
+static int right_column_offset(const Art* art, int off)
+{
+    int V = view_height(art);
+    int m = 0;
+    for (const ArtLine* line = art->lines; line; line = line->next) {
+        int top = line->y + off;
+        if (top < V && top + line->height > V)
+            m = std::max(m, V - top);
+    }
+    return off - V + m;
+}
+
+static int line_step(const Art* art)
+{
+    int off = -art->scroll;
+    const ArtLine* nearest = nullptr;
+    int m = 0;
+    for (const ArtLine* line = art->lines; line; line = line->next) {
+        if (line->y + off < 0)
+            continue;
+        int bottom = line->y + line->height + off;
+        if (!nearest || bottom < m) {
+            nearest = line;
+            m = bottom;
+        }
+    }
+    if (!nearest) {
+        log_message("FUCKED!");
+        return 0;
+    }
+    int step = 0;
+    for (const ArtLine* line = art->lines; line; line = line->next)
+        if (line->y + off >= 0 && line->y + line->height + off == m)
+            step = std::max(step, line->height);
+    return step;
+}
+
+static int last_stop_at_or_before(const Art* art, int s)
+{
+    int j = 0;
+    for (int i = 0; i < art->pageStopCount; i++)
+        if (art->pageStops[i] <= s)
+            j = i;
+    return j;
+}
+
+static int first_stop_after(const Art* art, int s)
+{
+    for (int i = 0; i < art->pageStopCount; i++)
+        if (art->pageStops[i] > s)
+            return i;
+    return art->pageStopCount;
+}
+
+// ---- Scroll moves (nothing happens before a view is attached) ---------------------
+
+void art_home(Art* art)
+{
+    int n = art->pageStopCount;
+    if (n == 0)
+        return;
+    art->scroll = art->pageStops[0];
+    if (art->columns)
+        art->rightColumnOffset = n > 1 ? -art->pageStops[1] : ART_NO_RIGHT_COLUMN;
+}
+
+void art_end(Art* art)
+{
+    int n = art->pageStopCount;
+    if (n == 0)
+        return;
+    if (!art->columns) {
+        art->scroll = art->pageStops[n - 1];
+    } else if (n == 1) {
+        art->scroll = art->pageStops[0];
+        art->rightColumnOffset = ART_NO_RIGHT_COLUMN;
+    } else {
+        art->scroll = art->pageStops[n - 2];
+        art->rightColumnOffset = -art->pageStops[n - 1];
+    }
+}
+
+void art_page_down(Art* art)
+{
+    int n = art->pageStopCount;
+    if (n == 0)
+        return;
+    const int* stop = art->pageStops;
+    if (!art->columns) {
+        if (!art->scrollPages)
+            return;
+        int i = first_stop_after(art, art->scroll);
+        if (n == 1 || i == n)
+            art_end(art);
+        else
+            art->scroll = stop[i];
+        return;
+    }
+    if (!art->columnStep && !art->pageStep)
+        return;
+    if (n == 1) {
+        art_end(art);
+        return;
+    }
+    int i = first_stop_after(art, art->scroll);
+    int step = art->columnStep ? 0 : 1;
+    if (i + 1 + step >= n) {
+        art_end(art);
+        return;
+    }
+    art->scroll = stop[i + step];
+    art->rightColumnOffset = -stop[i + 1 + step];
+}
+
+void art_page_up(Art* art)
+{
+    int n = art->pageStopCount;
+    if (n == 0)
+        return;
+    const int* stop = art->pageStops;
+    if (!art->columns) {
+        if (!art->scrollPages)
+            return;
+        int j = last_stop_at_or_before(art, art->scroll);
+        if (n == 1 || j == 0)
+            art_home(art);
+        else
+            art->scroll = stop[j - 1];
+        return;
+    }
+    if (!art->columnStep && !art->pageStep)
+        return;
+    int j = last_stop_at_or_before(art, art->scroll);
+    if (n == 1 || j == 0) {
+        art_home(art);
+        return;
+    }
+    if (art->columnStep) {
+        art->scroll = stop[j - 1];
+        art->rightColumnOffset = -stop[j];
+    } else {
+        int k = std::max(j - 2, 0);
+        art->scroll = stop[k];
+        art->rightColumnOffset = -stop[k + 1];
+    }
+}
+
+static void finish_line_move(Art* art)
+{
+    art->scroll = -align_top(art, -art->scroll);
+    if (art->columns)
+        art->rightColumnOffset = right_column_offset(art, -art->scroll);
+}
+
+void art_line_down(Art* art)
+{
+    int n = art->pageStopCount;
+    if (n == 0 || !art->scrollLines)
+        return;
+    art->scroll += line_step(art);
+    int last = !art->columns ? n - 1 : (n == 1 ? 0 : n - 2);
+    int limit = art->pageStops[last];
+    if (art->scroll > limit)
+        art->scroll = limit;
+    finish_line_move(art);
+}
+
+void art_line_up(Art* art)
+{
+    if (art->pageStopCount == 0 || !art->scrollLines)
+        return;
+    art->scroll -= line_step(art);
+    if (art->scroll < 0)
+        art->scroll = 0;
+    finish_line_move(art);
+}
+
+void art_get_scroll(const Art* art, int view[2])
+{
+    view[0] = art->scroll;
+    view[1] = art->rightColumnOffset;
+}
+
+void art_set_scroll(Art* art, const int view[2])
+{
+    art->scroll = view[0];
+    art->rightColumnOffset = view[1];
+    art->needsHome = 0;
+}
+
+float art_scroll_fraction(const Art* art)
+{
+    if (art->contentHeight < 2)
+        return 0;
+    int n = art->pageStopCount;
+    int needed = art->columns ? 3 : 2;
+    if (n < needed)
+        return 1;
+    int last = art->pageStops[art->columns ? n - 2 : n - 1];
+    if (art->scroll >= last)
+        return 1;
+    float f = (float)art->scroll / (float)last;
+    return std::min(std::max(f, 0.0f), 1.0f);
+}
+
+// ---- Hover ------------------------------------------------------------------------
+
+void art_hover_link(Art* art, int linkId)
+{
+    art->hoveredLinkId = -1;
+    art->hoveredTarget = nullptr;
+    for (const LinkTarget* t = art->linkTargets; t; t = t->next) {
+        if (t->linkId == linkId) {
+            art->hoveredLinkId = linkId;
+            art->hoveredTarget = t->text;
+            return;
+        }
+    }
+}
+
+void art_clear_hover(Art* art)
+{
+    art->hoveredLinkId = -1;
+    art->hoveredTarget = nullptr;
+}
+
+const char* art_hovered_target(const Art* art)
+{
+    return art->hoveredTarget;
+}
+
+static void set_spacing(const TextRun* run)
+{
+    TtfEngine* engine = art_text_engine();
+    engine->letter_spacing = run->letterExtra;
+    engine->space_extra = run->spaceExtra;
+}
+
+static int line_visible(const Art* art, const ArtLine* line, int x0, int off)
+{
+    int V = view_height(art);
+    int top = off + line->y;
+    return x0 + line->x + line->width >= 0 && x0 + line->x < art->view->width && top >= 0 &&
+           top + line->height <= V;
+}
+
+static int hit_line(const Art* art, const ArtLine* line, int x0, int off)
+{
+    if (!line->hasLink || !line_visible(art, line, x0, off))
+        return -1;
+    for (const TextRun* run = line->runs; run; run = run->next) {
+        if (!run->isLink)
+            continue;
+        int hit;
+        if (run->face) {
+            set_spacing(run);
+            hit = ttf_hit_test(art_text_engine(), art->pointerX, art->pointerY, run->text,
+                               x0 + run->x, off + run->y, run->face);
+        } else {
+            hit = bitfont_hit_test(art_bitmap_font(), art->pointerX, art->pointerY, run->text,
+                                   x0 + run->x, off + run->y);
+        }
+        if (hit)
+            return run->linkId;
+    }
+    return -1;
+}
+
+static int hit_pictures(const Art* art, int x0, int off)
+{
+    for (const ArtPicture* pic = art->pictures; pic; pic = pic->next) {
+        if (!pic->isLink)
+            continue;
+        int px = x0 + pic->x, py = off + pic->y;
+        if (px <= art->pointerX && art->pointerX <= px + pic->basePix->width && py <= art->pointerY &&
+            art->pointerY <= py + pic->basePix->height)
+            return pic->linkId;
+    }
+    return -1;
+}
+
+static int hit_column(const Art* art, int x0, int off)
+{
+    for (const ArtLine* line = art->lines; line; line = line->next) {
+        int id = hit_line(art, line, x0, off);
+        if (id != -1)
+            return id;
+    }
+    return hit_pictures(art, x0, off);
+}
+
+// ---- Drawing -----------------------------------------------------------------------
+
+static void draw_line_runs(Art* art, const ArtLine* line, int x0, int off)
+{
+    if (!line_visible(art, line, x0, off))
+        return;
+    for (const TextRun* run = line->runs; run; run = run->next) {
+        uint32_t colour = run->isLink && run->linkId == art->hoveredLinkId ? 0xFF0000u : run->colour;
+        if (run->face) {
+            set_spacing(run);
+            ttf_draw_text(art_text_engine(), run->text, x0 + run->x, off + run->y, colour, run->face,
+                          art->view, 0, run->antialias);
+        } else {
+            bitfont_draw_text(art_bitmap_font(), run->text, x0 + run->x, off + run->y, colour,
+                              art->view, 0);
+        }
+    }
+}
+
+// draw_line plots every point of a line, inside the view or not. A rule that
+// misses the view draws nothing, and a level or upright rule is cut to the
+// view first: the same pixels, without walking millions of points of a long
+// rule (or of a right column that shows nothing) every frame.
+static void draw_rule(Pix* view, int xa, int xb, int ya, int yb, uint32_t colour)
+{
+    int w = view->width, h = view->height;
+    if (std::max(xa, xb) < 0 || std::min(xa, xb) >= w || std::max(ya, yb) < 0 ||
+        std::min(ya, yb) >= h)
+        return;
+    if (ya == yb) {
+        xa = std::min(std::max(xa, 0), w - 1);
+        xb = std::min(std::max(xb, 0), w - 1);
+    } else if (xa == xb) {
+        ya = std::min(std::max(ya, 0), h - 1);
+        yb = std::min(std::max(yb, 0), h - 1);
+    }
+    draw_line(xa, xb, ya, yb, colour, view);
+}
+
+static void draw_column(Art* art, int x0, int off)
+{
+    for (const ArtPicture* pic = art->pictures; pic; pic = pic->next) {
+        const Pix* image = pic->isLink && pic->hasHover && pic->alterPix &&
+                                   pic->linkId == art->hoveredLinkId
+                               ? pic->alterPix
+                               : pic->basePix;
+        blit(image, x0 + pic->x, off + pic->y, art->view, BLIT_KEYED, 1.0f);
+    }
+    for (const ArtRule* rule = art->rules; rule; rule = rule->next)
+        draw_rule(art->view, x0 + rule->x1, x0 + rule->x2, off + rule->y1, off + rule->y2,
+                  rule->colour);
+    for (const ArtLine* line = art->lines; line; line = line->next)
+        draw_line_runs(art, line, x0, off);
+}
+
+void art_render(Art* art, int x0, int detectHover, int draw, int drawRight)
+{
+    if (!art->view)
+        return;
+    if (art->needsHome) {
+        art->needsHome = 0;
+        art_home(art);
+    }
+    if (detectHover == 1) {
+        int id = hit_column(art, x0, -art->scroll);
+        if (id == -1 && art->columns)
+            id = hit_column(art, x0 + RIGHT_COLUMN_X, art->rightColumnOffset);
+        art_hover_link(art, id);
+    }
+    if (draw == 1)
+        draw_column(art, x0, -art->scroll);
+    if (art->columns && drawRight == 1)
+        draw_column(art, x0 + RIGHT_COLUMN_X, art->rightColumnOffset);
+}
+
+// ---- Caption -----------------------------------------------------------------------
+
+// The first ":ALT:" with at least one character after it, or -1.
+static int caption_split(const char* text)
+{
+    int length = (int)strlen(text);
+    const char* at = strstr(text, ":ALT:");
+    if (at && (int)(at - text) < length - 5)
+        return (int)(at - text);
+    return -1;
+}
+
+void art_draw_caption(Art* art, int x, int y, Pix* target)
+{
+    if (!target || !target->pixels)
+        return;
+    static char buffer[ART_TEXT_SIZE];
+    const char* text = nullptr;
+    if (art->hoveredTarget) {
+        strncpy(buffer, art->hoveredTarget, sizeof buffer - 1);
+        buffer[sizeof buffer - 1] = 0;
+        int p = caption_split(buffer);
+        text = p >= 0 ? buffer + p + 5 : buffer;
+    } else if (art->title) {
+        text = art->title;
+    } else {
+        return;
+    }
+    if (art->titleFace) {
+        TtfEngine* engine = art_text_engine();
+        engine->letter_spacing = 0;
+        engine->space_extra = 0;
+        ttf_draw_text(engine, text, x, y, art->titleColour, art->titleFace, target, 0,
+                      art->titleAntialias);
+    } else {
+        bitfont_draw_text(art_bitmap_font(), text, x, y, art->titleColour, target, 0);
+    }
+}
+
+void link_action_text(const char* source, char* destination)
+{
+    destination[0] = 0;
+    if (!source || !source[0])
+        return;
+    strncpy(destination, source, ART_TEXT_SIZE - 1);
+    destination[ART_TEXT_SIZE - 1] = 0;
+    if (strlen(destination) < 6)
+        return;
+    int p = caption_split(destination);
+    if (p >= 0)
+        destination[p] = 0;
+}
+
+// ---- Link selection ----------------------------------------------------------------
+
+int art_first_visible_link(const Art* art)
+{
+    const LinksTable& table = art->linksTable;
+    if (table.count == 0)
+        return -1;
+    if (art->scroll == 0)
+        return 0;
+    for (int i = 0; i < table.count; i++)
+        if (table.entries[i].y - art->scroll >= 0)
+            return i;
+    return -1;
+}
+
+int art_last_visible_link(const Art* art)
+{
+    const LinksTable& table = art->linksTable;
+    if (table.count == 0)
+        return -1;
+    int V = view_height(art);
+    int result = -1;
+    for (int i = 0; i < table.count; i++) {
+        int bottom = table.entries[i].y + table.entries[i].height - art->scroll;
+        if (bottom >= 0 && bottom <= V)
+            result = i;
+    }
+    if (art->columns) {
+        for (int i = 0; i < table.count; i++) {
+            long long bottom = (long long)table.entries[i].y + table.entries[i].height +
+                               art->rightColumnOffset;
+            if (bottom >= 0 && bottom <= V)
+                result = i;
+        }
+    }
+    return result;
+}
+
+int art_link_id_at(const Art* art, int index)
+{
+    if (index < 0 || index >= art->linksTable.count)
+        return -1;
+    return art->linksTable.entries[index].linkId;
+}
+
+void art_hover_link_at(Art* art, int index)
+{
+    if (index < 0 || index >= art->linksTable.count)
+        return;
+    art_hover_link(art, art->linksTable.entries[index].linkId);
+}

@@ -1,0 +1,688 @@
+// The article parser: one pass over the source lines, placing every piece of
+// text at the pen as it goes; justification runs last.
+#include "articles/parse.h"
+
+#include "app/misc.h"
+#include "articles/art.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/bitfont.h"
+#include "gfx/gfx.h"
+#include "text/ttfengine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static const char kUnit[] = "parse";
+
+// Coordinates are held well inside int so that no sum of a coordinate, a run
+// width and a view offset can overflow; no real article comes near this.
+static const long long kCoordLimit = 1 << 28;
+
+enum { TAB_SPACES = 8, PIECE_MAX = ART_TEXT_SIZE - 1 };
+
+struct ParseState {
+    int penX, penY;
+    char face[ART_FACE_NAME_SIZE];
+    int sizeWidth, sizeHeight;
+    int bold, italic, underline;
+    uint32_t colour;
+    int antialias;
+    GlyphSet* faceHandle;       // null: the bitmap font
+    int facePending;
+    int justifyMode;
+    int justifyLimit;
+    int link;
+    int hlinePending, gotoPending;
+    int gotoX, gotoY;
+    char lineText[ART_TEXT_SIZE];
+    char continuation[ART_TEXT_SIZE];
+    char piece[ART_TEXT_SIZE];
+};
+
+// Argument scratch shared by every parse (one article is parsed at a time).
+static char argumentA[ART_TEXT_SIZE];
+static char argumentB[ART_TEXT_SIZE];
+static char argumentC[ART_TEXT_SIZE];
+
+static int clamp_coord(long long v)
+{
+    if (v > kCoordLimit)
+        return (int)kCoordLimit;
+    if (v < -kCoordLimit)
+        return (int)-kCoordLimit;
+    return (int)v;
+}
+
+static int is_line_end(char c)
+{
+    return c == 0 || c == '\n' || c == '\r';
+}
+
+static int is_fixed_face(const ParseState& st)
+{
+    return !strcmp(st.face, ":FIXED");
+}
+
+static void copy_limited(char* destination, const char* source, size_t size)
+{
+    size_t n = strlen(source);
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(destination, source, n);
+    destination[n] = 0;
+}
+
+static char* copy_text(const char* text)
+{
+    size_t n = strlen(text);
+    char* copy = new char[n + 1];
+    memcpy(copy, text, n + 1);
+    return copy;
+}
+
+// ---- Numbers ------------------------------------------------------------------
+
+// The C "%i" conversion; 0 when nothing could be read. Out-of-range values
+// are held at the int limits.
+static int read_int(const char* p, int* value)
+{
+    char* end = nullptr;
+    long long v = strtoll(p, &end, 0);
+    if (end == p)
+        return 0;
+    if (v > 0x7FFFFFFFLL)
+        v = 0x7FFFFFFFLL;
+    if (v < -0x80000000LL)
+        v = -0x80000000LL;
+    *value = (int)v;
+    return 1;
+}
+
+static int read_hex(const char* p, uint32_t* value)
+{
+    char* end = nullptr;
+    unsigned long long v = strtoull(p, &end, 16);
+    if (end == p)
+        return 0;
+    *value = (uint32_t)v;
+    return 1;
+}
+
+// A GOTO or FLINE coordinate: "+n" and "-n" are relative, anything else absolute.
+struct Coordinate {
+    int relative;
+    long long value;
+};
+
+static Coordinate read_coordinate(const char* p)
+{
+    Coordinate c = {0, 0};
+    int v = 0;
+    if (*p == '+' || *p == '-') {
+        c.relative = 1;
+        if (!read_int(p + 1, &v))
+            FATAL("Error inside token !");
+        c.value = *p == '-' ? -(long long)v : (long long)v;
+    } else {
+        if (!read_int(p, &v))
+            FATAL("Error inside token !");
+        c.value = v;
+    }
+    return c;
+}
+
+static const char* find_colon(const char* p, int stopAtTagEnd)
+{
+    for (;; p++) {
+        if (is_line_end(*p) || (stopAtTagEnd && p[0] == '#' && p[1] == '>'))
+            FATAL("Unexpected end of token !");
+        if (*p == ':')
+            return p;
+    }
+}
+
+// Copies the argument up to the first "#>" into out; returns the "#>".
+static const char* copy_to_tag_end(const char* p, char* out)
+{
+    size_t n = 0;
+    for (; !(p[0] == '#' && p[1] == '>'); p++) {
+        if (is_line_end(*p))
+            FATAL("Unexpected end of token !");
+        out[n++] = *p;
+    }
+    out[n] = 0;
+    return p;
+}
+
+// ---- Faces and measuring --------------------------------------------------------
+
+static void resolve_face(Art* art, ParseState& st)
+{
+    if (!st.facePending)
+        return;
+    st.faceHandle = art_preload_font(art, st.face, st.sizeWidth, st.sizeHeight, st.bold,
+                                     st.italic, st.underline);
+    st.facePending = 0;
+}
+
+static void measure(const ParseState& st, const char* text, int* width, int* height)
+{
+    *width = 0;
+    *height = 0;
+    if (!st.faceHandle) {
+        bitfont_measure(art_bitmap_font(), text, width, height);
+        return;
+    }
+    TtfEngine* engine = art_text_engine();
+    engine->letter_spacing = 0;
+    engine->space_extra = 0;
+    TtfExtent extent = ttf_measure(engine, text, st.faceHandle);
+    *width = extent.width;
+    *height = extent.height;
+}
+
+static void raise_content(Art* art, int y)
+{
+    if (y > art->contentHeight)
+        art->contentHeight = y;
+}
+
+// ---- Lines and runs -------------------------------------------------------------
+
+static ArtLine* new_line(Art* art, const ParseState& st)
+{
+    ArtLine* line = new ArtLine();
+    line->x = st.penX;
+    line->y = st.penY;
+    art_add_line(art, line);
+    return line;
+}
+
+static TextRun* new_run(const ParseState& st, const char* piece, int x, int y, int width,
+                        int height)
+{
+    TextRun* run = new TextRun();
+    run->justifyMode = st.justifyMode;
+    run->justifyLimit = st.justifyLimit;
+    run->x = x;
+    run->y = y;
+    run->width = width;
+    run->height = height;
+    run->text = copy_text(piece);
+    run->colour = st.colour;
+    run->antialias = st.antialias;
+    run->face = st.faceHandle;
+    run->isLink = st.link != -1;
+    run->linkId = st.link;
+    return run;
+}
+
+static void append_run(ArtLine* line, TextRun* run)
+{
+    TextRun** tail = &line->runs;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = run;
+}
+
+// Copies text into the piece up to a line end (or "<#" when stopAtTag),
+// writing eight spaces for each tab; the piece is cut at 4095 characters.
+// Returns where the copy stopped.
+static const char* build_piece(const char* p, char* piece, int stopAtTag)
+{
+    size_t n = 0;
+    for (; !is_line_end(*p); p++) {
+        if (stopAtTag && p[0] == '<' && p[1] == '#')
+            break;
+        if (*p == '\t') {
+            for (int i = 0; i < TAB_SPACES && n < PIECE_MAX; i++)
+                piece[n++] = ' ';
+        } else if (n < PIECE_MAX) {
+            piece[n++] = *p;
+        }
+    }
+    piece[n] = 0;
+    return p;
+}
+
+static int is_blank(const char* text)
+{
+    for (; *text; text++)
+        if (*text != '\t' && *text != '\n' && *text != '\r')
+            return 0;
+    return 1;
+}
+
+static void layout_blank(Art* art, ParseState& st)
+{
+    resolve_face(art, st);
+    int width, height;
+    measure(st, " ", &width, &height);
+    st.penY = clamp_coord((long long)st.penY + height);
+    raise_content(art, st.penY);
+}
+
+static void layout_plain(Art* art, ParseState& st)
+{
+    resolve_face(art, st);
+    ArtLine* line = new_line(art, st);
+    build_piece(st.lineText, st.piece, 0);
+    int width, height;
+    measure(st, st.piece, &width, &height);
+    TextRun* run = new_run(st, st.piece, st.penX, clamp_coord((long long)st.penY + height), width,
+                           height);
+    line->justified = run->justifyMode != 0;
+    line->width = width;
+    line->height = height;
+    line->runs = run;
+    line->hasLink = run->isLink;
+    st.penY = clamp_coord((long long)st.penY + height);
+    raise_content(art, st.penY);
+}
+
+// ---- Tags -------------------------------------------------------------------------
+
+// TITLE, AUTHOR, KEYWORDS: the text runs to "<#END#>" on the same line.
+// Returns where the "#>" skip starts: inside "<#END#>", so it is consumed.
+static const char* handle_header(Art* art, ParseState& st, const char* text, int which)
+{
+    static const char* const errors[] = {"Error in <#TITLE#> token !",
+                                         "Error in <#AUTHOR#> token !",
+                                         "Error in <#KEYWORDS#> token !"};
+    const char* end = text;
+    for (; strncmp(end, "<#END#>", 7); end++)
+        if (is_line_end(*end))
+            FATAL(errors[which]);
+    size_t n = (size_t)(end - text);
+    if (n > 0) {
+        memcpy(argumentA, text, n);
+        argumentA[n] = 0;
+        if (which == 0) {
+            resolve_face(art, st);
+            delete[] art->title;
+            art->title = copy_text(argumentA);
+            art->titleColour = st.colour;
+            art->titleAntialias = st.antialias;
+            art->titleFace = st.faceHandle;
+            log_message("ART_TITLE: %s", argumentA);
+        } else {
+            log_message(which == 1 ? "ART_AUTHOR: %s" : "ART_KEYWORDS: %s", argumentA);
+        }
+    }
+    return end + 2;
+}
+
+static void handle_facename(ParseState& st, const char* arg)
+{
+    copy_to_tag_end(arg, argumentA);
+    if (!strcmp(argumentA, ":FIXED")) {
+        strcpy(st.face, ":FIXED");
+        st.faceHandle = nullptr;
+        st.facePending = 0;
+    } else {
+        copy_limited(st.face, argumentA, sizeof st.face);
+        st.facePending = 1;
+    }
+}
+
+static void set_style(ParseState& st, int* flag, int value)
+{
+    *flag = value;
+    if (!is_fixed_face(st))
+        st.facePending = 1;
+}
+
+static void handle_size(ParseState& st, const char* arg)
+{
+    int w = 0, h = 0;
+    if (!read_int(arg, &w))
+        FATAL("Error inside token !");
+    const char* colon = find_colon(arg, 0);
+    if (!read_int(colon + 1, &h))
+        FATAL("Error inside token !");
+    if (w < 2 || h < 2)
+        FATAL("Fontsize -> Out of range !");
+    if (w != st.sizeWidth || h != st.sizeHeight) {
+        st.sizeWidth = w;
+        st.sizeHeight = h;
+        if (!is_fixed_face(st))
+            st.facePending = 1;
+    }
+}
+
+// Cuts the line text after the tag's "#>" (or at the given point) and keeps
+// what follows as the continuation laid out on a new line.
+static void cut_line(ParseState& st, char* at, int keepLineEnds)
+{
+    st.continuation[0] = 0;
+    if (keepLineEnds || !is_line_end(*at))
+        strcpy(st.continuation, at);
+    *at = 0;
+}
+
+static void handle_hline(ParseState& st, char* key)
+{
+    cut_line(st, key + strlen("HLINE#>"), 1);
+    st.hlinePending = 1;
+}
+
+static void handle_goto(ParseState& st, char* arg)
+{
+    Coordinate x = read_coordinate(arg);
+    const char* colon = find_colon(arg, 0);
+    Coordinate y = read_coordinate(colon + 1);
+    if (x.relative && y.value == 0) {
+        st.penX = clamp_coord(st.penX + x.value);
+        return;
+    }
+    st.gotoX = clamp_coord(x.relative ? st.penX + x.value : x.value);
+    st.gotoY = clamp_coord(y.relative ? st.penY + y.value : y.value);
+    char* end = arg;
+    for (; !(end[0] == '#' && end[1] == '>'); end++)
+        if (is_line_end(*end))
+            FATAL("Unexpected end of token !");
+    cut_line(st, end + 2, 0);
+    st.gotoPending = 1;
+}
+
+static void handle_scroll(Art* art, const char* arg)
+{
+    int* switches[4] = {&art->scrollLines, &art->scrollPages, &art->columnStep, &art->pageStep};
+    for (int i = 0; i < 4; i++) {
+        char c = arg[2 * i];
+        if (c == '1')
+            *switches[i] = 1;
+        else if (c == '0')
+            *switches[i] = 0;
+        else
+            FATAL("Unexpected value !");
+        if (i < 3 && arg[2 * i + 1] == 0)
+            FATAL("Unexpected value !");
+    }
+}
+
+static void handle_piclink(Art* art, const ParseState& st, const char* arg)
+{
+    const char* p = arg;
+    size_t n = 0;
+    for (; *p != ':'; p++) {
+        if (is_line_end(*p) || (p[0] == '#' && p[1] == '>'))
+            FATAL("Unexpected end of token !");
+        argumentA[n++] = *p;
+    }
+    argumentA[n] = 0;
+    p++;
+    n = 0;
+    for (; *p != ':' && !(p[0] == '#' && p[1] == '>'); p++) {
+        if (is_line_end(*p))
+            FATAL("Unexpected end of token !");
+        argumentB[n++] = *p;
+    }
+    argumentB[n] = 0;
+    const char* hover = nullptr;
+    const char* target = argumentB;
+    if (*p == ':') {
+        copy_to_tag_end(p + 1, argumentC);
+        hover = argumentB;
+        target = argumentC;
+    }
+    int id = art_link_id(art, target);
+    art_add_picture(art, st.penX, st.penY, argumentA, hover, 1, id);
+}
+
+static void handle_fline(Art* art, const ParseState& st, const char* arg)
+{
+    long long v[4];
+    const char* p = arg;
+    for (int i = 0; i < 4; i++) {
+        Coordinate c = read_coordinate(p);
+        long long origin = i < 2 ? st.penX : st.penY;
+        v[i] = c.relative ? origin + c.value : c.value;
+        if (i < 3)
+            p = find_colon(p, 1) + 1;
+    }
+    art_add_rule(art, clamp_coord(v[0]), clamp_coord(v[1]), clamp_coord(v[2]), clamp_coord(v[3]),
+                 st.colour);
+}
+
+static int key_is(const char* key, const char* name)
+{
+    return !strncmp(key, name, strlen(name));
+}
+
+// Handles the tag whose key starts at key; returns where the skip to the
+// tag's "#>" starts.
+static const char* handle_tag(Art* art, ParseState& st, char* key)
+{
+    if (key_is(key, "TITLE#>"))
+        return handle_header(art, st, key + 7, 0);
+    if (key_is(key, "AUTHOR#>"))
+        return handle_header(art, st, key + 8, 1);
+    if (key_is(key, "KEYWORDS#>"))
+        return handle_header(art, st, key + 10, 2);
+    if (key_is(key, "FACENAME:"))
+        handle_facename(st, key + 9);
+    else if (key_is(key, "BOLD#>"))
+        set_style(st, &st.bold, 1);
+    else if (key_is(key, "ITALIC#>"))
+        set_style(st, &st.italic, 1);
+    else if (key_is(key, "UNDERLINE#>"))
+        set_style(st, &st.underline, 1);
+    else if (key_is(key, "NBOLD#>"))
+        set_style(st, &st.bold, 0);
+    else if (key_is(key, "NITALIC#>"))
+        set_style(st, &st.italic, 0);
+    else if (key_is(key, "NUNDERLINE#>"))
+        set_style(st, &st.underline, 0);
+    else if (key_is(key, "SIZE:"))
+        handle_size(st, key + 5);
+    else if (key_is(key, "COLOR:")) {
+        if (!read_hex(key + 6, &st.colour))
+            FATAL("Error inside token !");
+    } else if (key_is(key, "AA_OFF"))
+        st.antialias = 0;
+    else if (key_is(key, "AA_ON"))
+        st.antialias = 1;
+    else if (key_is(key, "HLINE#>"))
+        handle_hline(st, key);
+    else if (key_is(key, "GOTO:"))
+        handle_goto(st, key + 5);
+    else if (key_is(key, "COLUMNS#>"))
+        art->columns = 1;
+    else if (key_is(key, "PICTURE:")) {
+        copy_to_tag_end(key + 8, argumentA);
+        art_add_picture(art, st.penX, st.penY, argumentA, nullptr, 0, -1);
+    } else if (key_is(key, "JUSTIFY1#>"))
+        st.justifyMode = 1;
+    else if (key_is(key, "JUSTIFY2#>"))
+        st.justifyMode = 2;
+    else if (key_is(key, "ENDJ#>"))
+        st.justifyMode = 0;
+    else if (key_is(key, "LINK:")) {
+        copy_to_tag_end(key + 5, argumentA);
+        st.link = art_link_id(art, argumentA);
+    } else if (key_is(key, "ENDL#>"))
+        st.link = -1;
+    else if (key_is(key, "SCROLL:"))
+        handle_scroll(art, key + 7);
+    else if (key_is(key, "PICLINK:"))
+        handle_piclink(art, st, key + 8);
+    else if (key_is(key, "FLINE:"))
+        handle_fline(art, st, key + 6);
+    else if (key_is(key, "JLIMIT:")) {
+        int n = 0;
+        if (!read_int(key + 7, &n))
+            FATAL("Error inside token !");
+        if (n < 2)
+            FATAL("JLIMIT -> invalid value !");
+        st.justifyLimit = n;
+    }
+    return key;
+}
+
+static char* skip_to_tag_end(char* p)
+{
+    for (; !(p[0] == '#' && p[1] == '>'); p++)
+        if (is_line_end(*p))
+            FATAL("Unexpected end of tag !");
+    return p + 2;
+}
+
+static void layout_tagged(Art* art, ParseState& st)
+{
+    char* p = st.lineText;
+    ArtLine* line = nullptr;
+    long long widthSum = 0;
+    int lineHeight = 0;
+    for (;;) {
+        p = (char*)build_piece(p, st.piece, 1);
+        if (st.piece[0]) {
+            resolve_face(art, st);
+            if (!line)
+                line = new_line(art, st);
+            int width, height;
+            measure(st, st.piece, &width, &height);
+            append_run(line, new_run(st, st.piece, st.penX, st.penY, width, height));
+            if (height > lineHeight)
+                lineHeight = height;
+            widthSum += width;
+            st.penX = clamp_coord((long long)st.penX + width);
+        }
+        if (is_line_end(*p))
+            break;
+        char* key = p + 2;
+        p = skip_to_tag_end((char*)handle_tag(art, st, key));
+    }
+    st.penY = clamp_coord((long long)st.penY + lineHeight);
+    raise_content(art, st.penY);
+    if (!line)
+        return;
+    line->width = clamp_coord(widthSum);
+    line->height = lineHeight;
+    for (TextRun* run = line->runs; run; run = run->next) {
+        run->y = clamp_coord((long long)run->y + lineHeight);
+        if (run->justifyMode != 0)
+            line->justified = 1;
+        if (run->isLink)
+            line->hasLink = 1;
+    }
+}
+
+// ---- Main loop -------------------------------------------------------------------
+
+// Closes the article on every way out, a trapped fatal stop included.
+struct ArticleFile {
+    FILE* file;
+    ResourceLock* lock;
+    ~ArticleFile()
+    {
+        if (file)
+            fclose(file);
+        if (lock) {
+            char path[sizeof lock->path];
+            strncpy(path, lock->path, sizeof path - 1);
+            path[sizeof path - 1] = 0;
+            resource_unlock(path);
+        }
+    }
+};
+
+static void start_state(ParseState& st)
+{
+    memset(&st, 0, sizeof st);
+    strcpy(st.face, ":FIXED");
+    st.sizeWidth = 8;
+    st.sizeHeight = 16;
+    st.colour = 0xFFFFFF;
+    st.antialias = 1;
+    st.justifyLimit = 320;
+    st.link = -1;
+}
+
+// Reads the next source line into the line text; 0 at the end of the file.
+static int read_source_line(FILE* file, ParseState& st)
+{
+    if (!fgets(st.lineText, sizeof st.lineText, file))
+        return 0;
+    if (st.lineText[0] == '\n' || st.lineText[0] == '\r')
+        strcpy(st.lineText, " \n");
+    return 1;
+}
+
+static void finish_article(Art* art)
+{
+    for (ArtPicture* pic = art->pictures; pic; pic = pic->next) {
+        int bottom = pic->y + pic->basePix->height;
+        if (pic->isLink && pic->hasHover && pic->alterPix && pic->y + pic->alterPix->height > bottom)
+            bottom = pic->y + pic->alterPix->height;
+        raise_content(art, bottom);
+    }
+    art->contentHeight = clamp_coord((long long)art->contentHeight + 20);
+    ArtLine* marker = new ArtLine();
+    marker->x = 0;
+    marker->y = art->contentHeight;
+    marker->width = 1;
+    marker->height = 1;
+    art_add_line(art, marker);
+    justify_lines(art);
+}
+
+void parse_article(Art* art, const char* name)
+{
+    ArticleFile source = {nullptr, resource_lock(name)};
+    source.file = fopen(source.lock->path, "rb");
+    if (!source.file) {
+        char message[400];
+        snprintf(message, sizeof message, "Cannot open %s file !", source.lock->path);
+        FATAL(message);
+    }
+    ParseState* state = new ParseState();
+    struct StateGuard {
+        ParseState* st;
+        ~StateGuard() { delete st; }
+    } guard = {state};
+    ParseState& st = *state;
+    start_state(st);
+    art->contentHeight = 0;
+
+    for (;;) {
+        if (st.hlinePending) {
+            st.penY = clamp_coord((long long)st.penY + 4);
+            art_add_rule(art, 0, st.justifyLimit, st.penY, st.penY, st.colour);
+            st.penY = clamp_coord((long long)st.penY + 4);
+            raise_content(art, st.penY);
+            st.hlinePending = 0;
+            strcpy(st.lineText, st.continuation);
+            st.penX = 0;
+        } else if (st.gotoPending) {
+            st.penX = st.gotoX;
+            st.penY = st.gotoY;
+            st.gotoPending = 0;
+            if (st.continuation[0]) {
+                strcpy(st.lineText, st.continuation);
+            } else {
+                st.penX = 0;
+                if (!read_source_line(source.file, st))
+                    break;
+            }
+        } else {
+            st.penX = 0;
+            if (!read_source_line(source.file, st))
+                break;
+        }
+        if (is_blank(st.lineText))
+            layout_blank(art, st);
+        else if (!strstr(st.lineText, "<#"))
+            layout_plain(art, st);
+        else
+            layout_tagged(art, st);
+    }
+    fclose(source.file);
+    source.file = nullptr;
+    char path[sizeof source.lock->path];
+    copy_limited(path, source.lock->path, sizeof path);
+    source.lock = nullptr;
+    resource_unlock(path);
+    finish_article(art);
+}

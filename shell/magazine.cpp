@@ -1,0 +1,295 @@
+// The magazine controller's life cycle: init, the frame skeleton with the
+// cover phases, the lockable back surface, presentation and statistics,
+// shutdown.
+#include "shell/magazine.h"
+
+#include "app/main.h"
+#include "app/misc.h"
+#include "articles/art.h"
+#include "articles/search.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/bitfont.h"
+#include "gfx/gifload.h"
+#include "music/msx.h"
+#include "platform/sdl.h"
+#include "text/ttfengine.h"
+#include "ui/begcover.h"
+#include "ui/endcover.h"
+#include "ui/panel.h"
+
+#include <cstdio>
+#include <cstring>
+
+static const char kUnit[] = "magazine";
+
+static const char kFirstArticle[] = "DATA/arts/index.art";
+enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480, FRAME_PITCH = FRAME_WIDTH * 4 };
+
+Magazine magazine;
+
+static void copy_name(char* target, const char* source, size_t size)
+{
+    memset(target, 0, size);
+    strncpy(target, source, size - 1);
+}
+
+static void reset_state()
+{
+    Magazine& m = magazine;
+    memset(&m, 0, sizeof m);
+    copy_name(m.article_name, kFirstArticle, sizeof m.article_name);
+    m.view_command = 1;
+    m.transition_style = 3;
+    m.last_mouse_x = -1;
+    m.last_mouse_y = -1;
+    m.mouse_awake = 1;
+}
+
+// ---- Init ----------------------------------------------------------------------
+
+static void init_video()
+{
+    Magazine& m = magazine;
+    m.back_surface = nullptr;
+    if (engineSetup.directXBlit) {
+        if (engineSetup.bitsPerPixel == 32)
+            m.back_surface = screenSurface;
+        else
+            m.back_surface = sdl().SDL_CreateRGBSurface(SDL_HWSURFACE, FRAME_WIDTH, FRAME_HEIGHT,
+                                                        32, 0xFF0000, 0xFF00, 0xFF, 0);
+    }
+    // Drawing straight into the surface needs rows without gaps; otherwise
+    // the software frame serves the whole run.
+    if (m.back_surface && m.back_surface->pitch != FRAME_PITCH) {
+        log_message("Pitch is %i", m.back_surface->pitch);
+        sdl().SDL_FreeSurface(m.back_surface);
+        m.back_surface = nullptr;
+    }
+    if (m.back_surface) {
+        m.frame.block = nullptr;
+        m.frame.pixels = nullptr;
+        m.frame.width = FRAME_WIDTH;
+        m.frame.height = FRAME_HEIGHT;
+    } else {
+        pix_alloc(&m.frame, FRAME_WIDTH, FRAME_HEIGHT);
+    }
+    pix_alloc(&m.previous_frame, FRAME_WIDTH, FRAME_HEIGHT);
+}
+
+static void load_font_list()
+{
+    ResourceLock* lock = resource_lock("DATA/configs/fonts.txt");
+    FILE* file = fopen(lock->path, "rb");
+    if (!file)
+        FATAL("Cannot open configs/fonts.txt file !");
+    char line[1024];
+    while (fgets(line, sizeof line, file)) {
+        line[strcspn(line, "\t\r\n")] = 0;
+        font_pool_add(magazine.ttf_engine, line);
+    }
+    fclose(file);
+    resource_unlock(lock->path);
+}
+
+static void load_first_article()
+{
+    Magazine& m = magazine;
+    copy_name(m.article_name, kFirstArticle, sizeof m.article_name);
+    m.article = new Art;
+    art_load(m.article, m.article_name);
+    art_set_view(m.article, &m.current_panel->image_a);
+}
+
+static void load_plasma()
+{
+    Magazine& m = magazine;
+    ResourceLock* lock = resource_lock("DATA/panels/plasma.gif");
+    if (!gif_load(lock->path, &m.plasma, nullptr))
+        FATAL("Pix loader error ![GIF]");
+    resource_unlock(lock->path);
+    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
+        FATAL("Wrong plasma file !");
+}
+
+void magazine_init()
+{
+    reset_state();
+    init_video();
+    magazine.bitfont = new BitFont("DATA/fonts/fixed.fnt");
+    magazine.ttf_engine = new TtfEngine;
+    ttf_engine_init(magazine.ttf_engine);
+    load_font_list();
+    art_use_fonts(magazine.ttf_engine, magazine.bitfont);
+    panels_load();
+    magazine.current_panel_index = 0;
+    load_first_article();
+    load_plasma();
+    search_init();
+    msx_init();
+}
+
+// ---- Video -----------------------------------------------------------------------
+
+int video_lock()
+{
+    Magazine& m = magazine;
+    if (!m.back_surface)
+        return 1;
+    if (m.surface_locked == 1)
+        FATAL("Already locked !");
+    if (sdl().SDL_LockSurface(m.back_surface) < 0) {
+        sdl().SDL_UnlockSurface(m.back_surface);
+        m.frame_abandoned = 1;
+        return 0;
+    }
+    m.surface_locked = 1;
+    m.frame.pixels = static_cast<uint32_t*>(m.back_surface->pixels);
+    if (m.back_surface->pitch != FRAME_PITCH)
+        FATAL("Pitch fucked ?!");
+    return 1;
+}
+
+void present_frame()
+{
+    Magazine& m = magazine;
+    if (!m.back_surface) {
+        present_pix(&m.frame, 0, 0);
+        m.stats_frames++;
+        return;
+    }
+    if (m.presented == 1)
+        return;
+    m.presented = 1;
+    sdl().SDL_UnlockSurface(m.back_surface);
+    m.surface_locked = 0;
+    present_surface(m.back_surface);
+    m.stats_frames++;
+}
+
+// ---- One frame ---------------------------------------------------------------------
+
+static void begin_cover_frame()
+{
+    Magazine& m = magazine;
+    begcover_draw(&m.frame);
+    m.cursor_wake_blocked = 1;
+    if (begcover_finished()) {
+        // The first magazine frame dissolves from the last cover picture.
+        memcpy(m.previous_frame.pixels, m.frame.pixels,
+               (size_t)m.frame.width * m.frame.height * 4);
+        m.dissolve_pending = 1;
+        msx_select(engineSetup.startingTune);
+    }
+}
+
+static void magazine_steps()
+{
+    Magazine& m = magazine;
+    memset(m.current_action, 0, sizeof m.current_action);
+    art_set_view(m.article, &m.current_panel->image_a);
+    check_pointer_activity();
+    run_view_command();
+    if (m.frame_abandoned)
+        return;
+    choose_view_command();
+    magazine_actions();
+}
+
+void magazine_frame()
+{
+    Magazine& m = magazine;
+    if (m.stats_start == 0) {
+        m.stats_start = sdl().SDL_GetTicks();
+        m.stats_frames = 0;
+    }
+    m.frame_abandoned = 0;
+    if (!video_lock())
+        return;
+    m.presented = 0;
+    if (m.dissolve_pending == 0)
+        m.cursor_wake_blocked = 0;
+    if (begcover_finished() == 0 || endcover_running() != 0)
+        mouse_cursor_hide();
+    if (begcover_finished() == 0)
+        begin_cover_frame();
+    else if (endcover_running())
+        endcover_draw(&m.frame);
+    else
+        magazine_steps();
+    if (!m.frame_abandoned)
+        present_frame();
+}
+
+// ---- Shutdown ---------------------------------------------------------------------
+
+static void log_statistics()
+{
+    Magazine& m = magazine;
+    Uint32 end = sdl().SDL_GetTicks();
+    float seconds = (float)(end - m.stats_start) * 0.001f;
+    float rate = seconds > 0 ? (float)m.stats_frames / seconds : 0.0f;
+    log_message("STATS: Beg[%i] End[%i] Sec[%f] Flp[%i] FPS[%f]   ", (int)m.stats_start,
+                (int)end, (double)seconds, m.stats_frames, (double)rate);
+}
+
+void magazine_shutdown()
+{
+    Magazine& m = magazine;
+    msx_shutdown();
+    search_done();
+    log_statistics();
+    if (m.article) {
+        art_free(m.article);
+        delete m.article;
+        m.article = nullptr;
+    }
+    for (int i = 0; i < m.panel_count && i < MAX_PANEL_SLOTS; i++) {
+        if (m.panels[i]) {
+            panel_destroy(m.panels[i]);
+            delete m.panels[i];
+            m.panels[i] = nullptr;
+        }
+    }
+    m.current_panel = nullptr;
+    delete m.bitfont;
+    m.bitfont = nullptr;
+    if (m.ttf_engine) {
+        ttf_engine_done(m.ttf_engine);
+        delete m.ttf_engine;
+        m.ttf_engine = nullptr;
+    }
+    art_use_fonts(nullptr, nullptr);
+    log_message("Kill video BEG");
+    if (m.back_surface) {
+        if (m.surface_locked)
+            sdl().SDL_UnlockSurface(m.back_surface);
+        sdl().SDL_FreeSurface(m.back_surface);
+        m.back_surface = nullptr;
+        m.frame.pixels = nullptr;
+    } else {
+        pix_free(&m.frame);
+    }
+    pix_free(&m.previous_frame);
+    log_message("Kill video END");
+    pix8_free(&m.plasma);
+    endcover_destroy();
+    begcover_destroy();
+}
+
+void magazine_run(int mode)
+{
+    switch (mode) {
+    case 1:
+        magazine_init();
+        break;
+    case 2:
+        magazine_frame();
+        msx_update();
+        break;
+    case 3:
+        magazine_shutdown();
+        break;
+    default:
+        break;
+    }
+}

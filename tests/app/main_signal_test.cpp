@@ -1,0 +1,52 @@
+// SIGINT and SIGTERM remove the archive's temporary files before the
+// process ends (by the signal itself, so a parent sees how it ended).
+#include "app/main.h"
+
+#include "fsys/mx_fsys.h"
+#include "shell/small_issue.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace small_issue;
+
+namespace {
+
+TEST(Signals, TemporaryFilesGoBeforeTheProcessEnds)
+{
+    for (int number : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        write_archive({{"DATA/arts/index.art", {'h', 'i', '\n'}}});
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            main_install_signal_handlers();
+            ResourceLock* lock = resource_lock("DATA/arts/index.art");
+            if (!lock->temporary || !file_exists(lock->path))
+                _exit(10);
+            raise(number);
+            // The handler only notes the signal: the file is still there
+            // until the loop or a presentation acts on it.
+            if (!file_exists(lock->path))
+                _exit(11);
+            main_check_signal();
+            _exit(12);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), number);
+        EXPECT_FALSE(file_exists("tmp_0.art"));
+    }
+}
+
+TEST(Signals, NothingPendingDoesNothing)
+{
+    main_check_signal();
+    SUCCEED();
+}
+
+}  // namespace

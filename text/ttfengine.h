@@ -1,0 +1,49 @@
+// The TrueType engine: the FreeType library, the font pool, the shared
+// 640x480 render target, glyph-set preloading, and drawing, measuring and
+// hit-testing text runs with a prepared GlyphSet.
+#pragma once
+
+#include <cstdint>
+
+#include "text/ttffont.h"
+
+struct Pix;
+
+struct TtfEngine {
+    FT_Library engine;
+    FT_Bitmap raster;         // 640x480 grey, bottom-up (negative pitch), used while preloading
+    int font_count;
+    TtfFont** fontPool;       // faces in the order they were added
+    float letter_spacing;     // extra advance after every character, pixels
+    float space_extra;        // extra advance after every space, on top of letter_spacing
+};
+
+void ttf_engine_init(TtfEngine* engine);
+void ttf_engine_done(TtfEngine* engine);
+// Opens the face with that resource name and appends it; every failure is fatal.
+void font_pool_add(TtfEngine* engine, const char* name);
+// spec: a pool face name, optionally followed by ":MSK:" and a hexadecimal
+// grey mask. Sizes are in points. Null for an empty pool or an unknown face.
+// The caller owns the set (glyph_set_free).
+GlyphSet* glyphs_preload(TtfEngine* engine, const char* spec, int width, int height,
+                         int bold, int italic, int underline);
+void glyph_set_free(GlyphSet* set);   // null is ignored
+
+// Draws the string from column x with baseline row y (the first row below the
+// baseline); returns trunc(final pen + 0.5) - x. 0 for a null set or text.
+int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t colour,
+                  const GlyphSet* set, Pix* target, int skipPartial, int antialias);
+// One character with its box's left column at x.
+void ttf_draw_glyph(TtfEngine* engine, uint32_t colour, const GlyphSet* set, int c, int x,
+                    int y, Pix* target, int skipPartial, int antialias);
+// 1 when x <= px <= x + width and y - char_height <= py <= y.
+int ttf_hit_test(TtfEngine* engine, int px, int py, const char* text, int x, int y,
+                 const GlyphSet* set);
+
+struct TtfExtent {
+    int width;
+    int height;
+};
+// The advance ttf_draw_text would return and the line height of the set;
+// (0, 0) for a null set or text.
+TtfExtent ttf_measure(TtfEngine* engine, const char* text, const GlyphSet* set);
