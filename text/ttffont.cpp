@@ -1,0 +1,481 @@
+// One TrueType face on FreeType 2 and its rendering into glyph sets.
+#include "text/ttffont.h"
+
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+
+#include FT_OUTLINE_H
+#include FT_BBOX_H
+#include FT_SIZES_H
+#include FT_SFNT_NAMES_H
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <cstdio>
+#include <cstring>
+
+static const char kUnit[] = "ttffont";
+
+static const int kDpi = 96;
+static const int kTargetWidth = 640;
+static const int kTargetHeight = 480;
+static const int kOriginX = 320;        // every glyph's origin sits here in the target
+static const int kOriginY = 240;        // and its baseline on this row
+static const int kMaxBoxWidth = 320;
+static const int kMaxBoxHeight = 240;
+static const int kRemapPairs = 18;
+static const int kLineLimit = 1024;
+static const int kCodes = 256;
+
+// ---------------------------------------------------------------------------
+// Opening
+
+static void open_face(TtfFont* font)
+{
+    font->lock = resource_lock(font->name);
+    if (FT_New_Face(font->engine, font->lock->path, 0, &font->face) != 0) {
+        font->face = nullptr;
+        FATAL("FreeType: Cannot read TTF !");
+    }
+}
+
+static void read_properties(TtfFont* font)
+{
+    font->properties.num_glyphs = (int)font->face->num_glyphs;
+    font->properties.num_charmaps = font->face->num_charmaps;
+    font->properties.num_names = (int)FT_Get_Sfnt_Name_Count(font->face);
+    font->properties.num_faces = (int)font->face->num_faces;
+}
+
+static void create_glyph_and_instance(TtfFont* font)
+{
+    // FreeType 2 gives every face its own glyph slot.
+    font->glyph = font->face->glyph;
+    if (!font->glyph)
+        FATAL("FreeType: Could not create glyph container !");
+    if (FT_New_Size(font->face, &font->instance) != 0) {
+        font->instance = nullptr;
+        FATAL("FreeType: Could not create instance !");
+    }
+    // The resolution travels with the character size in FreeType 2; a first
+    // size at 96 dpi proves the face accepts it.
+    if (FT_Activate_Size(font->instance) != 0 ||
+        FT_Set_Char_Size(font->face, 0, 12 * 64, kDpi, kDpi) != 0)
+        FATAL("FreeType: Could not set device resolutions !");
+}
+
+static void log_face(const TtfFont* font)
+{
+    log_message("LOG: -- FreeType: FACE [%s] ", font->name);
+    log_message("LOG: -- FreeType: Num Glyphs   %i ", font->properties.num_glyphs);
+    log_message("LOG: -- FreeType: Num Charmaps %i ", font->properties.num_charmaps);
+    log_message("LOG: -- FreeType: Num Names    %i ", font->properties.num_names);
+    log_message("LOG: -- FreeType: Num Faces    %i ", font->properties.num_faces);
+}
+
+// 8-bit codes are read as Latin-1, which is the first page of Unicode; faces
+// without a Unicode map get their map number 0 as it stands.
+static void select_charmap(TtfFont* font)
+{
+    FT_Face face = font->face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        font->charmap = face->charmap;
+        return;
+    }
+    if (face->num_charmaps < 1 || FT_Set_Charmap(face, face->charmaps[0]) != 0)
+        FATAL("FreeType: Could not create charmap !");
+    font->charmap = face->charmap;
+    log_message("WARNING: Using '0' charmap ! (platform charmap failed!)");
+}
+
+static void set_default_palette(TtfFont* font)
+{
+    for (int level = 0; level < 5; level++)
+        font->grey_palette[level] = level;
+}
+
+static void unlock_copy(const char* path)
+{
+    char copy[sizeof(((ResourceLock*)nullptr)->path)];
+    snprintf(copy, sizeof copy, "%s", path);
+    resource_unlock(copy);
+}
+
+[[noreturn]] static void remap_table_broken(FILE* file, const char* path, int line)
+{
+    fclose(file);
+    unlock_copy(path);
+    fatal_error(line, kUnit, "Error parsing *.TTT file !");
+}
+
+// The .TTT file beside the font sends 18 character codes to fixed glyphs.
+static void read_remap_table(TtfFont* font)
+{
+    char tttName[sizeof font->name];
+    memcpy(tttName, font->name, sizeof tttName);
+    size_t length = strlen(tttName);
+    if (length == 0)
+        return;
+    tttName[length - 1] = 't';
+
+    ResourceLock* lock = resource_lock(tttName);
+    FILE* file = fopen(lock->path, "rb");
+    if (!file) {
+        unlock_copy(lock->path);
+        return;
+    }
+    log_message("FreeType: Hack for PL chars: [%s] ", tttName);
+    for (int i = 0; i < kRemapPairs; i++) {
+        char line[kLineLimit];
+        char code;
+        int index;
+        if (!fgets(line, sizeof line, file))
+            remap_table_broken(file, lock->path, __LINE__);
+        if (sscanf(line, "%c %i", &code, &index) != 2)
+            remap_table_broken(file, lock->path, __LINE__);
+        font->pl_table[i][0] = (unsigned char)code;
+        font->pl_table[i][1] = index;
+    }
+    fclose(file);
+    unlock_copy(lock->path);
+}
+
+void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
+{
+    font->engine = engine;
+    snprintf(font->name, sizeof font->name, "%s", name);
+    open_face(font);
+    read_properties(font);
+    create_glyph_and_instance(font);
+    read_properties(font);
+    log_face(font);
+    select_charmap(font);
+    set_default_palette(font);
+    read_remap_table(font);
+}
+
+void ttf_font_close(TtfFont* font)
+{
+    if (font->instance)
+        FT_Done_Size(font->instance);
+    font->instance = nullptr;
+    if (font->face)
+        FT_Done_Face(font->face);   // releases the glyph slot as well
+    font->face = nullptr;
+    font->glyph = nullptr;
+    font->charmap = nullptr;
+    if (font->lock)
+        unlock_copy(font->lock->path);
+    font->lock = nullptr;
+}
+
+unsigned char_to_glyph(TtfFont* font, int code)
+{
+    for (int i = 0; i < kRemapPairs; i++)
+        if (font->pl_table[i][0] == code)
+            return (uint16_t)font->pl_table[i][1];
+    return FT_Get_Char_Index(font->face, (FT_ULong)code);
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+struct GlyphBox {
+    int xMin, yMin, xMax, yMax;
+};
+
+// The 256 private outline copies live from pass 1 to pass 2; a fatal stop
+// that unwinds (a trap) releases them too.
+struct OutlineCopies {
+    FT_Library library;
+    FT_Outline outline[kCodes];
+    int made[kCodes];
+    ~OutlineCopies()
+    {
+        for (int c = 0; c < kCodes; c++)
+            if (made[c])
+                FT_Outline_Done(library, &outline[c]);
+    }
+    void release(int c)
+    {
+        if (made[c])
+            FT_Outline_Done(library, &outline[c]);
+        made[c] = 0;
+    }
+};
+
+struct RenderPass {
+    TtfFont* font;
+    GlyphSet* set;
+    FT_Bitmap* target;
+    unsigned char grey_class[256];   // rasteriser coverage -> class value
+    GlyphBox box[kCodes];
+    OutlineCopies copies;
+};
+
+// FreeType's grey rasteriser gives 256 coverage levels; the planes know five.
+// 0 stays 0 and only 255 (full) becomes 4; the partial range 1..254 splits
+// into thirds: 1..84 -> 1, 85..169 -> 2, 170..254 -> 3.
+static int coverage_level(int coverage)
+{
+    if (coverage <= 0)
+        return 0;
+    if (coverage >= 255)
+        return 4;
+    return 1 + coverage * 3 / 255;
+}
+
+static void build_grey_classes(RenderPass* pass, const int palette[5])
+{
+    for (int level = 0; level < 5; level++)
+        pass->font->grey_palette[level] = palette[level];
+    for (int coverage = 0; coverage < 256; coverage++)
+        pass->grey_class[coverage] = (unsigned char)palette[coverage_level(coverage)];
+}
+
+// Sizes below one point render at one point (FreeType's own floor), so the
+// slant below never divides by zero.
+static int effective_points(int points)
+{
+    return points < 1 ? 1 : points;
+}
+
+static void set_char_size(RenderPass* pass)
+{
+    TtfFont* font = pass->font;
+    FT_F26Dot6 width = (FT_F26Dot6)effective_points(pass->set->char_width) * 64;
+    FT_F26Dot6 height = (FT_F26Dot6)effective_points(pass->set->char_height) * 64;
+    if (FT_Activate_Size(font->instance) != 0 ||
+        FT_Set_Char_Size(font->face, width, height, kDpi, kDpi) != 0)
+        FATAL("FreeType: Could not set device resolutions !");
+    font->metrics = font->face->size->metrics;
+}
+
+// A point char_height pixels above the lowest point moves 8 pixels right.
+static void slant(FT_Outline* outline, int charHeight)
+{
+    if (outline->n_points <= 0)
+        return;
+    FT_Pos ymin = outline->points[0].y;
+    for (int i = 1; i < outline->n_points; i++)
+        if (outline->points[i].y < ymin)
+            ymin = outline->points[i].y;
+    for (int i = 0; i < outline->n_points; i++) {
+        double shift = (double)(outline->points[i].y - ymin) / 64.0 / charHeight * 8.0 * 64.0;
+        outline->points[i].x += (FT_Pos)shift;
+    }
+}
+
+// The box gets a one-pixel margin on every side; an all-zero box (no points)
+// stays all zero.
+static int box_pixel(FT_Pos value, double margin)
+{
+    if (value == 0)
+        return 0;
+    return (int)(value / 64.0 + margin);
+}
+
+static GlyphBox outline_box(const FT_Outline* outline)
+{
+    FT_BBox bbox;
+    if (FT_Outline_Get_BBox(const_cast<FT_Outline*>(outline), &bbox) != 0)
+        FATAL("FreeType: TT_Get_Outline_BBox failed !");
+    GlyphBox box;
+    box.xMin = box_pixel(bbox.xMin, -1);
+    box.yMin = box_pixel(bbox.yMin, -1);
+    box.xMax = box_pixel(bbox.xMax, 1);
+    box.yMax = box_pixel(bbox.yMax, 1);
+    return box;
+}
+
+static void check_box_size(const GlyphBox& box)
+{
+    if (box.xMax - box.xMin >= kMaxBoxWidth)
+        FATAL("Glyph is too large (X)!");
+    if (box.yMax - box.yMin >= kMaxBoxHeight)
+        FATAL("Glyph is too large (Y)!");
+}
+
+static void copy_outline(RenderPass* pass, int c)
+{
+    TtfFont* font = pass->font;
+    if (FT_Load_Glyph(font->face, char_to_glyph(font, c), FT_LOAD_NO_BITMAP) != 0)
+        FATAL("FreeType: TT_Load_Glyph failed !");
+    if (font->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        FATAL("FreeType: TT_Get_Glyph_Outline failed !");
+    const FT_Outline* source = &font->glyph->outline;
+    FT_Outline* copy = &pass->copies.outline[c];
+    if (FT_Outline_New(font->engine, (FT_UInt)source->n_points, source->n_contours, copy) != 0)
+        FATAL("FreeType: TT_New_Outline failed !");
+    pass->copies.made[c] = 1;
+    if (FT_Outline_Copy(source, copy) != 0)
+        FATAL("FreeType: TT_Copy_Outline !");
+}
+
+// Pass 1 for one code: outline copy, placement, box, advance, atlas slot.
+static void measure_glyph(RenderPass* pass, int c, int* runningWidth, GlyphBox* overall)
+{
+    GlyphSet* set = pass->set;
+    copy_outline(pass, c);
+    FT_Outline* copy = &pass->copies.outline[c];
+    if (set->italic)
+        slant(copy, effective_points(set->char_height));
+    FT_Outline_Translate(copy, kOriginX * 64, kOriginY * 64);
+    FT_Pos advance = pass->font->glyph->advance.x;
+    // Careful rendering: the grey rasteriser reads only the precision flag;
+    // smart drop-outs without stubs are drop-out mode 5.
+    copy->flags |= FT_OUTLINE_HIGH_PRECISION | FT_OUTLINE_SMART_DROPOUTS;
+
+    GlyphBox box = outline_box(copy);
+    pass->box[c] = box;
+    int width = box.xMax - box.xMin;
+    // Checked here already so that an absurd size stops before its atlas is
+    // allocated; the move into the planes checks again in the same order.
+    if (width > 0)
+        check_box_size(box);
+
+    set->advance[c] = (int)((advance + 32) / 64);
+    if (width + 1 > set->advance[c])
+        set->advance[c] = width + 1;
+    set->offset[c] = *runningWidth;
+    set->glyph_width[c] = width;
+    *runningWidth += width;
+
+    if (width > 0 && box.yMax - box.yMin > 0) {
+        if (box.xMin < overall->xMin) overall->xMin = box.xMin;
+        if (box.yMin < overall->yMin) overall->yMin = box.yMin;
+        if (box.xMax > overall->xMax) overall->xMax = box.xMax;
+        if (box.yMax > overall->yMax) overall->yMax = box.yMax;
+    }
+}
+
+static const int kNoMin = 100000000;
+static const int kNoMax = -100000000;
+
+static void allocate_planes(GlyphSet* set, int runningWidth, const GlyphBox& overall)
+{
+    if (overall.xMin == kNoMin || overall.yMin == kNoMin || overall.xMax == kNoMax ||
+        overall.yMax == kNoMax)
+        FATAL("Internal error !");
+    set->atlas_height = overall.yMax - overall.yMin + 1;
+    set->atlas_width = runningWidth;
+    if (set->atlas_width <= 0 || set->atlas_height <= 0)
+        FATAL("Internal error !");
+    if (set->atlas_width < 256 || set->atlas_height < 4)
+        FATAL("Internal error !");
+    int bytes = set->atlas_width * set->atlas_height;
+    set->solid = (unsigned char*)xalloc(bytes, __LINE__, kUnit);
+    set->half = (unsigned char*)xalloc(bytes, __LINE__, kUnit);
+    log_message("WASTED: %i memory for antialiased glyphs.", 2 * bytes);
+}
+
+// Class value of a target pixel; outside the 640x480 target nothing is inked.
+static inline int class_at(const RenderPass* pass, int row, int column)
+{
+    if (row < 0 || row >= kTargetHeight || column < 0 || column >= kTargetWidth)
+        return 0;
+    return pass->grey_class[pass->target->buffer[row * kTargetWidth + column]];
+}
+
+// Copies the glyph's classes into the planes, still bottom-up: plane row r
+// is target row yMin + r.
+static void move_glyph(RenderPass* pass, int c)
+{
+    GlyphSet* set = pass->set;
+    const GlyphBox& box = pass->box[c];
+    int width = set->glyph_width[c];
+    if (width <= 0)
+        return;
+    check_box_size(box);
+    if (box.xMin < 0 || box.yMin < 0 || box.xMax < 0 || box.yMax < 0 || set->offset[c] < 0 ||
+        set->offset[c] + width > set->atlas_width)
+        FATAL("Internal error !");
+    int bold = set->bold != 0;
+    for (int r = 0; r < box.yMax - box.yMin; r++) {
+        int row = box.yMin + r;
+        unsigned char* solid = set->solid + (size_t)r * set->atlas_width + set->offset[c];
+        unsigned char* half = set->half + (size_t)r * set->atlas_width + set->offset[c];
+        int right = class_at(pass, row, box.xMin);
+        for (int j = 0; j < width; j++) {
+            int v = right;
+            right = class_at(pass, row, box.xMin + j + 1);
+            int isSolid = bold ? (v >= 2 || right >= 2) : v >= 3;
+            unsigned char bit = (unsigned char)(1u << (j & 7));
+            if (isSolid)
+                solid[j >> 3] |= bit;
+            if (v == 1 || v == 2)
+                half[j >> 3] |= bit;
+        }
+    }
+}
+
+// Only the part of the target the glyph may have touched is cleared.
+static void clear_touched(RenderPass* pass, const GlyphBox& box)
+{
+    int firstColumn = box.xMin - 2 > 0 ? box.xMin - 2 : 0;
+    int endColumn = box.xMax < kTargetWidth ? box.xMax : kTargetWidth;
+    if (endColumn <= firstColumn)
+        return;
+    int firstRow = box.yMin - 2 > 0 ? box.yMin - 2 : 0;
+    int endRow = box.yMax < kTargetHeight ? box.yMax : kTargetHeight;
+    for (int row = firstRow; row < endRow; row++)
+        memset(pass->target->buffer + row * kTargetWidth + firstColumn, 0,
+               (size_t)(endColumn - firstColumn));
+}
+
+static void render_glyph(RenderPass* pass, int c)
+{
+    FT_Outline* copy = &pass->copies.outline[c];
+    if (copy->n_points > 0 &&
+        FT_Outline_Get_Bitmap(pass->font->engine, copy, pass->target) != 0)
+        FATAL("FreeType: TT_Get_Outline_Bitmap failed !");
+    pass->copies.release(c);
+    pass->set->top[c] = pass->box[c].yMin - kOriginY;
+    move_glyph(pass, c);
+    clear_touched(pass, pass->box[c]);
+}
+
+// Rows were filled bottom-up; drawing reads them top-down.
+static void flip_planes(GlyphSet* set)
+{
+    int width = set->atlas_width;
+    unsigned char* row = (unsigned char*)xalloc(width, __LINE__, kUnit);
+    for (unsigned char* plane : {set->solid, set->half}) {
+        for (int t = 0; t < set->atlas_height / 2; t++) {
+            unsigned char* a = plane + (size_t)t * width;
+            unsigned char* b = plane + (size_t)(set->atlas_height - 1 - t) * width;
+            memcpy(row, a, (size_t)width);
+            memcpy(a, b, (size_t)width);
+            memcpy(b, row, (size_t)width);
+        }
+    }
+    xfree(row, __LINE__, kUnit);
+}
+
+void render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5])
+{
+    RenderPass* pass = new RenderPass();   // too big for the stack
+    struct PassOwner {
+        RenderPass* pass;
+        ~PassOwner() { delete pass; }
+    } owner{pass};
+    pass->font = font;
+    pass->set = set;
+    pass->target = target;
+    pass->copies.library = font->engine;
+
+    set_char_size(pass);
+    int runningWidth = 0;
+    GlyphBox overall = {kNoMin, kNoMin, kNoMax, kNoMax};
+    for (int c = 0; c < kCodes; c++)
+        measure_glyph(pass, c, &runningWidth, &overall);
+
+    allocate_planes(set, runningWidth, overall);
+    memset(target->buffer, 0, (size_t)kTargetWidth * kTargetHeight);
+    build_grey_classes(pass, palette);
+
+    for (int c = 0; c < kCodes; c++)
+        render_glyph(pass, c);
+    flip_planes(set);
+}
