@@ -1,15 +1,315 @@
-// STAND-IN until the search engine lands (the browsing unit replaces this
-// file): no search panel, no result articles.
+// Keyword search: the list of searchable articles with their header texts,
+// the query typed on the search panel, and the result articles it writes.
 #include "articles/search.h"
+
+#include "app/misc.h"
+#include "articles/art.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/bitfont.h"
+#include "gfx/pixload.h"
+#include "platform/sdl.h"
+#include "shell/magazine.h"
+
+#include <cstdio>
+#include <cstring>
+
+static const char kUnit[] = "search";
+
+SearchEngine searchEngine;
+
+// SDL 1.2 key codes read from the key state array.
+enum {
+    KEY_BACKSPACE = 8,
+    KEY_RETURN = 13,
+    KEY_RSHIFT = 303,
+    KEY_LSHIFT = 304,
+    KEY_STATES_CLEARED = 321
+};
+
+static const uint32_t kQueryColour = 0xFF00;
+
+// ---- Start-up ------------------------------------------------------------------
+
+// The name is the line up to its first tab, carriage return or line feed;
+// the rest of a line longer than the buffer is skipped.
+static int read_name_line(FILE* file, char* name, int size)
+{
+    if (!fgets(name, size, file))
+        return 0;
+    size_t length = strlen(name);
+    if (length == (size_t)size - 1 && name[length - 1] != '\n') {
+        int c;
+        while ((c = fgetc(file)) != EOF && c != '\n') {
+        }
+    }
+    name[strcspn(name, "\t\r\n")] = 0;
+    return 1;
+}
+
+static void read_config()
+{
+    ResourceLock* lock = resource_lock("DATA/configs/search.txt");
+    FILE* file = fopen(lock->path, "rb");
+    if (!file)
+        FATAL("Cannot open search config file !");
+    SearchEngine& s = searchEngine;
+    if (fscanf(file, "%i %i %i %i", &s.panelX, &s.panelY, &s.textX, &s.textY) != 4)
+        FATAL("Error while scaning search config file !");
+    fclose(file);
+    resource_unlock(lock->path);
+}
+
+static char* copy_text(const char* text, size_t length)
+{
+    char* copy = new char[length + 1];
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+static int is_line_end(char c)
+{
+    return c == '\n' || c == '\r' || c == 0;
+}
+
+// Captures the text from p up to the next "<#END#>" of the line into *field
+// (replacing an earlier capture); returns the position behind the "<#END#>".
+static const char* capture_header(const char* p, char** field)
+{
+    static const char kEnd[] = "<#END#>";
+    const char* start = p;
+    while (strncmp(p, kEnd, sizeof kEnd - 1) != 0) {
+        if (is_line_end(*p))
+            FATAL("Broken !");
+        p++;
+    }
+    delete[] *field;
+    *field = copy_text(start, (size_t)(p - start));
+    return p + sizeof kEnd - 1;
+}
+
+void search_scan_line(SearchEntry* entry, const char* line)
+{
+    const char* p = line;
+    while (!is_line_end(*p)) {
+        if (strncmp(p, "<#AUTHOR#>", 10) == 0)
+            p = capture_header(p + 10, &entry->author);
+        else if (strncmp(p, "<#TITLE#>", 9) == 0)
+            p = capture_header(p + 9, &entry->title);
+        else if (strncmp(p, "<#KEYWORDS#>", 12) == 0)
+            p = capture_header(p + 12, &entry->keywords);
+        else
+            p++;
+    }
+}
+
+static void scan_article(SearchEntry* entry)
+{
+    ResourceLock* lock = entry->name[0] ? resource_lock(entry->name) : nullptr;
+    FILE* file = lock ? fopen(lock->path, "rb") : nullptr;
+    if (!file)
+        FATAL("Cannot open artFile !");
+    char line[4096];
+    while (fgets(line, sizeof line, file))
+        search_scan_line(entry, line);
+    fclose(file);
+    resource_unlock(lock->path);
+}
+
+static void read_list()
+{
+    ResourceLock* lock = resource_lock("DATA/configs/search.lst");
+    FILE* file = fopen(lock->path, "rb");
+    if (!file)
+        FATAL("Cannot open search list !");
+    char name[SEARCH_NAME_SIZE];
+    while (read_name_line(file, name, sizeof name)) {
+        SearchEntry* entry = new SearchEntry();
+        strcpy(entry->name, name);
+        scan_article(entry);
+        entry->next = searchEngine.entries;
+        searchEngine.entries = entry;
+    }
+    fclose(file);
+    resource_unlock(lock->path);
+}
 
 void search_init()
 {
+    SearchEngine& s = searchEngine;
+    memset(&s, 0, sizeof s);
+    pix_load("DATA/panels/search.jpg", &s.picture);
+    read_config();
+    read_list();
 }
 
-void search_frame(char*, int*, Pix*)
+void search_entry_clear(SearchEntry* entry)
 {
+    delete[] entry->title;
+    delete[] entry->author;
+    delete[] entry->keywords;
+    entry->title = entry->author = entry->keywords = nullptr;
 }
 
 void search_done()
 {
+    SearchEngine& s = searchEngine;
+    pix_free(&s.picture);
+    while (s.entries) {
+        SearchEntry* entry = s.entries;
+        s.entries = entry->next;
+        search_entry_clear(entry);
+        delete entry;
+    }
+    memset(&s, 0, sizeof s);
+}
+
+// ---- Scoring -------------------------------------------------------------------
+
+static char fold(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+int contains_nocase(const char* text, const char* term)
+{
+    if (!text || !term || !*term)
+        return 0;
+    size_t termLength = strlen(term);
+    size_t textLength = strlen(text);
+    for (size_t at = 0; at + termLength <= textLength; at++) {
+        size_t i = 0;
+        while (i < termLength && fold(text[at + i]) == fold(term[i]))
+            i++;
+        if (i == termLength)
+            return 1;
+    }
+    return 0;
+}
+
+int search_score(const SearchEntry* entry, const char* query)
+{
+    if (query[0] && query[1] == ':') {
+        const char* term = query + 2;
+        switch (query[0]) {
+        case 'a': return contains_nocase(entry->author, term);
+        case 't': return contains_nocase(entry->title, term);
+        case 'k': return contains_nocase(entry->keywords, term);
+        }
+    }
+    return contains_nocase(entry->author, query) + contains_nocase(entry->title, query) +
+           contains_nocase(entry->keywords, query);
+}
+
+// ---- The result page -----------------------------------------------------------
+
+// The query is shown as text: every "<#" that would open a tag in the
+// result page is broken up.
+static void write_shown_query(FILE* file, const char* query)
+{
+    for (const char* p = query; *p; p++) {
+        fputc(*p, file);
+        if (p[0] == '<' && p[1] == '#')
+            fputc(' ', file);
+    }
+}
+
+static void write_result_page(FILE* file, const char* query)
+{
+    fprintf(file, "VUVUdadod engine generated file ! <#HLINE#> \n");
+    fprintf(file, "You searched for: \n<#COLOR:FF00#>");
+    write_shown_query(file, query);
+    fprintf(file, "\n<#COLOR:FFFFFF#>Results of this search are below:\n\n");
+    int found = 0;
+    for (const SearchEntry* e = searchEngine.entries; e; e = e->next) {
+        int score = search_score(e, query);
+        if (score > 0) {
+            fprintf(file, "\nFound: <#LINK:ART:%s#>%s<#ENDL#> with score %i ", e->name, e->name,
+                    score);
+            found++;
+        }
+    }
+    fprintf(file, "\n\nFound total %i results!", found);
+    fprintf(file, "\nThats all ...\n\n");
+}
+
+static void run_search(char* resultName, int* searchActive)
+{
+    SearchEngine& s = searchEngine;
+    s.active = 0;
+    *searchActive = 0;
+    keydefs_capture_off();
+    snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
+    s.resultCounter++;
+    ResourceLock* lock = resource_lock(resultName);
+    FILE* file = fopen(lock->path, "wb");
+    if (!file)
+        FATAL("Internal error !");
+    write_result_page(file, s.query);
+    fclose(file);
+    resource_unlock(lock->path);
+}
+
+// ---- Typing --------------------------------------------------------------------
+
+static int is_typed_key(int code)
+{
+    return (code >= 32 && code <= 36) || (code >= 38 && code <= 64) || (code >= 91 && code <= 122);
+}
+
+// The US layout's shifted characters; letters stay lower case.
+static char shifted(char c)
+{
+    static const char kPlain[] = "`1234567890-=[];'\\,./";
+    static const char kShifted[] = "~!@#$%^&*()_+{}:\"|<>?";
+    const char* at = strchr(kPlain, c);
+    return (c && at) ? kShifted[at - kPlain] : c;
+}
+
+// The first typed key held down, its state cleared so that a press types
+// once; 0 when none.
+static char take_typed_key(Uint8* keys)
+{
+    for (int code = 32; code <= 122; code++) {
+        if (is_typed_key(code) && keys[code]) {
+            keys[code] = 0;
+            return (char)code;
+        }
+    }
+    return 0;
+}
+
+static void start_query(Uint8* keys)
+{
+    SearchEngine& s = searchEngine;
+    memset(keys, 0, KEY_STATES_CLEARED);
+    s.active = 1;
+    keydefs_capture_on();
+    memset(s.query, 0, sizeof s.query);
+    s.queryLength = 0;
+}
+
+void search_frame(char* resultName, int* searchActive, Pix* frame)
+{
+    SearchEngine& s = searchEngine;
+    Uint8* keys = sdl().SDL_GetKeyState(nullptr);
+    if (!s.active)
+        start_query(keys);
+    int shift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
+    char typed = take_typed_key(keys);
+    if (keys[KEY_BACKSPACE] && s.queryLength > 0)
+        s.query[--s.queryLength] = 0;
+    if (typed) {
+        if (shift)
+            typed = shifted(typed);
+        if (s.queryLength < SEARCH_QUERY_MAX) {
+            s.query[s.queryLength++] = typed;
+            s.query[s.queryLength] = 0;
+        }
+    }
+    if (keys[KEY_RETURN])
+        run_search(resultName, searchActive);
+    blit(&s.picture, s.panelX, s.panelY, frame, BLIT_COPY, 0.0f);
+    if (art_bitmap_font())
+        bitfont_draw_text(art_bitmap_font(), s.query, s.textX, s.textY, kQueryColour, frame, 0);
 }

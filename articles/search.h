@@ -2,10 +2,51 @@
 // the typed query and the generated result articles.
 #pragma once
 
-struct Pix;
+#include "gfx/gfx.h"
 
+enum { SEARCH_NAME_SIZE = 1024, SEARCH_QUERY_MAX = 60 };
+
+// One article of search.lst with the header texts found in it.
+struct SearchEntry {
+    char name[SEARCH_NAME_SIZE];
+    char* title;      // owned, or null when the article has no such tag
+    char* author;
+    char* keywords;
+    SearchEntry* next;
+};
+
+struct SearchEngine {
+    Pix picture;                         // DATA/panels/search.jpg
+    int panelX, panelY;                  // where the picture is drawn
+    int textX, textY;                    // the query's first cell and baseline
+    SearchEntry* entries;                // newest first: the last line of search.lst leads
+    char query[SEARCH_QUERY_MAX + 1];
+    int queryLength;
+    int active;                          // 1 while a query is being typed
+    int resultCounter;                   // number of the next result page
+};
+
+extern SearchEngine searchEngine;
+
+// Loads the panel, search.txt and every article of search.lst with its
+// header tags. Every failure is a fatal stop (unit search).
 void search_init();
-// One frame of search mode: draws the panel into frame; on submission writes
-// the result article's name into resultName and sets *searchActive to 0.
+// One frame of search mode: reads the SDL key state, edits the query, draws
+// the panel into frame; on Return writes the result article, puts its name
+// into resultName (SEARCH_NAME_SIZE bytes) and sets *searchActive to 0.
 void search_frame(char* resultName, int* searchActive, Pix* frame);
 void search_done();
+
+// Captures the AUTHOR, TITLE and KEYWORDS tags of one line of an article
+// into the entry; a tag without "<#END#>" before the line ends stops with
+// "Broken !".
+void search_scan_line(SearchEntry* entry, const char* line);
+// Frees the entry's header texts.
+void search_entry_clear(SearchEntry* entry);
+
+// 0 ... 3: how many of the searched fields contain the term. "a:", "t:" and
+// "k:" restrict the search to author, title or keywords.
+int search_score(const SearchEntry* entry, const char* query);
+// 1 when term occurs in text with A-Z matching a-z; 0 for a null text or an
+// empty term.
+int contains_nocase(const char* text, const char* term);

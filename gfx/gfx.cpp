@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "app/misc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
@@ -258,44 +259,96 @@ static void plot(Pix* target, int x, int y, uint32_t colour)
         target->pixels[(size_t)y * target->width + x] = colour;
 }
 
+// The Bresenham walk in closed form: after k major steps the minor axis has
+// moved minor_steps(k) times and the error term is e0 - k*dmin + m*D. This
+// lets the walk start at its first visible point and stop after its last,
+// with exactly the pixels of the point-by-point walk, however long the line.
+namespace {
+struct LineWalk {
+    int64_t major0, minor0;   // start point on the major and minor axis
+    int64_t smajor, sminor;   // step directions
+    int64_t D, dmin;          // major and minor extent (D >= dmin >= 0)
+    int64_t e0;               // starting error term, D / 2
+
+    int64_t minor_steps(int64_t k) const
+    {
+        __int128 e = (__int128)k * dmin - e0;
+        return e <= 0 ? 0 : (int64_t)((e + D - 1) / D);
+    }
+    // First k in [lo, hi] with minor_steps(k) >= m, or hi + 1.
+    int64_t first_reaching(int64_t m, int64_t lo, int64_t hi) const
+    {
+        while (lo <= hi) {
+            int64_t mid = lo + (hi - lo) / 2;
+            if (minor_steps(mid) >= m)
+                hi = mid - 1;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+};
+} // namespace
+
+static void walk_line(const LineWalk& w, int64_t majorLimit, int64_t minorLimit, bool xMajor,
+                      uint32_t colour, Pix* target)
+{
+    // Steps whose major coordinate lies in [0, majorLimit).
+    int64_t kFirst = 0, kLast = w.D;
+    int64_t a = w.smajor > 0 ? -w.major0 : w.major0 - (majorLimit - 1);
+    int64_t b = w.smajor > 0 ? majorLimit - 1 - w.major0 : w.major0;
+    kFirst = std::max(kFirst, a);
+    kLast = std::min(kLast, b);
+    if (kFirst > kLast)
+        return;
+    // Minor steps m that keep the minor coordinate in [0, minorLimit).
+    int64_t mLo = w.sminor > 0 ? -w.minor0 : w.minor0 - (minorLimit - 1);
+    int64_t mHi = w.sminor > 0 ? minorLimit - 1 - w.minor0 : w.minor0;
+    if (mHi < 0 || mLo > mHi)
+        return;
+    kFirst = std::max(kFirst, w.first_reaching(mLo, 0, w.D));
+    kLast = std::min(kLast, w.first_reaching(mHi + 1, 0, w.D) - 1);
+    if (kFirst > kLast)
+        return;
+
+    int64_t m = w.minor_steps(kFirst);
+    int64_t err = w.e0 - kFirst * w.dmin + m * w.D;
+    int64_t major = w.major0 + w.smajor * kFirst, minor = w.minor0 + w.sminor * m;
+    for (int64_t k = kFirst; k <= kLast; k++) {
+        if (xMajor)
+            plot(target, (int)major, (int)minor, colour);
+        else
+            plot(target, (int)minor, (int)major, colour);
+        err -= w.dmin;
+        if (err < 0) {
+            err += w.D;
+            minor += w.sminor;
+        }
+        major += w.smajor;
+    }
+}
+
 void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
 {
-    int dx = x1 - x0, dy = y1 - y0;
-    int x = x0, y = y0;
+    int64_t dx = (int64_t)x1 - x0, dy = (int64_t)y1 - y0;
+    int64_t x = x0, y = y0;
     if (dx < 0) {
         x = x1;
         y = y1;
         dx = -dx;
         dy = -dy;
     }
-    int sy = 1;
+    int64_t sy = 1;
     if (dy < 0) {
         sy = -1;
         dy = -dy;
     }
-    if (dx > dy) {
-        int err = dx / 2;
-        for (int i = 0; i <= dx; i++) {
-            plot(target, x, y, colour);
-            err -= dy;
-            if (err < 0) {
-                err += dx;
-                y += sy;
-            }
-            x++;
-        }
-    } else {
-        int err = dy / 2;
-        for (int i = 0; i <= dy; i++) {
-            plot(target, x, y, colour);
-            err -= dx;
-            if (err < 0) {
-                x++;
-                err += dy;
-            }
-            y += sy;
-        }
-    }
+    if (target->width <= 0 || target->height <= 0)
+        return;
+    if (dx > dy)
+        walk_line(LineWalk{x, y, 1, sy, dx, dy, dx / 2}, target->width, target->height, true, colour, target);
+    else
+        walk_line(LineWalk{y, x, sy, 1, dy, dx, dy / 2}, target->height, target->width, false, colour, target);
 }
 
 uint16_t pix_to_rgb555(uint32_t p)

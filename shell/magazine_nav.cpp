@@ -1,13 +1,266 @@
-// STAND-IN until navigation lands (the browsing unit replaces this file):
-// of the frame's action steps only the pending panel dissolve runs, so the
-// begin cover hands over to the magazine; links, buttons and action keys do
-// nothing yet.
+// Navigation and actions: the article stack, opening articles and going
+// back with a cross-fade, help, search, panel switches with their dissolve,
+// panel buttons, music and export keys, and the shell opener.
 #include "shell/magazine.h"
 
 #include "app/main.h"
+#include "app/misc.h"
+#include "articles/art.h"
+#include "articles/search.h"
+#include "music/msx.h"
 #include "platform/sdl.h"
+#include "ui/panel.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+extern char** environ;
+
+static const char kUnit[] = "magazine";
+
+static const char kHelpArticle[] = "DATA/arts/help.art";
+
+// Key binding slots of the actions.
+enum {
+    SLOT_ACTIVATE = 1,
+    SLOT_NEXT_PANEL = 12,
+    SLOT_HELP = 13,
+    SLOT_SEARCH = 14,
+    SLOT_BACK = 15,
+    SLOT_PREVIOUS_TUNE = 18,
+    SLOT_NEXT_TUNE = 19,
+    SLOT_PAUSE = 20,
+    SLOT_EXPORT = 21,
+    SLOT_SILENCE = 22,
+    SLOT_PLAYLIST = 23
+};
+
+enum { BUTTON_LEFT = 1, BUTTON_RIGHT = 2 };
+
+// ---- The article stack -----------------------------------------------------------
+
+void stack_push()
+{
+    Magazine& m = magazine;
+    if (m.stack_depth >= ARTICLE_STACK_SIZE)
+        FATAL("Article stack overflow !");
+    ArticleStackEntry& e = m.article_stack[m.stack_depth];
+    e.view[0] = m.saved_view[0];
+    e.view[1] = m.saved_view[1];
+    e.selection = m.link_selection;
+    e.line_scrolled = m.line_scrolled;
+    memcpy(e.name, m.article_name, sizeof e.name);
+    log_message("Pushed with scroll %i %i", e.view[0], e.view[1]);
+    m.stack_depth++;
+}
+
+void stack_pop()
+{
+    Magazine& m = magazine;
+    if (m.stack_depth < 1)
+        FATAL("Article stack underflow !");
+    m.stack_depth--;
+    const ArticleStackEntry& e = m.article_stack[m.stack_depth];
+    m.saved_view[0] = e.view[0];
+    m.saved_view[1] = e.view[1];
+    log_message("Poped with scroll %i %i", e.view[0], e.view[1]);
+    m.link_selection = e.selection;
+    m.line_scrolled = e.line_scrolled;
+    memcpy(m.article_name, e.name, sizeof m.article_name);
+}
+
+// ---- Opening and leaving articles ---------------------------------------------------
+
+// The cross-fade from work image 0 (the old article) to work image 1.
+static void fade_loop(float oldFraction)
+{
+    Magazine& m = magazine;
+    float t = 0.01f;
+    Uint32 t0 = sdl().SDL_GetTicks();
+    while (t < 1.0f) {
+        panel_fade(m.current_panel, t, &m.frame);
+        animation_step_tail(oldFraction, t);
+        if (m.frame_abandoned || engineSetup.scrollFadeTime <= 0)
+            return;
+        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
+    }
+}
+
+static void release_article()
+{
+    Magazine& m = magazine;
+    art_free(m.article);
+    delete m.article;
+    m.article = nullptr;
+}
+
+static void load_article()
+{
+    Magazine& m = magazine;
+    m.article = new Art;
+    art_load(m.article, m.article_name);
+}
+
+void open_article(const char* name)
+{
+    Magazine& m = magazine;
+    // The name may live in a buffer this changes.
+    std::string target(name, strnlen(name, sizeof m.article_name - 1));
+    draw_view(4, 1, 0);
+    art_get_scroll(m.article, m.saved_view);
+    stack_push();
+    float oldFraction = art_scroll_fraction(m.article);
+    release_article();
+    memset(m.article_name, 0, sizeof m.article_name);
+    memcpy(m.article_name, target.data(), target.size());
+    load_article();
+    m.saved_view[0] = 0;
+    m.saved_view[1] = 0;
+    m.link_selection = 0;
+    m.line_scrolled = 0;
+    draw_view(4, 1, 1);
+    fade_loop(oldFraction);
+}
+
+void go_back()
+{
+    Magazine& m = magazine;
+    draw_view(4, 1, 0);
+    float oldFraction = art_scroll_fraction(m.article);
+    release_article();
+    stack_pop();
+    load_article();
+    art_set_scroll(m.article, m.saved_view);
+    draw_view(4, 1, 1);
+    fade_loop(oldFraction);
+}
+
+// ---- The shell --------------------------------------------------------------------
+
+void shell_open(const char* text)
+{
+    // One argument, never an option of the opener.
+    std::string document = text[0] == '-' ? std::string("./") + text : std::string(text);
+    char program[] = "xdg-open";
+    char* argv[] = {program, &document[0], nullptr};
+    fflush(stdout);
+    // The opener is started from a short-lived child, so it belongs to init
+    // once it runs and never stays behind as a zombie of ours.
+    pid_t child = fork();
+    if (child < 0)
+        return;
+    if (child == 0) {
+        pid_t opener;
+        int failed = posix_spawnp(&opener, program, nullptr, nullptr, argv, environ);
+        _exit(failed ? 1 : 0);
+    }
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// ---- The frame's action steps ------------------------------------------------------
+
+// The activate key is asked at most once a frame, by the first step that needs it.
+struct Activation {
+    int keyAsked;
+    int keyPressed;
+};
+
+static int activated(Activation* a)
+{
+    if (mouseState->button_bits & BUTTON_LEFT)
+        return 1;
+    if (!a->keyAsked) {
+        a->keyAsked = 1;
+        a->keyPressed = keydefs_take(SLOT_ACTIVATE);
+    }
+    return a->keyPressed;
+}
+
+static void clear_current_action()
+{
+    memset(magazine.current_action, 0, sizeof magazine.current_action);
+}
+
+static void clear_button(int bit)
+{
+    mouseState->button_bits &= ~bit;
+}
+
+static const char* action_argument()
+{
+    link_action_text(magazine.current_action, magazine.action_text);
+    return magazine.action_text + 4;
+}
+
+static int action_is(const char* prefix)
+{
+    return strncmp(magazine.current_action, prefix, 4) == 0;
+}
+
+static void step_back()
+{
+    Magazine& m = magazine;
+    if (((mouseState->button_bits & BUTTON_RIGHT) || keydefs_take(SLOT_BACK)) &&
+        m.stack_depth != 0) {
+        clear_current_action();
+        clear_button(BUTTON_RIGHT);
+        go_back();
+    }
+}
+
+static void step_help()
+{
+    Magazine& m = magazine;
+    int asked = keydefs_take(SLOT_HELP) ||
+                (panel_hovered_action(m.current_panel) == 2 &&
+                 (mouseState->button_bits & BUTTON_LEFT));
+    if (asked && strcmp(m.article_name, kHelpArticle) != 0) {
+        clear_current_action();
+        clear_button(BUTTON_LEFT);
+        open_article(kHelpArticle);
+    }
+}
+
+static void step_article_link(Activation* activation)
+{
+    Magazine& m = magazine;
+    if (!activated(activation) || !action_is("ART:"))
+        return;
+    const char* name = action_argument();
+    // A link to the article shown keeps the click for as long as it is held.
+    if (strcmp(name, m.article_name) == 0)
+        return;
+    clear_button(BUTTON_LEFT);
+    open_article(name);
+    clear_current_action();
+}
+
+static void step_search_result()
+{
+    Magazine& m = magazine;
+    if (!m.pending_article[0])
+        return;
+    clear_current_action();
+    open_article(m.pending_article);
+    memset(m.pending_article, 0, sizeof m.pending_article);
+}
+
+static void step_search()
+{
+    Magazine& m = magazine;
+    if (m.search_active == 0 && keydefs_take(SLOT_SEARCH))
+        m.search_active = 1;
+    if (m.search_active == 1)
+        search_frame(m.pending_article, &m.search_active, &m.frame);
+}
 
 static void swap_frames()
 {
@@ -20,7 +273,9 @@ static void swap_frames()
     }
 }
 
-static void run_pending_dissolve()
+// The whole frame dissolves from the picture before a panel change (or the
+// last cover picture) into the new composition.
+static void step_pending_dissolve()
 {
     Magazine& m = magazine;
     if (m.dissolve_pending != 1)
@@ -41,11 +296,121 @@ static void run_pending_dissolve()
         if (!video_lock())
             return;
         m.presented = 0;
-        t = (float)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
+        if (engineSetup.scrollFadeTime <= 0)
+            return;
+        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
     }
+}
+
+static void step_panel_buttons()
+{
+    Magazine& m = magazine;
+    int code = panel_hovered_action(m.current_panel);
+    if (!(mouseState->button_bits & BUTTON_LEFT))
+        return;
+    switch (code) {
+    case 1: keydefs_request_quit(); break;
+    case 3: msx_next(); break;
+    case 4: msx_previous(); break;
+    case 9:
+    case 10:
+    case 11:
+    case 12: msx_select(code - 9); break;
+    case 13: msx_play("+SILENCE"); break;
+    case 14: msx_play("+PLIST"); break;
+    default: return;
+    }
+    clear_button(BUTTON_LEFT);
+}
+
+static void step_music_and_export_keys()
+{
+    if (keydefs_take(SLOT_SILENCE))
+        msx_play("+SILENCE");
+    if (keydefs_take(SLOT_PLAYLIST))
+        msx_play("+PLIST");
+    if (keydefs_take(SLOT_PREVIOUS_TUNE))
+        msx_previous();
+    if (keydefs_take(SLOT_NEXT_TUNE))
+        msx_next();
+    if (keydefs_take(SLOT_PAUSE))
+        msx_toggle_pause();
+    if (keydefs_take(SLOT_EXPORT))
+        art_export_text(magazine.article);
+}
+
+// The panel dissolves in next frame; the article moves to the new band.
+static void switch_panel(int index)
+{
+    Magazine& m = magazine;
+    m.current_panel = m.panels[index];
+    m.current_panel_index = index;
+    memcpy(m.previous_frame.pixels, m.frame.pixels, (size_t)m.frame.width * m.frame.height * 4);
+    m.dissolve_pending = 1;
+    art_set_view(m.article, &m.current_panel->image_a);
+    art_home(m.article);
+}
+
+static void panel_link(const char* argument)
+{
+    Magazine& m = magazine;
+    int number;
+    if (sscanf(argument, "%i", &number) != 1)
+        FATAL("Invalid pVal value !");
+    clear_button(BUTTON_LEFT);
+    if (m.panel_count < 1)
+        return;
+    int index = number % m.panel_count;
+    if (index < 0)
+        index = -index;
+    if (m.panel_count > 1 && index != m.current_panel_index)
+        switch_panel(index);
+}
+
+static void step_other_links(Activation* activation)
+{
+    if (!activated(activation))
+        return;
+    if (action_is("PAN:")) {
+        panel_link(action_argument());
+    } else if (action_is("MSX:")) {
+        msx_play(action_argument());
+        clear_button(BUTTON_LEFT);
+    } else if (action_is("EXE:")) {
+        shell_open(action_argument());
+        clear_button(BUTTON_LEFT);
+    }
+}
+
+static void step_next_panel()
+{
+    Magazine& m = magazine;
+    if (keydefs_take(SLOT_NEXT_PANEL) && m.dissolve_pending == 0 && m.panel_count > 1)
+        switch_panel((m.current_panel_index + 1) % m.panel_count);
 }
 
 void magazine_actions()
 {
-    run_pending_dissolve();
+    Magazine& m = magazine;
+    Activation activation = {0, 0};
+    step_back();
+    if (m.frame_abandoned)
+        return;
+    step_help();
+    if (m.frame_abandoned)
+        return;
+    step_article_link(&activation);
+    if (m.frame_abandoned)
+        return;
+    step_search_result();
+    if (m.frame_abandoned)
+        return;
+    step_search();
+    step_pending_dissolve();
+    if (m.frame_abandoned)
+        return;
+    step_panel_buttons();
+    step_music_and_export_keys();
+    step_other_links(&activation);
+    step_next_panel();
 }

@@ -1,6 +1,6 @@
-// STAND-IN until the view commands land (the browsing unit replaces this
-// file): no scrolling or link selection; every frame draws the article band
-// and the panel decorations with the link under the pointer highlighted.
+// View commands: pointer activity and the sleeping cursor, line and page
+// scrolling with its page transitions, the keyboard link selection, and the
+// choice of the next command from keys and panel buttons.
 #include "shell/magazine.h"
 
 #include "app/main.h"
@@ -10,40 +10,300 @@
 
 #include <cstring>
 
+enum {
+    VIEW_IDLE = 1,
+    VIEW_LINE_DOWN = 2,
+    VIEW_LINE_UP = 3,
+    VIEW_PAGE_DOWN = 4,
+    VIEW_PAGE_UP = 5,
+    VIEW_NEXT_LINK = 6,
+    VIEW_PREVIOUS_LINK = 7,
+    VIEW_HOME = 8,
+    VIEW_END = 9
+};
+
+// Key binding slots of the view commands.
+enum {
+    SLOT_LINE_UP = 3,
+    SLOT_PAGE_DOWN = 4,
+    SLOT_LINE_DOWN = 5,
+    SLOT_PAGE_UP = 6,
+    SLOT_NEXT_LINK = 7,
+    SLOT_PREVIOUS_LINK = 8,
+    SLOT_HOME = 9,
+    SLOT_END = 10,
+    SLOT_STYLE = 11,
+    SLOT_PAGE_UP_2 = 16,
+    SLOT_PAGE_DOWN_2 = 17
+};
+
+enum { STYLE_INSTANT = 1, STYLE_PLASMA = 2, STYLE_SLIDE = 3, STYLE_FADE = 4, STYLE_WIPE = 5 };
+
+// ---- Pointer activity ----------------------------------------------------------
+
 void check_pointer_activity()
 {
     Magazine& m = magazine;
+    Uint32 now = sdl().SDL_GetTicks();
     bool active = mouseState->x != m.last_mouse_x || mouseState->y != m.last_mouse_y ||
                   (mouseState->button_bits & 3);
-    if (!active)
+    if (active) {
+        m.last_mouse_x = mouseState->x;
+        m.last_mouse_y = mouseState->y;
+        m.mouse_awake = 1;
+        m.last_mouse_activity = now;
+        if (!m.cursor_wake_blocked)
+            mouse_cursor_show();
         return;
-    m.last_mouse_x = mouseState->x;
-    m.last_mouse_y = mouseState->y;
-    m.mouse_awake = 1;
-    m.last_mouse_activity = sdl().SDL_GetTicks();
-    if (!m.cursor_wake_blocked)
-        mouse_cursor_show();
+    }
+    if (m.mouse_awake == 1 && now - m.last_mouse_activity >= (Uint32)engineSetup.mouseSleepDelay) {
+        m.selection_reset = 1;
+        m.mouse_awake = 0;
+        mouse_cursor_hide();
+    }
 }
 
-void draw_view(int, int toWorkImage, int imageIndex)
+// ---- Drawing ---------------------------------------------------------------------
+
+static void select_link(int index)
+{
+    magazine.link_selection = index;
+    if (index >= 0)
+        art_hover_link_at(magazine.article, index);
+}
+
+// The keyboard highlight of an asleep pointer; returns the link test.
+static int keyboard_highlight(int kind)
+{
+    Magazine& m = magazine;
+    if (kind < 1 || kind > 4)
+        return 1;
+    if (kind == 1)
+        return 0;
+    if (m.mouse_awake)
+        return 1;
+    if (kind == 2 || (kind == 4 && m.selection_reset == 1)) {
+        select_link(art_first_visible_link(m.article));
+        m.selection_reset = 0;
+    } else if (kind == 3) {
+        select_link(art_last_visible_link(m.article));
+        m.selection_reset = 0;
+    } else {
+        int first = art_first_visible_link(m.article);
+        int last = art_last_visible_link(m.article);
+        if (first >= 0 && last >= 0) {
+            if (m.link_selection < first)
+                m.link_selection = first;
+            if (m.link_selection > last)
+                m.link_selection = last;
+            art_hover_link_at(m.article, m.link_selection);
+        }
+    }
+    return 0;
+}
+
+void draw_view(int kind, int toWorkImage, int imageIndex)
 {
     Magazine& m = magazine;
     art_set_view(m.article, &m.current_panel->image_a);
     panel_set_mouse(m.current_panel, mouseState->x, mouseState->y);
     art_clear_hover(m.article);
+    int linkTest = keyboard_highlight(kind);
     if (toWorkImage) {
-        panel_render_article(m.current_panel, m.article, 1, imageIndex);
+        panel_render_article(m.current_panel, m.article, linkTest, imageIndex);
         return;
     }
-    panel_draw_article(m.current_panel, m.article, 1, &m.frame);
+    panel_draw_article(m.current_panel, m.article, linkTest, &m.frame);
     panel_draw_decor(m.current_panel, m.article, &m.frame, 0, 0.0f, 0.0f, 0.0f);
+}
+
+// ---- Animations ------------------------------------------------------------------
+
+void animation_step_tail(float oldFraction, float t)
+{
+    Magazine& m = magazine;
+    panel_set_mouse(m.current_panel, mouseState->x, mouseState->y);
+    panel_draw_decor(m.current_panel, m.article, &m.frame, 1, t, oldFraction,
+                     art_scroll_fraction(m.article));
+    present_frame();
+    if (!video_lock())
+        return;
+    m.presented = 0;
+}
+
+// Steps from t = 0.01 until duration milliseconds have passed; every step is
+// presented. Ends early when a lock fails (the frame is abandoned).
+template <typename Step>
+static void animation_loop(Step step, float oldFraction, int duration)
+{
+    Magazine& m = magazine;
+    float t = 0.01f;
+    Uint32 t0 = sdl().SDL_GetTicks();
+    while (t < 1.0f) {
+        step(t);
+        animation_step_tail(oldFraction, t);
+        if (m.frame_abandoned)
+            return;
+        // A zero time still shows the one intermediate picture.
+        if (duration <= 0)
+            return;
+        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)duration;
+    }
+}
+
+void animate_page_turn(const int oldView[2], float oldFraction)
+{
+    Magazine& m = magazine;
+    Panel* panel = m.current_panel;
+    Pix* frame = &m.frame;
+    int newView[2];
+    art_get_scroll(m.article, newView);
+    if (newView[0] == oldView[0])
+        return;
+    int fadeTime = engineSetup.scrollFadeTime;
+    auto plasma = [&](float t) { panel_plasma(panel, t, frame, &m.plasma); };
+    if (m.line_scrolled && m.transition_style == STYLE_SLIDE) {
+        animation_loop(plasma, oldFraction, fadeTime);
+        return;
+    }
+    int backwards = newView[0] < oldView[0];
+    switch (m.transition_style) {
+    case STYLE_PLASMA:
+        animation_loop(plasma, oldFraction, fadeTime);
+        return;
+    case STYLE_FADE:
+        animation_loop([&](float t) { panel_fade(panel, t, frame); }, oldFraction, fadeTime);
+        return;
+    case STYLE_WIPE:
+        animation_loop([&](float t) { panel_wipe(panel, t, frame, backwards ? 1 : 0); },
+                       oldFraction, fadeTime);
+        return;
+    }
+    int kind = backwards ? 3 : 4;
+    // A two-column article stepping by columns slides one column, in half the time.
+    if (m.article->columns && m.article->columnStep)
+        kind = backwards ? 1 : 2;
+    int duration = kind <= 2 ? fadeTime / 2 : fadeTime;
+    Art* article = m.article;
+    animation_loop(
+        [&](float t) { panel_slide(panel, article, 0, kind, oldView, newView, t, frame); },
+        oldFraction, duration);
+}
+
+// ---- Commands --------------------------------------------------------------------
+
+// Moves the view with op; with a transition style the old and the new
+// content are rendered into the work images and animated.
+static void turn_page(void (*op)(Art*), int closingKind, int lineScrolledDuring)
+{
+    Magazine& m = magazine;
+    int oldView[2];
+    art_get_scroll(m.article, oldView);
+    float oldFraction = art_scroll_fraction(m.article);
+    if (m.transition_style == STYLE_INSTANT) {
+        op(m.article);
+        return;
+    }
+    draw_view(4, 1, 0);
+    op(m.article);
+    draw_view(closingKind, 1, 1);
+    if (lineScrolledDuring)
+        m.line_scrolled = 1;
+    animate_page_turn(oldView, oldFraction);
+    if (m.frame_abandoned)
+        return;
+    m.line_scrolled = 0;
+}
+
+static int pages_allowed(const Art* a)
+{
+    return a->columns ? (a->columnStep || a->pageStep) : a->scrollPages;
+}
+
+static int any_scroll_allowed(const Art* a)
+{
+    return a->scrollLines || a->scrollPages || a->columnStep || a->pageStep;
+}
+
+static void step_link_selection(int direction)
+{
+    Magazine& m = magazine;
+    int first = art_first_visible_link(m.article);
+    int last = art_last_visible_link(m.article);
+    if (first < 0 || last < 0)
+        return;
+    if (m.link_selection < first)
+        m.link_selection = first;
+    if (m.link_selection > last)
+        m.link_selection = last;
+    // The entries of one link broken over lines are passed together.
+    int id = art_link_id_at(m.article, m.link_selection);
+    if (direction > 0) {
+        while (m.link_selection <= last)
+            if (art_link_id_at(m.article, ++m.link_selection) != id)
+                break;
+    } else {
+        while (m.link_selection >= first)
+            if (art_link_id_at(m.article, --m.link_selection) != id)
+                break;
+    }
+}
+
+// Runs the command; returns the closing draw's kind.
+static int perform_view_command(int command)
+{
+    Magazine& m = magazine;
+    Art* a = m.article;
+    switch (command) {
+    case VIEW_LINE_DOWN:
+    case VIEW_LINE_UP:
+        if (a->scrollLines) {
+            if (command == VIEW_LINE_DOWN)
+                art_line_down(a);
+            else
+                art_line_up(a);
+            m.line_scrolled = 1;
+        }
+        return 4;
+    case VIEW_PAGE_DOWN:
+        if (!pages_allowed(a))
+            return 4;
+        turn_page(art_page_down, 3, 0);
+        return 3;
+    case VIEW_PAGE_UP:
+        if (!pages_allowed(a))
+            return 4;
+        turn_page(art_page_up, 2, 0);
+        return 2;
+    case VIEW_NEXT_LINK:
+        step_link_selection(1);
+        return 4;
+    case VIEW_PREVIOUS_LINK:
+        step_link_selection(-1);
+        return 4;
+    case VIEW_HOME:
+        if (!any_scroll_allowed(a))
+            return 4;
+        turn_page(art_home, 2, 1);
+        return 2;
+    case VIEW_END:
+        if (!any_scroll_allowed(a))
+            return 4;
+        turn_page(art_end, 3, 1);
+        return 3;
+    }
+    return 4;
 }
 
 void run_view_command()
 {
     Magazine& m = magazine;
-    m.view_command = 1;
-    draw_view(4, 0, 0);
+    int command = m.view_command;
+    m.view_command = VIEW_IDLE;
+    int closingKind = perform_view_command(command);
+    if (m.frame_abandoned)
+        return;
+    draw_view(closingKind, 0, 0);
     const char* target = art_hovered_target(m.article);
     if (target) {
         strncpy(m.current_action, target, sizeof m.current_action - 1);
@@ -51,7 +311,54 @@ void run_view_command()
     }
 }
 
+// ---- Choosing the next command -----------------------------------------------------
+
+static int next_style(int style)
+{
+    switch (style) {
+    case STYLE_INSTANT: return STYLE_PLASMA;
+    case STYLE_PLASMA: return STYLE_FADE;
+    case STYLE_FADE: return STYLE_SLIDE;
+    case STYLE_SLIDE: return STYLE_WIPE;
+    }
+    return STYLE_INSTANT;
+}
+
 void choose_view_command()
 {
-    magazine.view_command = 1;
+    Magazine& m = magazine;
+    int command = VIEW_IDLE;
+    if (keydefs_held(SLOT_LINE_DOWN))
+        command = VIEW_LINE_DOWN;
+    if (keydefs_held(SLOT_LINE_UP))
+        command = VIEW_LINE_UP;
+    if (keydefs_take(SLOT_PAGE_DOWN) || keydefs_take(SLOT_PAGE_DOWN_2))
+        command = VIEW_PAGE_DOWN;
+    if (keydefs_take(SLOT_PAGE_UP) || keydefs_take(SLOT_PAGE_UP_2))
+        command = VIEW_PAGE_UP;
+    if (keydefs_held(SLOT_HOME))
+        command = VIEW_HOME;
+    if (keydefs_held(SLOT_END))
+        command = VIEW_END;
+    if (keydefs_take(SLOT_NEXT_LINK))
+        command = VIEW_NEXT_LINK;
+    if (keydefs_take(SLOT_PREVIOUS_LINK))
+        command = VIEW_PREVIOUS_LINK;
+
+    // A click on a scrolling button overrides the keys and is consumed.
+    static const int kButtonCommands[][2] = {
+        {5, VIEW_LINE_UP}, {6, VIEW_LINE_DOWN}, {7, VIEW_PAGE_UP}, {8, VIEW_PAGE_DOWN}};
+    int code = panel_hovered_action(m.current_panel);
+    if (mouseState->button_bits & 1) {
+        for (const auto& b : kButtonCommands) {
+            if (code == b[0]) {
+                command = b[1];
+                mouseState->button_bits &= ~1;
+            }
+        }
+    }
+    m.view_command = command;
+
+    if (keydefs_take(SLOT_STYLE))
+        m.transition_style = next_style(m.transition_style);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -339,3 +340,70 @@ TEST(PixelFormats, Conversions)
 }
 
 } // namespace
+
+namespace {
+
+// The plain point-by-point walk that draw_line must match pixel for pixel.
+void reference_line(int64_t x0, int64_t x1, int64_t y0, int64_t y1, uint32_t colour, Pix* target)
+{
+    int64_t dx = x1 - x0, dy = y1 - y0, x = x0, y = y0;
+    if (dx < 0) {
+        x = x1, y = y1, dx = -dx, dy = -dy;
+    }
+    int64_t sy = dy < 0 ? -1 : 1;
+    dy = dy < 0 ? -dy : dy;
+    auto plot = [&](int64_t px, int64_t py) {
+        if (px >= 0 && px < target->width && py >= 0 && py < target->height)
+            target->pixels[py * target->width + px] = colour;
+    };
+    if (dx > dy) {
+        int64_t err = dx / 2;
+        for (int64_t i = 0; i <= dx; i++, x++) {
+            plot(x, y);
+            err -= dy;
+            if (err < 0)
+                err += dx, y += sy;
+        }
+    } else {
+        int64_t err = dy / 2;
+        for (int64_t i = 0; i <= dy; i++, y += sy) {
+            plot(x, y);
+            err -= dx;
+            if (err < 0)
+                x++, err += dy;
+        }
+    }
+}
+
+} // namespace
+
+TEST(DrawLine, MatchesThePointByPointWalkInsideAndOutside)
+{
+    uint32_t seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (2 * range + 1)) - range;
+    };
+    for (int i = 0; i < 4000; i++) {
+        int range = i < 3000 ? 40 : 200000;
+        int x0 = next(range), x1 = next(range), y0 = next(range), y1 = next(range);
+        ScopedPix ours(16, 12), reference(16, 12);
+        draw_line(x0, x1, y0, y1, 0x123456, &ours.pix);
+        reference_line(x0, x1, y0, y1, 0x123456, &reference.pix);
+        ASSERT_EQ(lit_pixels(ours.pix), lit_pixels(reference.pix))
+            << x0 << "," << y0 << " to " << x1 << "," << y1;
+    }
+}
+
+TEST(DrawLine, ExtremeEndsDrawOnlyTheVisiblePart)
+{
+    // A walk of billions of points must not be walked point by point.
+    ScopedPix target(8, 8);
+    draw_line(-2000000000, 2000000000, -2000000000, 2000000000, 0xFF, &target.pix);
+    for (int d = 0; d < 8; d++)
+        EXPECT_EQ(target.at(d, d), 0xFFu) << d;
+    EXPECT_EQ(lit_pixels(target.pix).size(), 8u);
+    draw_line(INT_MIN, INT_MAX, 3, 3, 0xFF, &target.pix);
+    for (int x = 0; x < 8; x++)
+        EXPECT_EQ(target.at(x, 3), 0xFFu);
+}

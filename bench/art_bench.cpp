@@ -1,0 +1,221 @@
+// Article loading, first layout and drawing with three TrueType faces; and
+// the page stops against the literal one-pass-per-stop procedure as the peer,
+// at 5,000, 10,000 and 20,000 lines.
+#include "app/misc.h"
+#include "articles/art.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/gfx.h"
+#include "text/ttfengine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kFaces[3] = {"DATA/fonts/DejaVuSans.ttf", "DATA/fonts/DejaVuSerif.ttf",
+                               "DATA/fonts/DejaVuSansMono.ttf"};
+const char* const kFontFiles[3] = {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf"};
+
+TtfEngine* engine;
+
+void write_text(const char* path, const std::string& text)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        abort();
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+// An article of the given number of lines: three faces, two sizes, links,
+// justified paragraphs, a rule now and then.
+std::string article_text(int lines)
+{
+    std::string text = "<#TITLE#>Benchmark<#END#>\n";
+    char line[512];
+    for (int i = 0; i < lines; i++) {
+        const char* face = kFaces[i % 3];
+        int size = 10 + (i / 3) % 2 * 4;
+        if (i % 50 == 49) {
+            text += "<#HLINE#>\n";
+            continue;
+        }
+        // A link on every fourth line keeps the LinksTable (8190 regions) in bounds.
+        char link[128] = "and no link";
+        if (i % 4 == 0)
+            snprintf(link, sizeof link, "<#LINK:ART:DATA/arts/a%d.art:ALT:Page %d#>and a link<#ENDL#>",
+                     i % 40, i % 40);
+        snprintf(line, sizeof line,
+                 "<#FACENAME:%s#><#SIZE:%d:%d#>%sLine %d of the article, with some words %s"
+                 " at the end.%s\n",
+                 face, size, size, i % 7 == 0 ? "<#JUSTIFY1#><#JLIMIT:600#>" : "", i, link,
+                 i % 7 == 0 ? "<#ENDJ#>" : "");
+        text += line;
+    }
+    return text;
+}
+
+void setup_issue()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    char pattern[] = "/tmp/artbenchXXXXXX";
+    if (!mkdtemp(pattern) || chdir(pattern) != 0)
+        abort();
+    write_text("data.rs", "");
+    for (int i = 0; i < 3; i++) {
+        std::string source = std::string("/usr/share/fonts/truetype/dejavu/") + kFontFiles[i];
+        if (symlink(source.c_str(), kFontFiles[i]) != 0)
+            abort();
+    }
+    resource_open();
+    engine = new TtfEngine();
+    ttf_engine_init(engine);
+    for (const char* face : kFaces)
+        font_pool_add(engine, face);
+    art_use_fonts(engine, nullptr);
+    for (int lines : {5000, 10000, 20000})
+        write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));
+}
+
+std::string article_name(int lines)
+{
+    return "DATA/arts/a" + std::to_string(lines) + ".art";
+}
+
+void BM_LoadAndFirstView(benchmark::State& state)
+{
+    setup_issue();
+    Pix view = {};
+    pix_alloc(&view, 640, 300);
+    Art* art = new Art();
+    for (auto _ : state) {
+        art_load(art, article_name(20000).c_str());
+        art_set_view(art, &view);
+        state.PauseTiming();
+        art_free(art);
+        memset((void*)art, 0, sizeof *art);
+        state.ResumeTiming();
+    }
+    delete art;
+    pix_free(&view);
+}
+BENCHMARK(BM_LoadAndFirstView)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RenderOnePage(benchmark::State& state)
+{
+    setup_issue();
+    Pix view = {};
+    pix_alloc(&view, 640, 300);
+    Art* art = new Art();
+    art_load(art, article_name(20000).c_str());
+    art_set_view(art, &view);
+    art_home(art);
+    for (int i = 0; i < 500; i++)
+        art_page_down(art);
+    int position[2];
+    art_get_scroll(art, position);
+    art_set_scroll(art, position);
+    art_set_pointer(art, 100, 100);
+    for (auto _ : state)
+        art_render(art, 0, 1, 1, 1);
+    art_free(art);
+    delete art;
+    pix_free(&view);
+}
+BENCHMARK(BM_RenderOnePage)->Unit(benchmark::kMillisecond);
+
+// The procedure read literally: each stop a pass over every line.
+int literal_page_stops(const Art* art, int V, int* stops)
+{
+    std::vector<const ArtLine*> lines;
+    for (const ArtLine* l = art->lines; l; l = l->next)
+        lines.push_back(l);
+    std::vector<char> placed(lines.size(), 0);
+    int count = 0, s = 0;
+    for (;;) {
+        stops[count++] = s;
+        if (count == ART_MAX_PAGE_STOPS)
+            return count;
+        int m = 0;
+        bool found = false;
+        for (size_t i = 0; i < lines.size(); i++) {
+            int top = lines[i]->y - s, bottom = top + lines[i]->height;
+            if (!placed[i] && top >= 0 && bottom <= V)
+                placed[i] = 1;
+            if (!placed[i] && bottom > V && (!found || bottom < m)) {
+                m = bottom;
+                found = true;
+            }
+        }
+        if (!found)
+            return count;
+        int t = s + m - 1, cut = 0;
+        for (const ArtLine* l : lines) {
+            int top = l->y - t;
+            if (top < 0 && top + l->height > 0)
+                cut = std::max(cut, -top);
+        }
+        s = t - cut;
+    }
+}
+
+struct Loaded {
+    Art* art;
+    Pix views[2];
+};
+
+Loaded& loaded(int lines)
+{
+    static Loaded cache[3];
+    Loaded& l = cache[lines == 5000 ? 0 : lines == 10000 ? 1 : 2];
+    if (!l.art) {
+        setup_issue();
+        l.art = new Art();
+        art_load(l.art, article_name(lines).c_str());
+        pix_alloc(&l.views[0], 640, 300);
+        pix_alloc(&l.views[1], 640, 301);
+    }
+    return l;
+}
+
+void BM_PageStops(benchmark::State& state)
+{
+    Loaded& l = loaded((int)state.range(0));
+    int flip = 0;
+    for (auto _ : state) {
+        // A new height makes the view recompute its stops.
+        art_set_view(l.art, &l.views[flip]);
+        flip ^= 1;
+    }
+    state.counters["stops"] = l.art->pageStopCount;
+}
+BENCHMARK(BM_PageStops)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_PageStopsLiteralPeer(benchmark::State& state)
+{
+    Loaded& l = loaded((int)state.range(0));
+    static int stops[ART_MAX_PAGE_STOPS];
+    int count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = literal_page_stops(l.art, 300, stops));
+    art_set_view(l.art, &l.views[1]);
+    art_set_view(l.art, &l.views[0]);
+    if (count != l.art->pageStopCount || !std::equal(stops, stops + count, l.art->pageStops))
+        state.SkipWithError("the literal procedure disagrees");
+    state.counters["stops"] = count;
+}
+BENCHMARK(BM_PageStopsLiteralPeer)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,237 @@
+// Shared helpers of the article tests: a temporary issue directory, a solid
+// bitmap font, articles from text, fatal stops caught in-process, and a
+// compact dump of the laid-out model.
+#pragma once
+
+#include "app/misc.h"
+#include "articles/art.h"
+#include "gfx/bitfont.h"
+#include "gfx/gfx.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace arttest {
+
+struct FatalStop {
+    std::string text;
+};
+
+inline void throwing_trap(const char* text)
+{
+    throw FatalStop{text};
+}
+
+// The message part of a fatal text: "... at UNIT LINE : MESSAGE ".
+inline std::string fatal_message(const std::string& text)
+{
+    size_t colon = text.find(" : ");
+    if (colon == std::string::npos)
+        return text;
+    std::string m = text.substr(colon + 3);
+    if (!m.empty() && m.back() == ' ')
+        m.pop_back();
+    return m;
+}
+
+inline std::string fatal_unit(const std::string& text)
+{
+    size_t at = text.find("at ");
+    if (at == std::string::npos)
+        return "";
+    size_t end = text.find(' ', at + 3);
+    return text.substr(at + 3, end - at - 3);
+}
+
+inline void write_file(const std::string& path, const std::string& data)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+}
+
+inline std::string read_file(const std::string& path)
+{
+    std::string data;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "<missing>";
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, n);
+    fclose(f);
+    return data;
+}
+
+// A w x h PNG of one colour.
+inline void write_png(const std::string& path, int w, int h, uint32_t colour)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((size_t)w * 3);
+    for (int x = 0; x < w; x++) {
+        row[3 * x] = (png_byte)(colour >> 16);
+        row[3 * x + 1] = (png_byte)(colour >> 8);
+        row[3 * x + 2] = (png_byte)colour;
+    }
+    for (int y = 0; y < h; y++)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+// Runs in a fresh temporary directory (the working directory, as the archive
+// expects) and gives articles a bitmap font whose every cell is solid.
+class ArtTest : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string oldDir;
+    BitFont* font = nullptr;
+    std::vector<Art*> arts;
+
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldDir = cwd;
+        char pattern[] = "/tmp/arttestXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        // An empty archive: every DATA/... name is the plain file of its last component.
+        write_file("data.rs", "");
+        write_file("fixed.fnt", std::string(4096, '\xff'));
+        font = new BitFont("DATA/fonts/fixed.fnt");
+        art_use_fonts(nullptr, font);
+        fatal_set_trap(throwing_trap);
+    }
+
+    void TearDown() override
+    {
+        fatal_set_trap(nullptr);
+        for (Art* art : arts) {
+            art_free(art);
+            delete art;
+        }
+        art_use_fonts(nullptr, nullptr);
+        delete font;
+        ASSERT_EQ(chdir(oldDir.c_str()), 0);
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    // Loads the text as DATA/arts/t.art; freed at the end of the test.
+    Art* load(const std::string& text, const char* file = "t.art")
+    {
+        write_file(file, text);
+        Art* art = new Art();
+        arts.push_back(art);
+        art_load(art, (std::string("DATA/arts/") + file).c_str());
+        return art;
+    }
+
+    // The message of the fatal stop that loading the text causes, or "".
+    std::string load_error(const std::string& text, std::string* unit = nullptr)
+    {
+        try {
+            load(text);
+        } catch (const FatalStop& stop) {
+            if (unit)
+                *unit = fatal_unit(stop.text);
+            return fatal_message(stop.text);
+        }
+        return "";
+    }
+};
+
+template <class T>
+std::vector<T*> oldest_first(T* head)
+{
+    std::vector<T*> items;
+    for (; head; head = head->next)
+        items.insert(items.begin(), head);
+    return items;
+}
+
+// Every line in creation order (the end marker left out):
+//   "x,y wxh[ J][ L]: [text]@x,y/w <colour> #link | ..."
+// with the colour shown only when not white and the link only when set.
+inline std::string dump_lines(const Art* art)
+{
+    std::string out;
+    char buffer[256];
+    for (const ArtLine* line : oldest_first(art->lines)) {
+        if (!line->runs && line->width == 1 && line->height == 1 && line->y == art->contentHeight)
+            continue;
+        if (!out.empty())
+            out += " | ";
+        snprintf(buffer, sizeof buffer, "%d,%d %dx%d%s%s:", line->x, line->y, line->width,
+                 line->height, line->justified ? " J" : "", line->hasLink ? " L" : "");
+        out += buffer;
+        for (const TextRun* run = line->runs; run; run = run->next) {
+            snprintf(buffer, sizeof buffer, "@%d,%d/%d", run->x, run->y, run->width);
+            out += std::string(" [") + run->text + "]" + buffer;
+            if (run->colour != 0xFFFFFF) {
+                snprintf(buffer, sizeof buffer, " c%X", run->colour);
+                out += buffer;
+            }
+            if (run->isLink) {
+                snprintf(buffer, sizeof buffer, " #%d", run->linkId);
+                out += buffer;
+            }
+        }
+    }
+    return out;
+}
+
+inline std::string dump_rules(const Art* art)
+{
+    std::string out;
+    char buffer[96];
+    for (const ArtRule* r : oldest_first(art->rules)) {
+        snprintf(buffer, sizeof buffer, "%s(%d,%d)-(%d,%d)", out.empty() ? "" : " ", r->x1, r->y1,
+                 r->x2, r->y2);
+        out += buffer;
+    }
+    return out;
+}
+
+inline std::string dump_stops(const Art* art)
+{
+    std::string out;
+    for (int i = 0; i < art->pageStopCount; i++)
+        out += (i ? " " : "") + std::to_string(art->pageStops[i]);
+    return out;
+}
+
+// A hand-made line of the given box with one bitmap run (tests of the view
+// that need no parsing).
+inline ArtLine* make_line(int x, int y, int width, int height)
+{
+    ArtLine* line = new ArtLine();
+    line->x = x;
+    line->y = y;
+    line->width = width;
+    line->height = height;
+    return line;
+}
+
+}  // namespace arttest

@@ -1,0 +1,123 @@
+// Plain-text export: tags removed, line ends kept, the 4095-character piece
+// boundary, and the numbering of the output files.
+#include "art_fixture.h"
+
+#include <dirent.h>
+#include <sys/wait.h>
+
+using namespace arttest;
+
+namespace {
+
+std::vector<std::string> exported_files()
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(".");
+    while (dirent* e = readdir(d))
+        if (!strncmp(e->d_name, "fil_", 4))
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Export : public ArtTest {
+protected:
+    // Exports the source (only the name of the Art counts) and returns the
+    // one file written.
+    std::string export_of(const std::string& source)
+    {
+        write_file("t.art", source);
+        Art art = {};
+        strcpy(art.name, "DATA/arts/t.art");
+        art_export_text(&art);
+        std::vector<std::string> files = exported_files();
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? "<none>" : read_file(files[0]);
+    }
+};
+
+struct ExportCase {
+    const char* name;
+    std::string source;
+    std::string text;
+};
+
+const ExportCase kExportCases[] = {
+    {"TitleTextStays", "<#TITLE#>The title<#END#>\n", "The title\n"},
+    {"OnlyTagsLeaveTheLineEnd", "<#BOLD#><#ITALIC#>\r\n\n", "\r\n\n"},
+    {"LessThanIsText", "a<b <\n", "a<b <\n"},
+    {"TabsAndLinks", "a\tb<#LINK:ART:x.art#>c<#ENDL#>d\n", "a\tbcd\n"},
+    {"TagWithoutEndTakesTheLineEnd", "x<#BROKEN\nnext\n", "xnext\n"},
+    {"UnfinishedLastLine", "end<#B", "end"},
+    {"LessThanEndingAPieceIsWritten", std::string(4094, 'a') + "<#BOLD#>z\n",
+     std::string(4094, 'a') + "<#BOLD#>z\n"},
+    {"TagInsideOnePiece", std::string(4090, 'a') + "<#B#>z\n", std::string(4090, 'a') + "z\n"},
+    {"TagCutByPieceBoundary", std::string(4093, 'a') + "<#B#>z\n",
+     std::string(4093, 'a') + "B#>z\n"},
+    {"HeaderWithMarkup", "<#KEYWORDS#>one < two<#END#>\n", "one < two\n"},
+};
+
+class ExportText : public Export, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportText, WritesTheTextWithoutTags)
+{
+    EXPECT_EQ(export_of(GetParam().source), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExportText, ::testing::ValuesIn(kExportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Export, UnreadableArticleWritesNothing)
+{
+    Art* art = load("x\n");
+    ASSERT_EQ(unlink("t.art"), 0);
+    art_export_text(art);
+    EXPECT_TRUE(exported_files().empty());
+}
+
+// The counter lives for the whole process: numbering runs in a child of its own.
+TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
+{
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        fatal_set_trap(nullptr);
+        Art* art = new Art();
+        write_file("t.art", "one\n");
+        art_load(art, "DATA/arts/t.art");
+        art_export_text(art);                       // nothing there yet: 0
+        write_file("fil_2.txt", "old");
+        art_export_text(art);                       // 1
+        art_export_text(art);                       // 2 exists: 3
+        int ok = read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
+                 read_file("fil_2.txt") == "old" && read_file("fil_3.txt") == "one\n";
+        _exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(Export, NewRunSkipsNumbersInUse)
+{
+    write_file("fil_0.txt", "a");
+    write_file("fil_1.txt", "b");
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        fatal_set_trap(nullptr);
+        Art* art = new Art();
+        write_file("t.art", "<#LINK:x#>two<#ENDL#>\n");
+        art_load(art, "DATA/arts/t.art");
+        art_export_text(art);
+        _exit(read_file("fil_2.txt") == "two\n" && read_file("fil_0.txt") == "a" ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

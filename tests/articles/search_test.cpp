@@ -1,0 +1,432 @@
+// The search engine: scoring, the searchable list read at start-up, the
+// query typed through the SDL key state, and the result pages it writes.
+#include "articles/search.h"
+
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+#include "articles/art.h"
+#include "gfx/bitfont.h"
+#include "gfx/gfx.h"
+#include "gfx/picture_fixtures.h"
+#include "platform/sdl.h"
+#include "shell/magazine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ---- Scoring --------------------------------------------------------------------
+
+struct ScoreCase {
+    const char* title;
+    const char* author;
+    const char* keywords;
+    const char* query;
+    int score;
+};
+
+TEST(SearchScore, CountsTheSearchedFieldsHoldingTheTerm)
+{
+    const ScoreCase cases[] = {
+        {"Tracker music", "Ann Example", "music, modules", "music", 2},
+        {"Tracker music", "Ann Example", "music, modules", "MUSIC", 2},
+        {"Tracker music", "Music Man", "music", "mUsIc", 3},
+        {"Tracker music", "Ann Example", "music, modules", "k:MODULES", 1},
+        {"Tracker music", "Ann Example", "music, modules", "k:tracker", 0},
+        {"Tracker music", "Ann Example", "music, modules", "t:tracker", 1},
+        {"Tracker music", "Ann Example", "music, modules", "a:ann", 1},
+        {"Tracker music", "Ann Example", "music, modules", "a:music", 0},
+        {"Tracker music", "Ann Example", "music, modules", "", 0},
+        {"Tracker music", "Ann Example", "music, modules", "a:", 0},
+        {"Tracker music", "Ann Example", "music, modules", "t:", 0},
+        {"Tracker music", "Ann Example", "music, modules", "k:", 0},
+        // Only lower-case prefixes restrict; otherwise the whole query is the term.
+        {"Tracker music", "Ann Example", "music, modules", "K:music", 0},
+        {"Tracker music", "Ann Example", "music, modules", "x:music", 0},
+        {"x:music here", nullptr, nullptr, "x:music", 1},
+        {nullptr, nullptr, nullptr, "music", 0},
+        {"music", nullptr, nullptr, "music music", 0},
+        {"ab", nullptr, nullptr, "abc", 0},
+        {"abc", nullptr, nullptr, "bc", 1},
+    };
+    for (const ScoreCase& c : cases) {
+        SearchEntry entry = {};
+        entry.title = const_cast<char*>(c.title);
+        entry.author = const_cast<char*>(c.author);
+        entry.keywords = const_cast<char*>(c.keywords);
+        EXPECT_EQ(search_score(&entry, c.query), c.score) << "query [" << c.query << "]";
+    }
+}
+
+TEST(SearchScore, FoldsOnlyPlainLetters)
+{
+    const struct {
+        const char* text;
+        const char* term;
+        int found;
+    } cases[] = {
+        {"Hello World", "o w", 1},  {"Hello World", "WORLD", 1}, {"Hello", "", 0},
+        {nullptr, "a", 0},          {"[x]", "{X}", 0},           {"\xC4pfel", "\xE4pfel", 0},
+        {"\xC4pfel", "\xC4PFEL", 1}, {"abc", "abc", 1},          {"abc", "abcd", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(contains_nocase(c.text, c.term), c.found) << c.term;
+}
+
+// ---- An issue with searchable articles ---------------------------------------------
+
+void write_text(const std::string& name, const std::string& text)
+{
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string read_text(const std::string& name)
+{
+    fixtures::Bytes bytes = fixtures::read_file(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const uint32_t kPanelColour = 0x4080C0;
+
+// A temporary working directory with an empty data.rs, so every DATA/...
+// name is the plain file of its last component.
+class SearchIssue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvane_search_XXXXXX";
+        dir_ = mkdtemp(pattern);
+        char cwd[4096];
+        previous_ = getcwd(cwd, sizeof cwd);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        write_text("data.rs", "");
+        fixtures::Bytes rgb((size_t)32 * 16 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = (uint8_t)(kPanelColour >> 16);
+            rgb[i + 1] = (uint8_t)(kPanelColour >> 8);
+            rgb[i + 2] = (uint8_t)kPanelColour;
+        }
+        fixtures::make_jpg("search.jpg", 32, 16, 3, rgb);
+        write_text("search.txt", "100 0x20\n 110  60\n");
+        write_text("search.lst", "DATA/arts/first.art\nDATA/arts/second.art\r\nDATA/arts/third.art\tignored\n");
+        write_text("first.art", "<#TITLE#>Tracker Music<#END#> and text\n"
+                                "<#AUTHOR#>Ann<#END#><#KEYWORDS#>modules, xm<#END#>\n");
+        write_text("second.art", "Some text <#KEYWORDS#>music, demos<#END#>\n"
+                                 "<#TITLE#>Old title<#END#>\n<#TITLE#>Demo scene<#END#>\n");
+        write_text("third.art", "No header tags at all\n");
+        write_text("fixed.fnt", std::string(4096, '\xFF'));
+        memset(keys, 0, sizeof keys);
+        sdl().SDL_GetKeyState = fake_key_state;
+        pix_alloc(&frame, 640, 480);
+    }
+
+    void TearDown() override
+    {
+        if (initialised)
+            search_done();
+        art_use_fonts(nullptr, nullptr);
+        delete font;
+        pix_free(&frame);
+        resource_close();
+        sdl().SDL_GetKeyState = savedKeyState;
+        ASSERT_EQ(chdir(previous_.c_str()), 0);
+        system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    void init()
+    {
+        search_init();
+        initialised = true;
+    }
+
+    // One frame of search mode; the flag is the controller's.
+    void frame_step() { search_frame(resultName, &searchActive, &frame); }
+
+    // Presses each character's key (Shift for the upper ones) for one frame.
+    void type(const std::string& text)
+    {
+        for (char c : text) {
+            const char* upper = "~!@#$%^&*()_+{}:\"|<>?";
+            const char* lower = "`1234567890-=[];'\\,./";
+            const char* at = strchr(upper, c);
+            bool shift = (c && at) || (c >= 'A' && c <= 'Z');
+            int key = (c && at) ? lower[at - upper] : (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+            keys[304] = shift;
+            keys[key] = 1;
+            frame_step();
+            keys[304] = 0;
+            keys[key] = 0;
+        }
+    }
+
+    std::string search_for(const std::string& query)
+    {
+        searchActive = 1;
+        frame_step();
+        type(query);
+        keys[13] = 1;
+        frame_step();
+        keys[13] = 0;
+        EXPECT_EQ(searchActive, 0);
+        return read_text(std::string(resultName).substr(12));
+    }
+
+    static Uint8* fake_key_state(int* count)
+    {
+        if (count)
+            *count = SDLK_LAST;
+        return keys;
+    }
+
+    static Uint8 keys[SDLK_LAST];
+    decltype(SdlApi::SDL_GetKeyState) savedKeyState = sdl().SDL_GetKeyState;
+    std::string dir_, previous_;
+    bool initialised = false;
+    BitFont* font = nullptr;
+    Pix frame = {};
+    char resultName[SEARCH_NAME_SIZE] = "";
+    int searchActive = 0;
+};
+
+Uint8 SearchIssue::keys[SDLK_LAST];
+
+std::string page(const std::string& shownQuery, const std::string& found, int count)
+{
+    return "VUVUdadod engine generated file ! <#HLINE#> \nYou searched for: \n<#COLOR:FF00#>" +
+           shownQuery + "\n<#COLOR:FFFFFF#>Results of this search are below:\n\n" + found +
+           "\n\nFound total " + std::to_string(count) + " results!\nThats all ...\n\n";
+}
+
+std::string found(const std::string& name, int score)
+{
+    return "\nFound: <#LINK:ART:" + name + "#>" + name + "<#ENDL#> with score " +
+           std::to_string(score) + " ";
+}
+
+TEST_F(SearchIssue, ReadsTheConfigAndTheHeadersOfEveryListedArticle)
+{
+    init();
+    EXPECT_EQ(searchEngine.panelX, 100);
+    EXPECT_EQ(searchEngine.panelY, 32);
+    EXPECT_EQ(searchEngine.textX, 110);
+    EXPECT_EQ(searchEngine.textY, 60);
+    // Newest first: the last line of the list leads.
+    const SearchEntry* e = searchEngine.entries;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->name, "DATA/arts/third.art");
+    EXPECT_EQ(e->title, nullptr);
+    EXPECT_EQ(e->author, nullptr);
+    EXPECT_EQ(e->keywords, nullptr);
+    e = e->next;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->name, "DATA/arts/second.art");
+    EXPECT_STREQ(e->title, "Demo scene");  // a later tag replaces the earlier text
+    EXPECT_STREQ(e->keywords, "music, demos");
+    e = e->next;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->name, "DATA/arts/first.art");
+    EXPECT_STREQ(e->title, "Tracker Music");
+    EXPECT_STREQ(e->author, "Ann");
+    EXPECT_STREQ(e->keywords, "modules, xm");
+    EXPECT_EQ(e->next, nullptr);
+}
+
+TEST_F(SearchIssue, WritesTheResultPageInListOrder)
+{
+    init();
+    EXPECT_EQ(search_for("music"), page("music",
+                                        found("DATA/arts/second.art", 1) +
+                                            found("DATA/arts/first.art", 1),
+                                        2));
+    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+    EXPECT_EQ(search_for("k:MUSIC"), page("k:music", found("DATA/arts/second.art", 1), 1));
+    EXPECT_STREQ(resultName, "DATA/search/search_1.art");
+    EXPECT_EQ(search_for("a:"), page("a:", "", 0));
+    EXPECT_EQ(search_for(""), page("", "", 0));
+}
+
+TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
+{
+    write_text("search_0.art", "left behind by an earlier run, and longer than a result page " +
+                                   std::string(500, 'x'));
+    init();
+    EXPECT_EQ(search_for("ann"), page("ann", found("DATA/arts/first.art", 1), 1));
+    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+    search_done();
+    init();
+    search_for("demo");
+    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+}
+
+TEST_F(SearchIssue, QueryTagsAreShownAsTextButScoredAsTyped)
+{
+    write_text("third.art", "<#TITLE#>odd <#LINK:EXE:x#> title<#END#>\n");
+    init();
+    // Typed letters arrive in lower case; the title still matches.
+    EXPECT_EQ(search_for("<#link:exe:x#>"),
+              page("< #link:exe:x#>", found("DATA/arts/third.art", 1), 1));
+    EXPECT_EQ(search_for("<#<#pic:"), page("< #< #pic:", "", 0));
+}
+
+TEST_F(SearchIssue, TypingEditsTheQuery)
+{
+    init();
+    searchActive = 1;
+    keys['q'] = 1;  // held when search mode starts: never typed
+    frame_step();
+    EXPECT_EQ(searchEngine.active, 1);
+    EXPECT_STREQ(searchEngine.query, "");
+    keys['a'] = 1;
+    for (int i = 0; i < 5; i++)
+        frame_step();
+    EXPECT_STREQ(searchEngine.query, "a") << "a held letter types once";
+    type("Bc1!@#$%^&*()_+{}:\"|<>?~ `");
+    EXPECT_STREQ(searchEngine.query, "abc1!@#$%^&*()_+{}:\"|<>?~ `");
+    keys[8] = 1;  // Backspace held: one character a frame
+    frame_step();
+    frame_step();
+    frame_step();
+    keys[8] = 0;
+    EXPECT_STREQ(searchEngine.query, "abc1!@#$%^&*()_+{}:\"|<>?");
+    keys[8] = 1;
+    for (int i = 0; i < 40; i++)
+        frame_step();
+    keys[8] = 0;
+    EXPECT_STREQ(searchEngine.query, "");
+    EXPECT_EQ(searchEngine.queryLength, 0);
+}
+
+TEST_F(SearchIssue, TheSixtyFirstCharacterIsIgnored)
+{
+    init();
+    searchActive = 1;
+    frame_step();
+    std::string sixty;
+    for (int i = 0; i < 60; i++)
+        sixty += (char)('a' + i % 26);
+    type(sixty + "z9");
+    EXPECT_EQ(std::string(searchEngine.query), sixty);
+    EXPECT_EQ(searchEngine.queryLength, 60);
+}
+
+TEST_F(SearchIssue, TakesTheKeyboardWhileTyping)
+{
+    write_text("keydefs.cfg", std::string(96, '\0'));
+    keyDefs = new KeyDefs;
+    init();
+    searchActive = 1;
+    frame_step();
+    EXPECT_EQ(keyDefs->capture, 1);
+    search_for("x");
+    EXPECT_EQ(keyDefs->capture, 0);
+    delete keyDefs;
+    keyDefs = nullptr;
+}
+
+TEST_F(SearchIssue, DrawsThePanelAndTheQueryInGreen)
+{
+    font = new BitFont("DATA/fonts/fixed.fnt");
+    art_use_fonts(nullptr, font);
+    init();
+    searchActive = 1;
+    frame_step();
+    type("ab");
+    auto at = [&](int x, int y) { return frame.pixels[y * 640 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(99, 32), 0u);
+    const uint32_t panel = searchEngine.picture.pixels[0] & 0xFFFFFF;
+    EXPECT_NEAR((int)(panel >> 8 & 0xFF), (int)(kPanelColour >> 8 & 0xFF), 2);
+    EXPECT_EQ(at(100, 32), panel);
+    EXPECT_EQ(at(131, 47), panel);
+    EXPECT_EQ(at(132, 47), 0u);
+    EXPECT_EQ(at(110, 60), 0xFF00u);
+    EXPECT_EQ(at(125, 50), 0xFF00u);
+    EXPECT_EQ(at(126, 50), 0u) << "two cells of the query";
+}
+
+// ---- Fatal stops ----------------------------------------------------------------------
+
+// What a child process printed while running body (a fatal stop ends it).
+template <typename Body> std::string child_stdout(Body body)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "pipe failed";
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(ends[1], 1);
+        close(ends[0]);
+        body();
+        fflush(stdout);
+        _exit(99);
+    }
+    close(ends[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, (size_t)n);
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// The printed text without its line number.
+std::string message_of(const std::string& printed)
+{
+    size_t at = printed.find("at search ");
+    size_t colon = printed.find(" : ");
+    if (printed.rfind("\a\n PROGRAM: -- ERROR: ", 0) != 0 || at == std::string::npos ||
+        colon == std::string::npos)
+        return "unexpected output [" + printed + "]";
+    return printed.substr(colon + 3);
+}
+
+TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)
+{
+    const struct {
+        const char* file;
+        const char* contents;  // null: the file is removed
+        const char* message;
+    } cases[] = {
+        {"search.txt", nullptr, "Cannot open search config file ! "},
+        {"search.txt", "1 2 3", "Error while scaning search config file ! "},
+        {"search.txt", "1 2 3 x", "Error while scaning search config file ! "},
+        {"search.lst", nullptr, "Cannot open search list ! "},
+        {"search.lst", "DATA/arts/first.art\n\nDATA/arts/second.art\n", "Cannot open artFile ! "},
+        {"search.lst", "DATA/arts/missing.art\n", "Cannot open artFile ! "},
+        {"second.art", "<#TITLE#>no end on this line\n<#END#>\n", "Broken ! "},
+        {"second.art", "<#AUTHOR#>no end at all", "Broken ! "},
+        {"second.art", "<#KEYWORDS#>cut\r<#END#>", "Broken ! "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.contents ? c.contents : "(missing)"));
+        std::string original = read_text(c.file);
+        if (c.contents)
+            write_text(c.file, c.contents);
+        else
+            unlink(c.file);
+        EXPECT_EQ(message_of(child_stdout([] { search_init(); })), c.message);
+        write_text(c.file, original);
+    }
+}
+
+TEST_F(SearchIssue, AResultPageThatCannotBeWrittenStops)
+{
+    init();
+    ASSERT_EQ(mkdir("search_0.art", 0700), 0);
+    EXPECT_EQ(message_of(child_stdout([this] { search_for("x"); })), "Internal error ! ");
+}
+
+}  // namespace

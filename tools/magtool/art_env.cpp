@@ -1,0 +1,92 @@
+#include "tools/magtool/art_env.h"
+
+#include "fsys/mx_fsys.h"
+#include "gfx/bitfont.h"
+#include "text/ttfengine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+// A resource name that resolves to a readable file.
+static int resource_exists(const char* name)
+{
+    ResourceLock* lock = resource_lock(name);
+    char path[sizeof lock->path];
+    snprintf(path, sizeof path, "%s", lock->path);
+    FILE* f = fopen(path, "rb");
+    if (f)
+        fclose(f);
+    resource_unlock(path);
+    return f != nullptr;
+}
+
+static void add_listed_faces(TtfEngine* engine)
+{
+    ResourceLock* lock = resource_lock("DATA/configs/fonts.txt");
+    char path[sizeof lock->path];
+    snprintf(path, sizeof path, "%s", lock->path);
+    FILE* list = fopen(path, "rb");
+    if (list) {
+        char line[1024];
+        while (fgets(line, sizeof line, list)) {
+            line[strcspn(line, "\r\n\t")] = 0;
+            font_pool_add(engine, line);
+        }
+        fclose(list);
+    }
+    resource_unlock(path);
+}
+
+void art_env_open(ArtEnv* env, const char* article, int viewHeight)
+{
+    memset(env, 0, sizeof *env);
+    // Without data.rs every DATA/... name is a plain file: an empty archive.
+    if (access("data.rs", F_OK) == 0)
+        resource_open();
+    else
+        resource_open_file("/dev/null");
+    env->engine = new TtfEngine();
+    ttf_engine_init(env->engine);
+    add_listed_faces(env->engine);
+    if (resource_exists("DATA/fonts/fixed.fnt"))
+        env->font = new BitFont("DATA/fonts/fixed.fnt");
+    art_use_fonts(env->engine, env->font);
+    env->art = new Art();
+    art_load(env->art, article);
+    pix_alloc(&env->view, 640, viewHeight);
+    art_set_view(env->art, &env->view);
+}
+
+void art_env_close(ArtEnv* env)
+{
+    if (env->art) {
+        art_free(env->art);
+        delete env->art;
+    }
+    if (env->view.block)
+        pix_free(&env->view);
+    art_use_fonts(nullptr, nullptr);
+    delete env->font;
+    if (env->engine) {
+        ttf_engine_done(env->engine);
+        delete env->engine;
+    }
+    resource_close();
+    memset(env, 0, sizeof *env);
+}
+
+int art_env_parse_int(const char* text, int minimum, int* value)
+{
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (*end || errno || v < minimum || v > 100000)
+        return 0;
+    *value = (int)v;
+    return 1;
+}
