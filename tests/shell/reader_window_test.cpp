@@ -129,6 +129,9 @@ protected:
         for (int i = 0; i < 200 && window_.empty(); i++) {
             pause_ms(50);
             window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
+            // The launcher comes first: Return presses its default START.
+            if (window_.empty() && i % 10 == 9)
+                x("xdotool mousemove 20 20 key Return 2>/dev/null");
         }
     }
 
