@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 MouseState* mouseState = nullptr;
 SDL_Surface* screenSurface = nullptr;
 int pixelFormatCode = PIXEL_FORMAT_32;
@@ -50,13 +54,56 @@ struct Rgb555 {
     {
         return (uint16_t)(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
     }
+#if defined(__SSE2__)
+    static inline __m128i convert4(__m128i p)
+    {
+        __m128i r = _mm_and_si128(_mm_srli_epi32(p, 9), _mm_set1_epi32(0x7C00));
+        __m128i g = _mm_and_si128(_mm_srli_epi32(p, 6), _mm_set1_epi32(0x03E0));
+        __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
+        return _mm_or_si128(_mm_or_si128(r, g), b);
+    }
+#endif
 };
 struct Rgb565 {
     static inline uint16_t convert(uint32_t p)
     {
         return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
     }
+#if defined(__SSE2__)
+    static inline __m128i convert4(__m128i p)
+    {
+        __m128i r = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xF800));
+        __m128i g = _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x07E0));
+        __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
+        return _mm_or_si128(_mm_or_si128(r, g), b);
+    }
+#endif
 };
+
+#if defined(__SSE2__)
+// Eight pixels per step: two groups of four 32-bit lanes packed into 16-bit
+// lanes (biased by 0x8000, since the pack saturates signed values).
+template <class Format>
+static int convert_eights(const uint32_t* source, uint16_t* target, int count)
+{
+    const __m128i bias32 = _mm_set1_epi32(0x8000);
+    const __m128i bias16 = _mm_set1_epi16((short)0x8000);
+    int done = 0;
+    for (; done + 8 <= count; done += 8) {
+        __m128i a = Format::convert4(_mm_loadu_si128((const __m128i*)(source + done)));
+        __m128i b = Format::convert4(_mm_loadu_si128((const __m128i*)(source + done + 4)));
+        __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, bias32), _mm_sub_epi32(b, bias32));
+        _mm_storeu_si128((__m128i*)(target + done), _mm_add_epi16(packed, bias16));
+    }
+    return done;
+}
+#else
+template <class Format>
+static int convert_eights(const uint32_t*, uint16_t*, int)
+{
+    return 0;
+}
+#endif
 
 // Converts one row; where the destination is 4-byte aligned two pixels go
 // out as one 32-bit store (the first pixel of the pair in the low half).
@@ -69,6 +116,10 @@ static void convert_row(const uint32_t* source, uint16_t* target, int count)
         *target++ = Format::convert(*source++);
         count--;
     }
+    int done = convert_eights<Format>(source, target, count);
+    source += done;
+    target += done;
+    count -= done;
     for (; count >= 2; count -= 2) {
         uint32_t pair = (uint32_t)Format::convert(source[0]) |
                         ((uint32_t)Format::convert(source[1]) << 16);

@@ -8,8 +8,10 @@
 
 static const char kSample[] = "TAPiry-jpg";
 
-// trunc toward zero; absurd spacing values from article data stay in range.
-static int trunc_pixels(float value)
+// Pen positions round half up, also left of column 0 (so a string drawn from
+// a negative x keeps its shape and its advance); absurd spacing values from
+// article data stay in range.
+static int floor_pixels(float value)
 {
     if (!(value == value))
         return 0;
@@ -17,7 +19,7 @@ static int trunc_pixels(float value)
         return INT_MAX / 2;
     if (value <= (float)INT_MIN / 2)
         return INT_MIN / 2;
-    return (int)value;
+    return (int)std::floor(value);
 }
 
 static inline uint32_t half_tone(uint32_t pixel, uint32_t colour)
@@ -113,7 +115,7 @@ int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t co
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
         int c = *p;
         if (c != ' ')
-            ttf_draw_glyph(engine, colour, set, c, trunc_pixels(pen + 0.5f), y, target,
+            ttf_draw_glyph(engine, colour, set, c, floor_pixels(pen + 0.5f), y, target,
                            skipPartial, antialias);
         pen = pen + engine->letter_spacing;
         if (c == ' ')
@@ -122,14 +124,14 @@ int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t co
     }
     if (set->underline && target && target->pixels && y >= 0 && y < target->height) {
         int from = x > 0 ? x : 0;
-        int to = trunc_pixels(pen);
+        int to = floor_pixels(pen);
         if (to > target->width)
             to = target->width;
         uint32_t* line = target->pixels + (size_t)y * target->width;
         for (int column = from; column < to; column++)
             line[column] = colour;
     }
-    return trunc_pixels(pen + 0.5f) - x;
+    return floor_pixels(pen + 0.5f) - x;
 }
 
 static float run_advance(const TtfEngine* engine, const char* text, const GlyphSet* set)
@@ -148,7 +150,7 @@ int ttf_hit_test(TtfEngine* engine, int px, int py, const char* text, int x, int
 {
     if (!text || !*text || !set)
         return 0;
-    long width = trunc_pixels(run_advance(engine, text, set) + 0.5f);
+    long width = floor_pixels(run_advance(engine, text, set) + 0.5f);
     return (long)x <= px && px <= (long)x + width && (long)y - set->char_height <= py && py <= y;
 }
 
@@ -157,7 +159,7 @@ TtfExtent ttf_measure(TtfEngine* engine, const char* text, const GlyphSet* set)
     TtfExtent extent = {0, 0};
     if (!text || !*text || !set)
         return extent;
-    extent.width = trunc_pixels(run_advance(engine, text, set) + 0.5f);
+    extent.width = floor_pixels(run_advance(engine, text, set) + 0.5f);
     extent.height = set->atlas_height;
     for (const unsigned char* p = (const unsigned char*)kSample; *p; p++)
         if (set->atlas_height + set->top[*p] > extent.height)

@@ -210,6 +210,9 @@ struct RenderPass {
     GlyphSet* set;
     FT_Bitmap* target;
     unsigned char grey_class[256];   // rasteriser coverage -> class value
+    unsigned char solid_of[256];     // coverage -> 1 when the class is solid (v >= 3)
+    unsigned char bold_of[256];      // coverage -> 1 when the class is bold-solid (v >= 2)
+    unsigned char half_of[256];      // coverage -> 1 when the class is an edge (v = 1 or 2)
     GlyphBox box[kCodes];
     OutlineCopies copies;
 };
@@ -230,8 +233,13 @@ static void build_grey_classes(RenderPass* pass, const int palette[5])
 {
     for (int level = 0; level < 5; level++)
         pass->font->grey_palette[level] = palette[level];
-    for (int coverage = 0; coverage < 256; coverage++)
-        pass->grey_class[coverage] = (unsigned char)palette[coverage_level(coverage)];
+    for (int coverage = 0; coverage < 256; coverage++) {
+        int v = palette[coverage_level(coverage)];
+        pass->grey_class[coverage] = (unsigned char)v;
+        pass->solid_of[coverage] = v >= 3;
+        pass->bold_of[coverage] = v >= 2;
+        pass->half_of[coverage] = v == 1 || v == 2;
+    }
 }
 
 // Sizes below one point render at one point (FreeType's own floor), so the
@@ -378,6 +386,53 @@ static inline int class_at(const RenderPass* pass, int row, int column)
     return pass->grey_class[pass->target->buffer[row * kTargetWidth + column]];
 }
 
+// One box row lying inside the target, with its right neighbour column and
+// the rest of its last group of eight: eight pixels are looked at together
+// and skipped together when they are all empty.
+static void move_row_inside(const RenderPass* pass, const unsigned char* source, int width,
+                            int bold, unsigned char* solid, unsigned char* half)
+{
+    const unsigned char* solidOf = bold ? pass->bold_of : pass->solid_of;
+    int emptyIsNothing = pass->grey_class[0] == 0;
+    for (int j = 0, k = 0; j < width; j += 8, k++) {
+        int n = width - j < 8 ? width - j : 8;
+        if (emptyIsNothing) {
+            uint64_t eight;
+            memcpy(&eight, source + j, sizeof eight);
+            if (eight == 0 && (!bold || source[j + n] == 0))
+                continue;
+        }
+        unsigned s = 0, h = 0;
+        for (int b = 0; b < n; b++) {
+            unsigned char coverage = source[j + b];
+            unsigned inked = solidOf[coverage];
+            if (bold)
+                inked |= solidOf[source[j + b + 1]];
+            s |= inked << b;
+            h |= (unsigned)pass->half_of[coverage] << b;
+        }
+        solid[k] = (unsigned char)s;
+        half[k] = (unsigned char)h;
+    }
+}
+
+// A box row that reaches beyond the target: pixels outside count as empty.
+static void move_row_clipped(const RenderPass* pass, int row, int xMin, int width, int bold,
+                             unsigned char* solid, unsigned char* half)
+{
+    int right = class_at(pass, row, xMin);
+    for (int j = 0; j < width; j++) {
+        int v = right;
+        right = class_at(pass, row, xMin + j + 1);
+        int isSolid = bold ? (v >= 2 || right >= 2) : v >= 3;
+        unsigned char bit = (unsigned char)(1u << (j & 7));
+        if (isSolid)
+            solid[j >> 3] |= bit;
+        if (v == 1 || v == 2)
+            half[j >> 3] |= bit;
+    }
+}
+
 // Copies the glyph's classes into the planes, still bottom-up: plane row r
 // is target row yMin + r.
 static void move_glyph(RenderPass* pass, int c)
@@ -392,21 +447,17 @@ static void move_glyph(RenderPass* pass, int c)
         set->offset[c] + width > set->atlas_width)
         FATAL("Internal error !");
     int bold = set->bold != 0;
+    // Whole groups of eight plus the bold neighbour stay inside the row.
+    int columnsInside = box.xMin + (width + 7) / 8 * 8 + 1 <= kTargetWidth;
     for (int r = 0; r < box.yMax - box.yMin; r++) {
         int row = box.yMin + r;
         unsigned char* solid = set->solid + (size_t)r * set->atlas_width + set->offset[c];
         unsigned char* half = set->half + (size_t)r * set->atlas_width + set->offset[c];
-        int right = class_at(pass, row, box.xMin);
-        for (int j = 0; j < width; j++) {
-            int v = right;
-            right = class_at(pass, row, box.xMin + j + 1);
-            int isSolid = bold ? (v >= 2 || right >= 2) : v >= 3;
-            unsigned char bit = (unsigned char)(1u << (j & 7));
-            if (isSolid)
-                solid[j >> 3] |= bit;
-            if (v == 1 || v == 2)
-                half[j >> 3] |= bit;
-        }
+        if (columnsInside && row < kTargetHeight)
+            move_row_inside(pass, pass->target->buffer + row * kTargetWidth + box.xMin, width,
+                            bold, solid, half);
+        else
+            move_row_clipped(pass, row, box.xMin, width, bold, solid, half);
     }
 }
 
@@ -424,12 +475,30 @@ static void clear_touched(RenderPass* pass, const GlyphBox& box)
                (size_t)(endColumn - firstColumn));
 }
 
+// The rasteriser is handed the window of the target that holds the glyph's
+// box: given the whole 640x480 map it walks all its rows, which costs twice
+// the glyph itself. The outline moves by whole pixels, so the coverage is the
+// same as rendered into the whole map.
+static void rasterise(RenderPass* pass, FT_Outline* copy, const GlyphBox& box)
+{
+    int left = box.xMin > 0 ? box.xMin : 0;
+    int bottom = box.yMin > 0 ? box.yMin : 0;
+    int right = box.xMax < kTargetWidth ? box.xMax : kTargetWidth;
+    int top = box.yMax < kTargetHeight ? box.yMax : kTargetHeight;
+    if (copy->n_points <= 0 || right <= left || top <= bottom)
+        return;   // nothing of it can land in the target
+    FT_Bitmap window = *pass->target;
+    window.buffer = pass->target->buffer + bottom * kTargetWidth + left;
+    window.width = (unsigned)(right - left);
+    window.rows = (unsigned)(top - bottom);
+    FT_Outline_Translate(copy, -(FT_Pos)left * 64, -(FT_Pos)bottom * 64);
+    if (FT_Outline_Get_Bitmap(pass->font->engine, copy, &window) != 0)
+        FATAL("FreeType: TT_Get_Outline_Bitmap failed !");
+}
+
 static void render_glyph(RenderPass* pass, int c)
 {
-    FT_Outline* copy = &pass->copies.outline[c];
-    if (copy->n_points > 0 &&
-        FT_Outline_Get_Bitmap(pass->font->engine, copy, pass->target) != 0)
-        FATAL("FreeType: TT_Get_Outline_Bitmap failed !");
+    rasterise(pass, &pass->copies.outline[c], pass->box[c]);
     pass->copies.release(c);
     pass->set->top[c] = pass->box[c].yMin - kOriginY;
     move_glyph(pass, c);

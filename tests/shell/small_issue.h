@@ -5,6 +5,9 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -133,6 +136,36 @@ inline void write_png(const std::string& name, int w, int h, const std::vector<u
 inline void write_png_fill(const std::string& name, int w, int h, uint32_t colour)
 {
     write_png(name, w, h, std::vector<uint32_t>((size_t)w * h, colour));
+}
+
+// A JPEG of one colour (the search panel).
+inline void write_jpeg_fill(const std::string& name, int w, int h, uint32_t colour)
+{
+    FILE* f = fopen(name.c_str(), "wb");
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = (JDIMENSION)w;
+    c.image_height = (JDIMENSION)h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row((size_t)w * 3);
+    for (int x = 0; x < w; x++) {
+        row[x * 3] = (unsigned char)(colour >> 16);
+        row[x * 3 + 1] = (unsigned char)(colour >> 8);
+        row[x * 3 + 2] = (unsigned char)colour;
+    }
+    for (int y = 0; y < h; y++) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    fclose(f);
 }
 
 // An 8-bit GIF of palette indexes: LZW with a clear code before the code
@@ -271,6 +304,9 @@ inline void write_small_issue(int plasmaWidth = 640)
             plasma[(size_t)y * plasmaWidth + x] = (uint8_t)((x + y) % 256);
     write_gif8("plasma.gif", plasmaWidth, 480, plasma);
     write_text("msx.txt", "DATA/msx/none.xm\n");
+    write_text("search.txt", "100 32 110 60\n");
+    write_text("search.lst", "DATA/arts/index.art\nDATA/arts/other.art\n");
+    write_jpeg_fill("search.jpg", 320, 80, 0x101060);
 }
 
 }  // namespace small_issue

@@ -140,3 +140,280 @@ TEST_F(GlyphSetTest, PlanesMatchFreeTypeCoverageThroughThePalette)
 }
 
 }  // namespace
+
+namespace {
+
+class FaceTest : public FaceDir {};
+
+TEST_F(FaceTest, SpaceHasNoBoxButAnAdvance)
+{
+    add_standard_faces();
+    const char* names[] = {"DATA/fonts/sans.ttf", "DATA/fonts/mono.ttf", "DATA/fonts/serif.ttf"};
+    for (const char* name : names) {
+        for (int size : {1, 12}) {
+            GlyphSet* set = preload(name, size, size);
+            ASSERT_NE(set, nullptr) << name;
+            EXPECT_EQ(set->glyph_width[' '], 0) << name;
+            EXPECT_EQ(set->top[' '], -240) << name;
+            EXPECT_GE(set->advance[' '], 1) << name;
+        }
+    }
+}
+
+// Every glyph sits on the last plane row: that row is its empty lower margin,
+// the ink starts on the row above it.
+TEST_F(FaceTest, EveryGlyphEndsOnTheLastPlaneRow)
+{
+    add_standard_faces();
+    for (int italic : {0, 1}) {
+        GlyphSet* set = preload("DATA/fonts/serif.ttf", 20, 20, 0, italic);
+        ASSERT_NE(set, nullptr);
+        int h = set->atlas_height;
+        for (int c = 0; c < 256; c++) {
+            if (set->glyph_width[c] <= 0)
+                continue;
+            int lastInk = -1;
+            for (int row = 0; row < h; row++)
+                for (int j = 0; j < set->glyph_width[c]; j++)
+                    if (plane_bit(set, set->solid, c, j, row) || plane_bit(set, set->half, c, j, row))
+                        lastInk = row;
+            EXPECT_EQ(lastInk, h - 2) << "code " << c << " italic " << italic;
+        }
+    }
+}
+
+// Bold widens every glyph one pixel to the left: a pixel is solid when it or
+// its right neighbour reaches level 2, which the regular set shows as solid
+// under a mask that makes levels 2-4 solid.
+TEST_F(FaceTest, BoldSolidIsLevelTwoWidenedToTheLeft)
+{
+    add_standard_faces();
+    GlyphSet* bold = preload("DATA/fonts/sans.ttf", 14, 14, 1);
+    GlyphSet* levelTwo = preload("DATA/fonts/sans.ttf:MSK:1C03", 14, 14, 0);
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(levelTwo, nullptr);
+    ASSERT_EQ(bold->atlas_height, levelTwo->atlas_height);
+    int widened = 0;
+    for (int c = 0; c < 256; c++) {
+        ASSERT_EQ(bold->glyph_width[c], levelTwo->glyph_width[c]);
+        for (int row = 0; row < bold->atlas_height; row++) {
+            for (int j = 0; j < bold->glyph_width[c]; j++) {
+                int self = plane_bit(levelTwo, levelTwo->solid, c, j, row);
+                int right = j + 1 < bold->glyph_width[c] && plane_bit(levelTwo, levelTwo->solid, c, j + 1, row);
+                ASSERT_EQ(plane_bit(bold, bold->solid, c, j, row), self || right)
+                    << "code " << c << " column " << j << " row " << row;
+                widened += !self && right;
+            }
+        }
+    }
+    EXPECT_GT(widened, 1000);
+}
+
+// An italic box grows by up to 8 pixels per char_height pixels of height.
+TEST_F(FaceTest, ItalicSlantWidensTallGlyphs)
+{
+    add_standard_faces();
+    const int size = 24;
+    GlyphSet* upright = preload("DATA/fonts/sans.ttf", size, size);
+    GlyphSet* italic = preload("DATA/fonts/sans.ttf", size, size, 0, 1);
+    ASSERT_NE(upright, nullptr);
+    ASSERT_NE(italic, nullptr);
+    for (int c = 0; c < 256; c++) {
+        if (upright->glyph_width[c] <= 0)
+            continue;
+        int growth = italic->glyph_width[c] - upright->glyph_width[c];
+        int height = italic->atlas_height;   // an upper bound of the glyph's height
+        // A glyph leaning the other way ('\\') gets narrower instead.
+        EXPECT_LE(std::abs(growth), 8 * height / size + 2) << c;
+        EXPECT_GE(italic->advance[c], italic->glyph_width[c] + 1) << c;
+    }
+    // 'l' is about 24 * 96 / 72 * 0.76 = 24 pixels tall: about 8 pixels of slant.
+    EXPECT_GE(italic->glyph_width['l'] - upright->glyph_width['l'], 6);
+    EXPECT_LE(italic->glyph_width['l'] - upright->glyph_width['l'], 9);
+    EXPECT_LT(italic->glyph_width['\\'], upright->glyph_width['\\']);
+}
+
+TEST_F(FaceTest, EmptyPoolGivesNoSet)
+{
+    EXPECT_EQ(preload("DATA/fonts/sans.ttf", 12, 12), nullptr);
+    EXPECT_EQ(preload("anything:MSK:zz", 12, 12), nullptr);   // not even parsed
+}
+
+TEST_F(FaceTest, FaceNamesAndMaskOptions)
+{
+    add_standard_faces();
+    struct {
+        std::string spec;
+        bool found;
+        std::string message;
+    } cases[] = {
+        {"DATA/fonts/sans.ttf", true, ""},
+        {"data/FONTS/Sans.TTF", true, ""},
+        {"DATA/fonts/sans.ttf:MSK:1806", true, ""},
+        {"DATA/fonts/sans.ttf:MSK:", false, ""},        // no text after the marker: part of the name
+        {"DATA/fonts/sans.ttf:MSK", false, ""},
+        {"DATA/fonts/sans.ttf:MSK:zz", false, "Bad vals !"},
+        {"DATA/fonts/nothere.ttf:MSK:zz", false, "Bad vals !"},
+        {"DATA/fonts/sans.ttf ", false, ""},
+        {"DATA\\fonts\\sans.ttf", false, ""},
+        {"DATA/fonts/sans.ttf" + std::string(3000, 'x'), false, ""},
+        {"DATA/fonts/sans.ttf" + std::string(2028, ' ') + ":MSK:1806", false, ""},  // marker cut off
+        {"DATA/fonts/sans.ttf" + std::string(2000, ' ') + ":MSK:zz", false, "Bad vals !"},
+    };
+    for (const auto& k : cases) {
+        GlyphSet* set = nullptr;
+        std::string message = fatal_message([&] { set = preload(k.spec.c_str(), 10, 10); });
+        EXPECT_EQ(message, k.message) << k.spec.substr(0, 40);
+        EXPECT_EQ(set != nullptr, k.found) << k.spec.substr(0, 40);
+    }
+}
+
+TEST_F(FaceTest, PreloadsAreIndependent)
+{
+    add_standard_faces();
+    GlyphSet* small = glyphs_preload(&engine, "DATA/fonts/mono.ttf", 10, 10, 0, 0, 1);
+    GlyphSet* large = preload("DATA/fonts/mono.ttf", 30, 30);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    std::vector<unsigned char> before(large->solid, large->solid + large->atlas_width * large->atlas_height);
+    EXPECT_EQ(small->underline, 1);
+    EXPECT_EQ(large->underline, 0);
+    EXPECT_LT(small->atlas_height, large->atlas_height);
+    glyph_set_free(small);
+    glyph_set_free(nullptr);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), large->solid));
+    EXPECT_EQ(large->char_width, 30);
+}
+
+TEST_F(FaceTest, OversizedGlyphsStop)
+{
+    add_standard_faces();
+    struct {
+        int width, height;
+        const char* message;
+    } cases[] = {
+        {300, 20, "Glyph is too large (X)!"},
+        {20, 300, "Glyph is too large (Y)!"},
+        {1000000, 1000000, "FreeType: Could not set device resolutions !"},   // FreeType refuses it
+        {100, 100, ""},
+        {0, 0, ""},
+        {-5, -5, ""},
+    };
+    for (const auto& k : cases) {
+        std::string message =
+            fatal_message([&] { preload("DATA/fonts/sans.ttf", k.width, k.height, 1, 1); });
+        EXPECT_EQ(message, k.message) << k.width << "x" << k.height;
+    }
+}
+
+TEST_F(FaceTest, UnreadableFaceStops)
+{
+    write_bytes("broken.ttf", "not a font at all");
+    for (const char* name : {"DATA/fonts/missing.ttf", "DATA/fonts/broken.ttf", ""}) {
+        TtfFont font = {};
+        EXPECT_EQ(fatal_message([&] { ttf_font_open(&font, engine.engine, name); }),
+                  "FreeType: Cannot read TTF !")
+            << name;
+        ttf_font_close(&font);
+    }
+}
+
+// The .TTT table beside a face: 18 lines of character, blank, glyph index.
+class RemapTest : public FaceDir {
+protected:
+    std::string table(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    std::vector<std::string> filler(int count)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; i++)
+            lines.push_back(std::string(1, (char)(0x80 + i)) + " 0");
+        return lines;
+    }
+};
+
+TEST_F(RemapTest, TableSendsCodesToFixedGlyphs)
+{
+    unsigned a = face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'A');
+    unsigned z = face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'Z');
+    char hex[32], octal[32];
+    snprintf(hex, sizeof hex, "Q 0x%x", z);
+    snprintf(octal, sizeof octal, "R\t0%o", z);
+    std::vector<std::string> lines = {"\xB9 " + std::to_string(a), hex, octal,
+                                      "\xB9 " + std::to_string(z)};   // the first pair wins
+    std::vector<std::string> rest = filler(14);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    lines.push_back("S 5");   // after the 18th line: ignored
+    link_face("DejaVuSans.ttf", "remap.ttf");
+    write_bytes("remap.ttt", table(lines));
+    font_pool_add(&engine, "DATA/fonts/remap.ttf");
+    link_face("DejaVuSans.ttf", "plain.ttf");
+    font_pool_add(&engine, "DATA/fonts/plain.ttf");
+
+    TtfFont* remapped = engine.fontPool[0];
+    TtfFont* plain = engine.fontPool[1];
+    struct {
+        int code;
+        unsigned remappedGlyph, plainGlyph;
+    } cases[] = {
+        {0xB9, a, face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 0xB9)},
+        {'Q', z, face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'Q')},
+        {'R', z, face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'R')},
+        {'S', face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'S'),
+         face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'S')},
+        {0, 0, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(char_to_glyph(remapped, k.code), k.remappedGlyph) << k.code;
+        EXPECT_EQ(char_to_glyph(plain, k.code), k.plainGlyph) << k.code;
+    }
+
+    GlyphSet* set = preload("DATA/fonts/remap.ttf", 16, 16);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->glyph_width[0xB9], set->glyph_width['A']);
+    EXPECT_EQ(set->advance[0xB9], set->advance['A']);
+    EXPECT_EQ(set->top[0xB9], set->top['A']);
+    for (int row = 0; row < set->atlas_height; row++)
+        for (int j = 0; j < set->glyph_width['A']; j++)
+            ASSERT_EQ(plane_bit(set, set->solid, 0xB9, j, row), plane_bit(set, set->solid, 'A', j, row));
+    GlyphSet* unmapped = preload("DATA/fonts/plain.ttf", 16, 16);
+    EXPECT_NE(unmapped->glyph_width[0xB9], unmapped->glyph_width['A']);
+}
+
+TEST_F(RemapTest, BrokenTablesStop)
+{
+    std::vector<std::string> seventeen = filler(17);
+    std::vector<std::string> badLine = filler(18);
+    badLine[9] = "x";
+    std::vector<std::string> noBlank = filler(18);
+    noBlank[3] = "Xy";
+    std::vector<std::string> blankFirst = filler(18);
+    blankFirst[0] = " 12";   // the character is the blank; the number follows
+    struct {
+        std::string contents;
+        const char* message;
+    } cases[] = {
+        {table(seventeen), "Error parsing *.TTT file !"},
+        {table(badLine), "Error parsing *.TTT file !"},
+        {table(noBlank), "Error parsing *.TTT file !"},
+        {"", "Error parsing *.TTT file !"},
+        {table(blankFirst), ""},
+        {table(filler(18)), ""},
+    };
+    link_face("DejaVuSans.ttf", "table.ttf");
+    for (const auto& k : cases) {
+        write_bytes("table.ttt", k.contents);
+        TtfFont font = {};
+        EXPECT_EQ(fatal_message([&] { ttf_font_open(&font, engine.engine, "DATA/fonts/table.ttf"); }),
+                  k.message)
+            << k.contents;
+        ttf_font_close(&font);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Idle magazine frames per second with the dummy video driver, at 32 and 16
+// bits, against SDL's own way of putting an equal 640×480 32-bit picture on
+// the same screen (SDL_BlitSurface, then SDL_Flip), in the same run.
+#include "app/main.h"
+#include "shell/magazine.h"
+
+#include "platform/sdl.h"
+#include "tests/shell/small_issue.h"
+#include "ui/begcover.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace small_issue;
+
+namespace {
+
+Uint32 clockMs = 1000;
+decltype(&SDL_Flip) realFlip;
+
+Uint32 fake_ticks() { return clockMs; }
+
+int ticking_flip(SDL_Surface* s)
+{
+    clockMs += 100;
+    return realFlip(s);
+}
+
+// The reader at the given depth, past its begin cover and the dissolve.
+void start_reader(int depth)
+{
+    // simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
+    std::vector<unsigned char> setup;
+    for (int v : {1, 1, 0, 2000, 1000, 0, 0, 1, 0, 0, 0, 0, depth})
+        put32(setup, (uint32_t)v);
+    write_file("setup.cfg", setup.data(), setup.size());
+    main_start();
+    sdl().SDL_Flip = ticking_flip;
+    while (!begcover_finished() || magazine.dissolve_pending)
+        magazine_run(2);
+}
+
+void BM_IdleMagazineFrame(benchmark::State& state)
+{
+    int depth = (int)state.range(0);
+    start_reader(depth);
+    for (auto _ : state)
+        magazine_run(2);
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    main_finish();
+}
+
+// Our presentation alone: the composed frame to the screen and the flip.
+void BM_PresentFrame(benchmark::State& state)
+{
+    int depth = (int)state.range(0);
+    start_reader(depth);
+    for (auto _ : state)
+        present_frame();
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    main_finish();
+}
+
+void BM_SdlBlitAndFlip(benchmark::State& state)
+{
+    int depth = (int)state.range(0);
+    start_reader(depth);
+    SDL_Surface* picture = sdl().SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 32, 0xFF0000,
+                                                      0xFF00, 0xFF, 0);
+    memcpy(picture->pixels, magazine.frame.pixels, 640 * 480 * 4);
+    for (auto _ : state) {
+        sdl().SDL_UpperBlit(picture, nullptr, screenSurface, nullptr);
+        sdl().SDL_Flip(screenSurface);
+    }
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    sdl().SDL_FreeSurface(picture);
+    main_finish();
+}
+
+BENCHMARK(BM_IdleMagazineFrame)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlBlitAndFlip)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    TempDir dir;
+    write_small_issue();
+    realFlip = sdl().SDL_Flip;
+    sdl().SDL_GetTicks = fake_ticks;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

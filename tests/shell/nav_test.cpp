@@ -1,0 +1,366 @@
+// Navigation and actions in the running magazine: article links and the
+// stack, back, help, panel links and keys, music links, search, and the
+// shell opener.
+#include "shell/view_harness.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <fstream>
+
+namespace {
+
+using namespace view_harness;
+
+enum { ACTIVATE = 1, NEXT_LINK = 7, NEXT_PANEL = 12, HELP = 13, SEARCH = 14, BACK = 15 };
+
+const int kLinkX = 16 + 10;
+
+class Nav : public view_harness::ReaderTest {
+protected:
+    // Three panels: slot 0 the small issue's, slots 1 and 2 copies.
+    void three_panels()
+    {
+        write_text("panels.txt", "DATA/panels/main.txt\nDATA/panels/main.txt\nDATA/panels/main.txt\n");
+    }
+};
+
+TEST_F(Nav, ALinkToTheShownArticleKeepsTheClick)
+{
+    write_text("index.art", numbered_article(3, {{1, "ART:DATA/arts/index.art"}}));
+    start();
+    point(kLinkX, line_row(1));
+    mouseState->button_bits = 1;
+    frame();
+    frame();
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
+    EXPECT_EQ(magazine.stack_depth, 0);
+    EXPECT_EQ(mouseState->button_bits, 1);
+}
+
+TEST_F(Nav, BackRestoresViewSelectionAndLineScroll)
+{
+    std::vector<std::pair<int, std::string>> links;
+    for (int i = 2; i < 60; i += 5)
+        links.push_back({i, "ART:DATA/arts/other.art"});
+    write_text("index.art", numbered_article(60, links));
+    start();
+    hold(5);  // line down
+    hold(4);  // page down: 16 -> 400
+    hold(5);  // 400 -> 416
+    ASSERT_EQ(scroll(), 416);
+    sleep_pointer();
+    key(NEXT_LINK);
+    int selection = magazine.link_selection;
+    ASSERT_GT(selection, 0);
+    tap(ACTIVATE);
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/other.art");
+    EXPECT_EQ(magazine.stack_depth, 1);
+    EXPECT_EQ(magazine.line_scrolled, 0);
+    EXPECT_EQ(magazine.link_selection, 0);
+
+    click(600, 460, 2);
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
+    EXPECT_EQ(magazine.stack_depth, 0);
+    EXPECT_EQ(scroll(), 416);
+    EXPECT_EQ(magazine.line_scrolled, 1);
+    EXPECT_EQ(magazine.link_selection, selection);
+
+    // With an empty stack the right button does nothing and stays set.
+    point(600, 460);
+    mouseState->button_bits = 2;
+    frame();
+    EXPECT_EQ(mouseState->button_bits, 2);
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
+    mouseState->button_bits = 0;
+    tap(BACK);
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
+}
+
+TEST_F(Nav, OpeningAnArticleCrossFades)
+{
+    write_text("index.art", numbered_article(3, {{1, "ART:DATA/arts/other.art"}}));
+    start();
+    int flips = click(kLinkX, line_row(1));
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/other.art");
+    EXPECT_EQ(flips, 11) << "ten fade steps, then the frame";
+    EXPECT_GT(animation_pictures(flips).size(), 5u);
+    EXPECT_EQ(mouseState->button_bits, 0);
+}
+
+TEST_F(Nav, HelpOnHelpDoesNothing)
+{
+    start();
+    tap(HELP);
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/help.art");
+    EXPECT_EQ(magazine.stack_depth, 1);
+    EXPECT_EQ(tap(HELP), 1);
+    EXPECT_EQ(magazine.stack_depth, 1);
+}
+
+TEST_F(Nav, TheStackHoldsOneHundredTwentyEightArticles)
+{
+    for (int i = 0; i <= 129; i++)
+        write_text("a" + std::to_string(i) + ".art", "article " + std::to_string(i) + "\n");
+    engineSetup.scrollFadeTime = 0;
+    std::string out = child_stdout([this] {
+        start();
+        engineSetup.scrollFadeTime = 0;
+        for (int i = 0; i < 128; i++)
+            open_article(("DATA/arts/a" + std::to_string(i) + ".art").c_str());
+        printf("depth %i top %s\n", magazine.stack_depth,
+               magazine.article_stack[127].name);
+        open_article("DATA/arts/a128.art");
+        printf("not stopped\n");
+    });
+    EXPECT_EQ(out.substr(0, out.find('\a')), "depth 128 top DATA/arts/a126.art\n");
+    EXPECT_EQ(fatal_of(out), "magazine : Article stack overflow ! ");
+}
+
+TEST_F(Nav, PanelLinksPickASlot)
+{
+    const struct {
+        const char* target;
+        int slot;
+    } cases[] = {
+        {"PAN:-1", 1}, {"PAN:0x2", 2}, {"PAN:5", 2}, {"PAN:0", 0}, {"PAN: 1 and more", 1},
+        {"PAN:010", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        three_panels();
+        write_text("index.art", numbered_article(3, {{1, c.target}}));
+        start();
+        click(kLinkX, line_row(1));
+        EXPECT_EQ(magazine.current_panel_index, c.slot);
+        EXPECT_EQ(magazine.current_panel, magazine.panels[c.slot]);
+        EXPECT_EQ(magazine.dissolve_pending, c.slot != 0);
+        EXPECT_EQ(mouseState->button_bits, 0) << "the click is taken";
+        int flips = frame();
+        EXPECT_EQ(magazine.dissolve_pending, 0);
+        EXPECT_EQ(flips, c.slot != 0 ? 11 : 1) << "the dissolve runs in the next frame";
+        stop();
+    }
+}
+
+TEST_F(Nav, APanelLinkThatIsNoNumberStops)
+{
+    three_panels();
+    write_text("index.art", numbered_article(3, {{1, "PAN:x"}}));
+    std::string out = child_stdout([this] {
+        start();
+        click(kLinkX, line_row(1));
+    });
+    EXPECT_EQ(fatal_of(out), "magazine : Invalid pVal value ! ");
+}
+
+TEST_F(Nav, CaptionsAreCutOffTheAction)
+{
+    const struct {
+        const char* target;
+        const char* opened;
+    } cases[] = {
+        {"ART:DATA/arts/other.art:ALT:Another article", "DATA/arts/other.art"},
+        {"ART:DATA/arts/odd.art:ALT:", "DATA/arts/odd.art:ALT:"},
+    };
+    write_text("odd.art:ALT:", "an article with an odd name\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        write_text("index.art", numbered_article(3, {{1, c.target}}));
+        start();
+        click(kLinkX, line_row(1));
+        EXPECT_STREQ(magazine.article_name, c.opened);
+        stop();
+    }
+}
+
+TEST_F(Nav, TheActivateKeyPlaysASelectedMusicLink)
+{
+    write_text("index.art", numbered_article(4, {{1, "MSX:DATA/msx/two.xm"}, {2, "PAN:1"}}));
+    start();
+    sleep_pointer();
+    ASSERT_EQ(action(), "MSX:DATA/msx/two.xm");
+    tap(ACTIVATE);
+    ASSERT_FALSE(recorder().played.empty());
+    EXPECT_EQ(recorder().played.back(), "DATA/msx/two.xm");
+    EXPECT_STREQ(msxPlayer.current_name, "DATA/msx/two.xm");
+}
+
+TEST_F(Nav, NextPanelKeyDuringAPendingDissolveIsIgnored)
+{
+    three_panels();
+    write_text("index.art", numbered_article(3, {{1, "PAN:2"}}));
+    start();
+    point(kLinkX, line_row(1));
+    mouseState->button_bits = 1;
+    press(NEXT_PANEL);
+    frame();
+    release(NEXT_PANEL);
+    mouseState->button_bits = 0;
+    EXPECT_EQ(magazine.current_panel_index, 2);
+    EXPECT_EQ(keyDefs->flags[NEXT_PANEL], 0) << "the press is taken";
+    frame();
+    EXPECT_EQ(magazine.current_panel_index, 2);
+    // Without a dissolve pending the key moves on, wrapping to slot 0.
+    tap(NEXT_PANEL);
+    EXPECT_EQ(magazine.current_panel_index, 0);
+    EXPECT_EQ(magazine.dissolve_pending, 1);
+}
+
+// A panel with a button mask: the left quarter of the bottom band is a
+// button with the given action code.
+void panel_with_button(int action)
+{
+    std::vector<uint8_t> mask((size_t)640 * 480, 0);
+    for (int y = 440; y < 480; y++)
+        for (int x = 0; x < 160; x++)
+            mask[(size_t)y * 640 + x] = 7;
+    write_gif8("mask.gif", 640, 480, mask);
+    write_png_fill("button.png", 160, 40, 0xFFFFFF);
+    write_text("main.txt", "DATA/panels/panel.png\n40\n440\n16\n0\n0\n1\nDATA/panels/mask.gif\n1\n"
+                           "DATA/panels/button.png\n0\n440\n7\n" +
+                               std::to_string(action) + "\n0\n");
+}
+
+TEST_F(Nav, ButtonsActOnAClick)
+{
+    const struct {
+        int action;
+        const char* played;  // what the music back end was asked, "" for nothing
+        int quit;
+        int scroll;
+    } cases[] = {
+        {1, "", 1, 0},
+        {3, "DATA/msx/two.xm", 0, 0},
+        {10, "DATA/msx/two.xm", 0, 0},
+        {8, "", 0, 400},
+        {2, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        panel_with_button(c.action);
+        write_text("index.art", numbered_article(60, {}));
+        start();
+        recorder().played.clear();
+        click(20, 460);
+        frame();
+        EXPECT_EQ(recorder().played.empty() ? "" : recorder().played.back(), c.played);
+        EXPECT_EQ(keydefs_take_quit(), c.quit);
+        EXPECT_EQ(scroll(), c.scroll);
+        if (c.action == 2) {
+            EXPECT_STREQ(magazine.article_name, "DATA/arts/help.art");
+        }
+        stop();
+    }
+}
+
+TEST_F(Nav, SearchOpensItsResultPage)
+{
+    static Uint8 keys[SDLK_LAST];
+    memset(keys, 0, sizeof keys);
+    auto savedKeyState = sdl().SDL_GetKeyState;
+    sdl().SDL_GetKeyState = [](int*) { return keys; };
+    write_text("other.art", "<#TITLE#>Other things<#END#>\nOther article\n");
+    three_panels();
+    start();
+    tap(SEARCH);
+    EXPECT_EQ(magazine.search_active, 1);
+    EXPECT_EQ(keyDefs->capture, 1);
+    for (char c : std::string("things")) {
+        keys[(int)c] = 1;
+        frame();
+    }
+    tap(NEXT_PANEL);  // typed keys trigger nothing
+    EXPECT_EQ(magazine.dissolve_pending, 0);
+    keys[13] = 1;
+    frame();
+    keys[13] = 0;
+    EXPECT_EQ(magazine.search_active, 0);
+    EXPECT_STREQ(magazine.pending_article, "DATA/search/search_0.art");
+    frame();
+    EXPECT_STREQ(magazine.article_name, "DATA/search/search_0.art");
+    EXPECT_STREQ(magazine.pending_article, "");
+    EXPECT_EQ(magazine.stack_depth, 1);
+    sdl().SDL_GetKeyState = savedKeyState;
+}
+
+// ---- The shell opener ----------------------------------------------------------------
+
+class ShellOpen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvane_shell_XXXXXX";
+        dir_ = mkdtemp(pattern);
+        // Records its arguments one a line once the test lets it go on.
+        std::string script = "#!/bin/sh\n"
+                             "touch '" + dir_ + "/started'\n"
+                             "i=0; while [ ! -e '" + dir_ + "/go' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir_ + "/args.tmp'\n"
+                             "mv '" + dir_ + "/args.tmp' '" + dir_ + "/args'\n";
+        std::ofstream(dir_ + "/xdg-open") << script;
+        chmod((dir_ + "/xdg-open").c_str(), 0755);
+        path_ = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (dir_ + ":" + path_).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", path_.c_str(), 1);
+        system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    bool wait_for(const std::string& name)
+    {
+        for (int i = 0; i < 200; i++) {
+            if (access((dir_ + "/" + name).c_str(), F_OK) == 0)
+                return true;
+            usleep(25000);
+        }
+        return false;
+    }
+    std::string dir_, path_;
+};
+
+TEST_F(ShellOpen, SpawnsTheOpenerWithOneArgumentWithoutWaiting)
+{
+    const struct {
+        const char* text;
+        const char* argument;
+    } cases[] = {
+        {"DATA/docs/read me.txt", "DATA/docs/read me.txt\n"},
+        {"a;b $(touch pwned) `x` |c", "a;b $(touch pwned) `x` |c\n"},
+        {"-h", "./-h\n"},
+        {"--help", "./--help\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        unlink((dir_ + "/go").c_str());
+        unlink((dir_ + "/started").c_str());
+        unlink((dir_ + "/args").c_str());
+        shell_open(c.text);
+        // The opener is still waiting for us: shell_open did not wait for it.
+        ASSERT_TRUE(wait_for("started"));
+        EXPECT_FALSE(access((dir_ + "/args").c_str(), F_OK) == 0);
+        std::ofstream(dir_ + "/go") << "";
+        ASSERT_TRUE(wait_for("args"));
+        std::ifstream in(dir_ + "/args");
+        std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(args, c.argument);
+        EXPECT_NE(access("pwned", F_OK), 0);
+        // Nothing of ours is left to reap.
+        int status;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+}
+
+TEST_F(ShellOpen, AMissingOpenerIsIgnored)
+{
+    setenv("PATH", dir_.c_str(), 1);
+    unlink((dir_ + "/xdg-open").c_str());
+    shell_open("anything.pdf");
+    int status;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+}
+
+}  // namespace

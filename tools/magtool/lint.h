@@ -1,0 +1,63 @@
+// magtool lint: an issue checked as the reader loads it. Every load runs in
+// a child process, so the engine's fatal stops become reported problems.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---- Children ----------------------------------------------------------------
+
+// How one unit of work ended.
+struct LintOutcome {
+    int ok;                            // 1: finished without a stop
+    std::string stop;                  // the stop's message, e.g. "Pix loader error ![PNG]"
+    std::string stopText;              // the whole text the stop would have printed
+    int line;                          // the last lint_at line when it stopped
+    std::vector<std::string> results;  // what the work sent with lint_send
+};
+
+// Runs work in a child process (stdout discarded, a time limit) and reports
+// how it ended; a crash or a hang becomes a stop message too.
+LintOutcome lint_run(const std::function<void()>& work);
+// Inside work: the line of the file being checked (carried into the outcome).
+void lint_at(int line);
+// Inside work: one result line for the parent.
+void lint_send(const std::string& text);
+
+// ---- Problems ----------------------------------------------------------------
+
+// Prints "FILE:LINE: message" and counts it.
+void lint_problem(const std::string& file, int line, const std::string& message);
+int lint_problem_count();
+int lint_file_count();   // files with at least one problem
+
+// ---- The issue's files ---------------------------------------------------------
+
+// 1 when the resource name resolves to something the reader can open
+// (an archive entry, or the plain file of its last component).
+int lint_resource_exists(const std::string& name);
+// The whole file of a resource name; 0 when it cannot be read.
+int lint_read_resource(const std::string& name, std::string* bytes);
+// The file's lines as panel_read_line cuts them (name lines).
+std::vector<std::string> lint_name_lines(const std::string& name);
+// Line number (1-based) of the first line of text containing needle, else 0.
+int lint_line_of(const std::string& text, const std::string& needle);
+
+// ---- Checks ----------------------------------------------------------------------
+
+struct LintIssue {
+    int panelCount;                      // panels the reader would hold
+    std::vector<std::string> articles;   // to check, in order found
+    std::vector<std::string> referredBy; // "FILE:LINE" that named each article
+    int fontsReady;                      // the parent holds the font pool
+};
+
+// Queues an article once; where names the FILE:LINE that refers to it.
+void lint_queue_article(LintIssue* issue, const std::string& name, const std::string& file, int line);
+
+void lint_check_panels(LintIssue* issue);
+void lint_check_fonts(LintIssue* issue);
+void lint_check_articles(LintIssue* issue);
+// A tune name as msx_play gets it (a module, "+SILENCE" or "+PLIST"), reported at file:line.
+void lint_check_tune(const std::string& name, const std::string& file, int line);

@@ -1,0 +1,321 @@
+// magtool lint: panels.txt and the panel files, each item loaded with the
+// panel unit's own operations; .ani lists and AniChain files frame by frame.
+#include "tools/magtool/lint.h"
+
+#include "app/misc.h"
+#include "gfx/gfx.h"
+#include "gfx/pixload.h"
+#include "shell/magazine.h"
+#include "ui/panel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+static const char kUnit[] = "magazine";
+static const char kPanelList[] = "DATA/configs/panels.txt";
+
+// One pass over a panel file, in a child: items read in the order the
+// reader reads them, every load done by the panel unit. Loads on the lines
+// of `skip` are left out, so a later pass gets past a problem already reported.
+struct PanelPass {
+    const std::vector<std::string>* lines;
+    const std::set<int>* skip;
+    size_t next;   // index of the next line
+    Panel* panel;
+};
+
+static int take_line(PanelPass* pass, std::string* text)
+{
+    if (pass->next >= pass->lines->size()) {
+        lint_at((int)pass->next + 1);
+        return 0;
+    }
+    *text = (*pass->lines)[pass->next++];
+    lint_at((int)pass->next);
+    return 1;
+}
+
+static std::string take_name(PanelPass* pass)
+{
+    std::string name;
+    if (!take_line(pass, &name))
+        FATAL("Parse error ! (a name line is missing)");
+    return name;
+}
+
+static int take_number(PanelPass* pass)
+{
+    std::string text;
+    if (!take_line(pass, &text))
+        FATAL("Parse error ! (a number line is missing)");
+    int value = 0;
+    if (panel_scan_numbers(text.c_str(), &value, 1) != 1)
+        FATAL("Parse error ! (a number is expected)");
+    return value;
+}
+
+static int skipped(const PanelPass* pass, int line)
+{
+    return pass->skip->count(line) != 0;
+}
+
+static int mask_holds(const Panel* panel, int value)
+{
+    const Pix8& mask = panel->mask;
+    for (long i = 0; i < (long)mask.width * mask.height; i++) {
+        if (mask.pixels[i] == (uint8_t)value)
+            return 1;
+    }
+    return 0;
+}
+
+static void pass_buttons(PanelPass* pass)
+{
+    int count = take_number(pass);
+    for (int i = 0; i < count; i++) {
+        std::string picture = take_name(pass);
+        int pictureLine = (int)pass->next;
+        int x = take_number(pass);
+        int y = take_number(pass);
+        int maskValue = take_number(pass);
+        int maskLine = (int)pass->next;
+        int action = take_number(pass);
+        int actionLine = (int)pass->next;
+        if (!skipped(pass, actionLine) && (action < 1 || action > 14)) {
+            lint_at(actionLine);
+            FATAL("button action is not one of the codes 1-14: the button does nothing");
+        }
+        if (!skipped(pass, maskLine) && !mask_holds(pass->panel, maskValue)) {
+            lint_at(maskLine);
+            FATAL("no pixel of the button mask has this value: the button can never be used");
+        }
+        if (skipped(pass, pictureLine))
+            continue;
+        lint_at(pictureLine);
+        lint_send("button " + std::to_string(pictureLine));
+        panel_add_button(pass->panel, picture.c_str(), x, y, maskValue, action);
+    }
+}
+
+static void pass_chains(PanelPass* pass)
+{
+    std::string flag;
+    int value = 0;
+    if (!take_line(pass, &flag))
+        return;
+    if (panel_scan_numbers(flag.c_str(), &value, 1) != 1)
+        FATAL("Parse error ! (a number is expected)");
+    if (!value)
+        return;
+    int count = take_number(pass);
+    for (int i = 0; i < count; i++) {
+        std::string name = take_name(pass);
+        if (skipped(pass, (int)pass->next))
+            continue;
+        lint_send("chain " + std::to_string(pass->next));
+        panel_add_anichain(pass->panel, name.c_str());
+    }
+}
+
+static void check_bar_origin(const Panel* panel)
+{
+    const Pix& bar = panel->bar_image;
+    if (panel->bar_x < 0 || panel->bar_y < 0 || panel->bar_x + bar.width >= 640 ||
+        panel->bar_y + bar.height >= 480)
+        FATAL("ProgressBar origin has bad values ! (the bar must lie inside the screen)");
+}
+
+static void pass_panel(PanelPass* pass)
+{
+    std::string picture = take_name(pass);
+    int pictureLine = (int)pass->next;
+    int top = take_number(pass);
+    int bottom = take_number(pass);
+    int bottomLine = (int)pass->next;
+    int articleX = take_number(pass);
+    int hasBar = take_number(pass);
+    std::string barPicture;
+    int barX = 0, barY = 0, barLine = 0;
+    if (hasBar) {
+        barPicture = take_name(pass);
+        barLine = (int)pass->next;
+        barX = take_number(pass);
+        barY = take_number(pass);
+    }
+    int hasCaption = take_number(pass);
+    int caption[4] = {0, 0, 0, 0};
+    if (hasCaption) {
+        for (int& v : caption)
+            v = take_number(pass);
+    }
+    int hasMask = take_number(pass);
+    std::string mask;
+    int maskLine = 0;
+    if (hasMask) {
+        mask = take_name(pass);
+        maskLine = (int)pass->next;
+    }
+    // The panel picture alone first, so its problems name its own line.
+    lint_at(pictureLine);
+    Pix check = Pix();
+    pix_load(picture.c_str(), &check);
+    pix_free(&check);
+    lint_at(hasMask ? maskLine : bottomLine);
+    lint_send("bottom " + std::to_string(bottomLine));
+    pass->panel = new Panel();
+    panel_create(pass->panel, picture.c_str(), top, bottom, hasMask ? mask.c_str() : nullptr);
+    lint_send("created");
+    panel_set_article_x(pass->panel, articleX);
+    if (hasBar && !skipped(pass, barLine)) {
+        lint_at(barLine);
+        panel_set_progress_bar(pass->panel, barPicture.c_str(), barX, barY);
+        lint_at(barLine + 1);
+        check_bar_origin(pass->panel);
+    }
+    if (hasCaption)
+        panel_set_caption_box(pass->panel, caption[0], caption[1], caption[2], caption[3]);
+    if (hasMask)
+        pass_buttons(pass);
+    pass_chains(pass);
+}
+
+// A stop inside an .ani list or AniChain file names the line of that file
+// when one of its frames is what failed. 1 when reported there.
+static int report_in_frame_list(const std::string& name, int firstFrameLine, const std::string& stop)
+{
+    if (!lint_resource_exists(name))
+        return 0;
+    std::vector<std::string> lines = lint_name_lines(name);
+    if (firstFrameLine == 2) {
+        int header[4] = {0, 0, 0, 0};
+        if (lines.empty() || panel_scan_numbers(lines[0].c_str(), header, 4) < 4 || header[0] < 1 ||
+            header[1] == 0) {
+            lint_problem(name, 1, stop + " (the first line must be: frames delay x y, frames at least 1,"
+                                         " delay not 0)");
+            return 1;
+        }
+        if ((int)lines.size() < header[0] + 1) {
+            lint_problem(name, (int)lines.size() + 1,
+                         stop + " (" + std::to_string(header[0]) + " frames, fewer frame lines)");
+            return 1;
+        }
+        lines.resize((size_t)header[0] + 1);
+    }
+    for (size_t i = (size_t)firstFrameLine - 1; i < lines.size(); i++) {
+        if (!lint_resource_exists(lines[i])) {
+            lint_problem(name, (int)i + 1, (lines[i].empty() ? "empty line" : lines[i]) + ": missing picture");
+            return 1;
+        }
+        LintOutcome frame = lint_run([&] {
+            Pix pix = Pix();
+            pix_load(lines[i].c_str(), &pix);
+        });
+        if (!frame.ok) {
+            lint_problem(name, (int)i + 1, lines[i] + ": " + frame.stop);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static int ends_in_ani(const std::string& s)
+{
+    return s.size() > 4 && compare_nocase(s.c_str() + s.size() - 4, ".ani") == 0;
+}
+
+static int sent(const LintOutcome& pass, const std::string& record)
+{
+    for (const std::string& r : pass.results) {
+        if (r == record)
+            return 1;
+    }
+    return 0;
+}
+
+// Reports one stop of a pass; 1 when a further pass can get past it.
+static int report_stop(const std::string& file, const std::vector<std::string>& lines,
+                       const LintOutcome& pass)
+{
+    int line = pass.line;
+    std::string item = line >= 1 && line <= (int)lines.size() ? lines[(size_t)line - 1] : "";
+    if (pass.stop.compare(0, 11, "Parse error") == 0) {
+        lint_problem(file, line, pass.stop);
+        return 0;
+    }
+    if (!sent(pass, "created")) {
+        // The picture, the band rows or the mask: nothing after them can be checked.
+        int bottomLine = 0;
+        for (const std::string& r : pass.results) {
+            if (r.compare(0, 7, "bottom ") == 0)
+                bottomLine = atoi(r.c_str() + 7);
+        }
+        if (bottomLine && pass.stop == "Internal error !")
+            lint_problem(file, bottomLine,
+                         "Internal error ! (the article band needs 0 <= top < bottom <= picture height)");
+        else if (!item.empty() && !lint_resource_exists(item))
+            lint_problem(file, line, item + ": missing");
+        else
+            lint_problem(file, line, item + ": " + pass.stop);
+        return 0;
+    }
+    int chain = sent(pass, "chain " + std::to_string(line));
+    if (!item.empty() && !lint_resource_exists(item) && (chain || sent(pass, "button " + std::to_string(line))))
+        lint_problem(file, line, item + ": missing");
+    else if (!(chain && report_in_frame_list(item, 2, pass.stop)) &&
+             !(!chain && ends_in_ani(item) && report_in_frame_list(item, 1, pass.stop)))
+        lint_problem(file, line, (item.find('/') != std::string::npos ? item + ": " : std::string()) + pass.stop);
+    return 1;
+}
+
+static void check_panel_file(const std::string& name)
+{
+    std::vector<std::string> lines = lint_name_lines(name);
+    std::set<int> skip;
+    for (int round = 0; round < 64; round++) {
+        LintOutcome pass = lint_run([&] {
+            PanelPass p{&lines, &skip, 0, nullptr};
+            pass_panel(&p);
+        });
+        if (pass.ok)
+            return;
+        if (!report_stop(name, lines, pass) || pass.line < 1 || skip.count(pass.line))
+            return;
+        skip.insert(pass.line);
+    }
+}
+
+void lint_check_panels(LintIssue* issue)
+{
+    std::string bytes;
+    if (!lint_read_resource(kPanelList, &bytes)) {
+        lint_problem(kPanelList, 0, "missing (Cannot open configs/panels.txt file !)");
+        return;
+    }
+    std::vector<std::string> names = lint_name_lines(kPanelList);
+    if (names.empty())
+        lint_problem(kPanelList, 0, "Need at least one panel !");
+    int faults = lint_problem_count();
+    for (size_t i = 0; i < names.size(); i++) {
+        int line = (int)i + 1;
+        if (i == MAX_PANELS) {
+            lint_problem(kPanelList, line, "MAX panels limit ! (at most 7 panels)");
+            break;
+        }
+        if (names[i].empty() || !lint_resource_exists(names[i])) {
+            lint_problem(kPanelList, line,
+                         names[i].empty() ? "empty line (Cannot open panel file !)"
+                                          : names[i] + ": missing (Cannot open panel file !)");
+            continue;
+        }
+        issue->panelCount++;
+        check_panel_file(names[i]);
+    }
+    // The reader's own loader of the whole set, in case it sees more.
+    if (lint_problem_count() == faults) {
+        LintOutcome all = lint_run([] { panels_load(); });
+        if (!all.ok)
+            lint_problem(kPanelList, 0, all.stop);
+    }
+}

@@ -1,0 +1,247 @@
+// magtool lint: units of work in child processes, the problem list, and
+// reading the files through the archive.
+#include "tools/magtool/lint.h"
+
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+#include "ui/panel.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static const char kUnit[] = "lint";
+
+// A child that takes longer than this is reported as hanging.
+static const int kChildSeconds = 60;
+static const int kStoppedStatus = 70;
+
+static int resultFd = -1;
+static int currentLine = 0;
+
+static void send_record(char kind, const std::string& text)
+{
+    char head[16];
+    snprintf(head, sizeof head, "%c%08zx", kind, text.size());
+    std::string record = head + text;
+    const char* p = record.data();
+    size_t left = record.size();
+    while (left > 0) {
+        ssize_t n = write(resultFd, p, left);
+        if (n <= 0)
+            return;
+        p += n;
+        left -= (size_t)n;
+    }
+}
+
+void lint_at(int line)
+{
+    currentLine = line;
+}
+
+void lint_send(const std::string& text)
+{
+    send_record('R', text);
+}
+
+// The stop ends the child through exit, so the archive's exit handler removes
+// the child's temporary extractions.
+static void child_trap(const char* text)
+{
+    send_record('S', std::to_string(currentLine) + " " + text);
+    exit(kStoppedStatus);
+}
+
+// "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE " -> "MESSAGE".
+static std::string stop_message(const std::string& text)
+{
+    size_t at = text.find(" : ");
+    std::string message = at == std::string::npos ? text : text.substr(at + 3);
+    size_t first = message.find_first_not_of(" \n\r\t\a");
+    size_t last = message.find_last_not_of(" \n\r\t\a");
+    if (first == std::string::npos)
+        return "stopped";
+    return message.substr(first, last - first + 1);
+}
+
+static void parse_records(const std::string& data, LintOutcome* outcome)
+{
+    size_t start = 0;
+    while (start + 9 <= data.size()) {
+        size_t length = strtoul(data.substr(start + 1, 8).c_str(), nullptr, 16);
+        if (start + 9 + length > data.size())
+            break;
+        std::string record = data[start] + data.substr(start + 9, length);
+        start += 9 + length;
+        if (record[0] == 'R') {
+            outcome->results.push_back(record.substr(1));
+        } else if (record[0] == 'S') {
+            size_t space = record.find(' ');
+            outcome->line = atoi(record.substr(1, space).c_str());
+            outcome->stopText = space == std::string::npos ? "" : record.substr(space + 1);
+            outcome->stop = stop_message(outcome->stopText);
+        }
+    }
+}
+
+static void run_child(const std::function<void()>& work, int fd)
+{
+    resultFd = fd;
+    currentLine = 0;
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        fflush(stdout);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    alarm(kChildSeconds);
+    fatal_set_trap(child_trap);
+    work();
+    fflush(nullptr);
+    exit(0);
+}
+
+LintOutcome lint_run(const std::function<void()>& work)
+{
+    LintOutcome outcome{0, "", "", 0, {}};
+    int fds[2];
+    if (pipe(fds) != 0) {
+        outcome.stop = "cannot start a check (pipe)";
+        return outcome;
+    }
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        outcome.stop = "cannot start a check (fork)";
+        return outcome;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        run_child(work, fds[1]);
+    }
+    close(fds[1]);
+    std::string data;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            data.append(buffer, (size_t)n);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    parse_records(data, &outcome);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && outcome.stopText.empty()) {
+        outcome.ok = 1;
+    } else if (outcome.stopText.empty()) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            outcome.stop = "did not finish within " + std::to_string(kChildSeconds) + " s (hangs)";
+        else if (WIFSIGNALED(status))
+            outcome.stop = std::string("crashed (") + strsignal(WTERMSIG(status)) + ")";
+        else
+            outcome.stop = "ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return outcome;
+}
+
+// ---- Problems ----------------------------------------------------------------
+
+static int problemCount = 0;
+static std::set<std::string> problemFiles;
+
+void lint_problem(const std::string& file, int line, const std::string& message)
+{
+    printf("%s:%i: %s\n", file.c_str(), line, message.c_str());
+    fflush(stdout);
+    problemCount++;
+    problemFiles.insert(file);
+}
+
+int lint_problem_count()
+{
+    return problemCount;
+}
+
+int lint_file_count()
+{
+    return (int)problemFiles.size();
+}
+
+// ---- Files ---------------------------------------------------------------------
+
+int lint_resource_exists(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    if (resource_find(name.c_str()))
+        return 1;
+    size_t slash = name.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    struct stat st;
+    return !base.empty() && stat(base.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int lint_read_resource(const std::string& name, std::string* bytes)
+{
+    bytes->clear();
+    if (!lint_resource_exists(name))
+        return 0;
+    // Extraction stops on a damaged entry: read in a child, like every load.
+    LintOutcome read = lint_run([&] {
+        ResourceLock* lock = resource_lock(name.c_str());
+        FILE* file = fopen(lock->path, "rb");
+        std::string all;
+        if (file) {
+            char buffer[65536];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+                all.append(buffer, n);
+            fclose(file);
+        }
+        resource_unlock(lock->path);
+        if (!file)
+            FATAL("Cannot open the file !");
+        lint_send(all);
+    });
+    if (!read.ok || read.results.empty())
+        return 0;
+    *bytes = read.results[0];
+    return 1;
+}
+
+std::vector<std::string> lint_name_lines(const std::string& name)
+{
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!lint_read_resource(name, &bytes) || bytes.empty())
+        return lines;
+    FILE* file = fmemopen((void*)bytes.data(), bytes.size(), "rb");
+    if (!file)
+        return lines;
+    char line[1024];
+    while (panel_read_line(file, line, sizeof line))
+        lines.push_back(line);
+    fclose(file);
+    return lines;
+}
+
+int lint_line_of(const std::string& text, const std::string& needle)
+{
+    size_t at = text.find(needle);
+    if (needle.empty() || at == std::string::npos)
+        return 0;
+    int line = 1;
+    for (size_t i = 0; i < at; i++)
+        line += text[i] == '\n';
+    return line;
+}
