@@ -16,6 +16,9 @@ static const char kUnit[] = "main";
 
 int endCoverStarted = 0;
 static int quitRequested = 0;
+// Kept for the whole run (SDL copies it into the window, but the window
+// manager may ask again).
+static SDL_Surface* windowIcon = nullptr;
 
 static void set_window_icon()
 {
@@ -23,8 +26,10 @@ static void set_window_icon()
     SDL_RWops* stream = sdl().SDL_RWFromFile(lock->path, "rb");
     // A missing icon leaves the default one; the surface lives for the run.
     SDL_Surface* icon = stream ? sdl().SDL_LoadBMP_RW(stream, 1) : nullptr;
-    if (icon)
+    if (icon) {
         sdl().SDL_WM_SetIcon(icon, nullptr);
+        windowIcon = icon;
+    }
     resource_unlock(lock->path);
 }
 

@@ -22,6 +22,16 @@ decltype(&SDL_Flip) realFlip;
 
 Uint32 fake_ticks() { return clockMs; }
 
+// The launcher waits for the user: Return presses its default START.
+int press_start(SDL_Event* event)
+{
+    memset(event, 0, sizeof *event);
+    event->type = SDL_KEYDOWN;
+    event->key.state = SDL_PRESSED;
+    event->key.keysym.sym = SDLK_RETURN;
+    return 1;
+}
+
 int ticking_flip(SDL_Surface* s)
 {
     clockMs += 100;
@@ -92,6 +102,7 @@ int main(int argc, char** argv)
     write_small_issue();
     realFlip = sdl().SDL_Flip;
     sdl().SDL_GetTicks = fake_ticks;
+    sdl().SDL_WaitEvent = press_start;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,7 +16,7 @@
 
 static const int kRate = 44100;
 static const int kSeconds = 60;
-static const int kRuns = 5;
+static const int kRuns = 9;
 
 static double cpu_seconds(const rusage& usage)
 {

@@ -64,6 +64,18 @@ inline void use_script()
     sdl().SDL_WaitEvent = scripted_wait;
 }
 
+// For runs of the whole reader in one process: every wait of the dialogs
+// sees Return, so the launcher ends with START at once.
+//     sdl().SDL_WaitEvent = dialog_support::press_return;
+inline int press_return(SDL_Event* event)
+{
+    memset(event, 0, sizeof *event);
+    event->type = SDL_KEYDOWN;
+    event->key.state = SDL_PRESSED;
+    event->key.keysym.sym = SDLK_RETURN;
+    return 1;
+}
+
 inline void push_event(const SDL_Event& e)
 {
     Step step;

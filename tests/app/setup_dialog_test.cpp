@@ -116,6 +116,13 @@ TEST_F(SetupDialogs, StartInEveryWayLeavesTheLoadedSetup)
     }
 }
 
+TEST_F(SetupDialogs, PressReturnPassesTheLauncher)
+{
+    sdl().SDL_WaitEvent = press_return;
+    run();
+    EXPECT_EQ(engineSetup.scrollFadeTime, 1500);
+}
+
 TEST_F(SetupDialogs, CancellingEitherWindowEndsWith666)
 {
     struct Case {

@@ -59,6 +59,16 @@ decltype(&SDL_Flip) realFlip;
 
 Uint32 fake_ticks() { return clockMs; }
 
+// The launcher waits for the user: Return presses its default START.
+int press_start(SDL_Event* event)
+{
+    memset(event, 0, sizeof *event);
+    event->type = SDL_KEYDOWN;
+    event->key.state = SDL_PRESSED;
+    event->key.keysym.sym = SDLK_RETURN;
+    return 1;
+}
+
 int recording_flip(SDL_Surface* screen)
 {
     clockMs += STEP_MS;
@@ -154,6 +164,7 @@ RunResult run_reader(const Scenario& s)
         sdl().SDL_Flip = recording_flip;
         sdl().SDL_GetTicks = fake_ticks;
         sdl().SDL_PollEvent = scripted_poll;
+        sdl().SDL_WaitEvent = press_start;
         char name[] = "orvane";
         char* argv[] = {name, nullptr};
         orvane_main(1, argv);

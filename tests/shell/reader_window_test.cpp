@@ -111,8 +111,13 @@ protected:
     {
         std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
                               ORVANE_BINARY_DIR "/orvane > stdout.txt";
+        // Under LeakSanitizer: the X library keeps a few blocks of its own
+        // to the end (input method state), which are not the reader's.
+        write_text("lsan.supp", "leak:libX11.so\n");
+        std::string lsan = "suppressions=" + dir_->path() + "/lsan.supp";
         pid_ = fork();
         if (pid_ == 0) {
+            setenv("LSAN_OPTIONS", lsan.c_str(), 1);
             setpgid(0, 0);
             execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
                   command.c_str(), (char*)nullptr);
@@ -129,6 +134,9 @@ protected:
         for (int i = 0; i < 200 && window_.empty(); i++) {
             pause_ms(50);
             window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
+            // The launcher comes first: Return presses its default START.
+            if (window_.empty() && i % 10 == 9)
+                x("xdotool mousemove 20 20 key Return 2>/dev/null");
         }
     }
 

@@ -1,0 +1,104 @@
+// Faces and .TTT tables as arbitrary bytes. Byte 0: bit 7 set, the rest is
+// the font file itself; clear, the rest is the .TTT table beside DejaVu Sans.
+// Bits 0-4 pick the size (1-32 points), bit 5 bold, bit 6 italic. Every input
+// either gives a set whose planes hold every glyph, or stops with a message.
+#include "app/misc.h"
+#include "fsys/mx_fsys.h"
+#include "text/ttfengine.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+static void throw_fatal(const char* text)
+{
+    throw std::runtime_error(text);
+}
+
+static char scratch[] = "/tmp/orvane_ttf_fuzz_XXXXXX";
+
+static void remove_scratch()
+{
+    unlink("face.ttf");
+    unlink("face.ttt");
+    unlink("sans.ttf");
+    unlink("sans.ttt");
+    unlink("data.rs");
+    rmdir(scratch);
+}
+
+// Runs in a scratch directory: pass the corpus as an absolute path.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!mkdtemp(scratch) || chdir(scratch) != 0)
+        abort();
+    atexit(remove_scratch);
+    FILE* archive = fopen("data.rs", "wb");   // empty: the faces are plain files
+    if (!archive)
+        abort();
+    fclose(archive);
+    if (symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sans.ttf") != 0)
+        abort();
+    resource_open();
+    fatal_set_trap(throw_fatal);
+    return 0;
+}
+
+static void write_file(const char* name, const uint8_t* data, size_t size)
+{
+    FILE* file = fopen(name, "wb");
+    if (!file)
+        abort();
+    fwrite(data, 1, size, file);
+    fclose(file);
+}
+
+static void check_planes(const GlyphSet* set)
+{
+    if (set->atlas_width < 256 || set->atlas_height < 4)
+        abort();
+    int total = 0;
+    for (int c = 0; c < 256; c++) {
+        if (set->offset[c] != total || set->glyph_width[c] < 0 || set->advance[c] < 1)
+            abort();
+        total += set->glyph_width[c];
+    }
+    if (total != set->atlas_width)
+        abort();
+    // Touch every byte so that a short plane shows.
+    unsigned sum = 0;
+    for (int i = 0; i < set->atlas_width * set->atlas_height; i++)
+        sum += set->solid[i] + set->half[i];
+    volatile unsigned sink = sum;
+    (void)sink;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    int flags = data[0];
+    int ownFace = (flags & 0x80) != 0;
+    const char* name = ownFace ? "DATA/fonts/face.ttf" : "DATA/fonts/sans.ttf";
+    write_file(ownFace ? "face.ttf" : "sans.ttt", data + 1, size - 1);
+    int points = (flags & 31) + 1;
+
+    TtfEngine engine = {};
+    ttf_engine_init(&engine);
+    try {
+        font_pool_add(&engine, name);
+        GlyphSet* set = glyphs_preload(&engine, name, points, points, (flags >> 5) & 1,
+                                       (flags >> 6) & 1, 0);
+        if (!set)
+            abort();
+        check_planes(set);
+        glyph_set_free(set);
+    } catch (const std::runtime_error&) {
+    }
+    ttf_engine_done(&engine);
+    if (!ownFace)
+        unlink("sans.ttt");
+    return 0;
+}

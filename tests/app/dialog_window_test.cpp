@@ -1,0 +1,294 @@
+// The launcher and the setup dialog in a real window: the reader
+// (build/orvane) on a small issue under Xvfb, driven with xdotool as a
+// person would, the windows read back with xdotool and ImageMagick.
+#include "shell/small_issue.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace small_issue;
+
+namespace {
+
+const uint32_t kPicture = 0x3366CC;
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<unsigned char> setup_bytes(const std::vector<int>& fields)
+{
+    std::vector<unsigned char> out;
+    for (int v : fields)
+        put32(out, (uint32_t)v);
+    return out;
+}
+
+// A solid 8-bit BMP: the launcher's picture.
+void write_picture(const std::string& name, int w, int h, uint32_t colour)
+{
+    std::vector<unsigned char> out = {'B', 'M'};
+    int rowBytes = (w + 3) & ~3, offset = 14 + 40 + 8;
+    put32(out, (uint32_t)(offset + rowBytes * h));
+    put32(out, 0);
+    put32(out, (uint32_t)offset);
+    for (uint32_t v : {40u, (uint32_t)w, (uint32_t)h, 0x00080001u, 0u, 0u, 0u, 0u, 2u, 0u})
+        put32(out, v);
+    put32(out, 0);
+    put32(out, colour);
+    out.insert(out.end(), (size_t)rowBytes * h, 1);
+    write_file(name, out.data(), out.size());
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+// A PNG read back through ImageMagick's binary PPM.
+Image read_image(const std::string& png)
+{
+    Image image;
+    run("/usr/bin/convert " + png + " -depth 8 shot.ppm");
+    std::vector<unsigned char> b = read_file("shot.ppm");
+    int maxValue = 0, used = 0;
+    if (b.size() < 16 || sscanf((const char*)b.data(), "P6 %d %d %d%n", &image.width, &image.height,
+                                &maxValue, &used) != 3)
+        return image;
+    size_t at = (size_t)used + 1;
+    if (b.size() < at + (size_t)image.width * image.height * 3)
+        return Image();
+    for (int i = 0; i < image.width * image.height; i++, at += 3)
+        image.pixels.push_back((uint32_t)b[at] << 16 | (uint32_t)b[at + 1] << 8 | b[at + 2]);
+    return image;
+}
+
+class LauncherWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK) ||
+            access("/usr/bin/import", X_OK))
+            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+        dir_ = new TempDir;
+        write_small_issue();
+        write_picture("launcher.bmp", 300, 280, kPicture);
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        delete dir_;
+    }
+
+    void write_setup(const std::vector<int>& fields)
+    {
+        std::vector<unsigned char> bytes = setup_bytes(fields);
+        write_file("setup.cfg", bytes.data(), bytes.size());
+    }
+
+    void start_reader()
+    {
+        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
+                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
+        // libX11 keeps a few strings for good when a display closes; that is
+        // not the reader's leak.
+        write_text("x11.supp", "leak:libX11.so\n");
+        std::string leaks = "suppressions=" + dir_->path() + "/x11.supp:print_suppressions=0";
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            unsetenv("SDL_VIDEODRIVER");
+            setenv("LSAN_OPTIONS", leaks.c_str(), 1);
+            execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
+                  command.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+        for (int i = 0; i < 200 && display_.empty(); i++) {
+            pause_ms(50);
+            std::vector<unsigned char> d = read_file("display.txt");
+            display_.assign(d.begin(), d.end());
+            while (!display_.empty() && display_.back() == '\n')
+                display_.pop_back();
+        }
+    }
+
+    std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command); }
+
+    // The id of the visible window with this exact name, once it is drawn.
+    std::string wait_window(const std::string& pattern)
+    {
+        for (int i = 0; i < 400; i++) {
+            std::string id = x("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -n1");
+            if (!id.empty()) {
+                pause_ms(300);
+                return id;
+            }
+            pause_ms(50);
+        }
+        return "";
+    }
+
+    std::string geometry(const std::string& window)
+    {
+        return x("xdotool getwindowgeometry " + window + " | grep Geometry");
+    }
+
+    void click(const std::string& window, int px, int py)
+    {
+        x("xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
+          std::to_string(py) + " click 1");
+        pause_ms(150);
+    }
+
+    void press(const std::string& window, const std::string& key)
+    {
+        x("xdotool mousemove --window " + window + " 150 20");
+        x("xdotool keydown " + key);
+        pause_ms(100);
+        x("xdotool keyup " + key + " 2>/dev/null");  // the reader may be gone
+    }
+
+    // The exit status as the shell reports it, or -1 after the time-out.
+    int wait_for_end(int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pause_ms(50);
+        }
+        return -1;
+    }
+
+    std::string reader_output()
+    {
+        std::vector<unsigned char> out = read_file("stdout.txt");
+        return std::string(out.begin(), out.end());
+    }
+
+    TempDir* dir_ = nullptr;
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+const char kLauncher[] = "^Orvane #5$";
+const char kSetup[] = "^Engine setup:$";
+const char kReader[] = "^Orvane! #5 \\[win32\\]$";
+
+// simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
+const std::vector<int> kWindowed = {1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32};
+const std::vector<int> kFullScreen = {1, 1, 1, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32};
+
+TEST_F(LauncherWindow, ShowsPictureAndTwoButtonsAndStartOpensTheMagazine)
+{
+    write_setup(kWindowed);
+    start_reader();
+    std::string launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    EXPECT_EQ(geometry(launcher), "  Geometry: 300x280");
+    x("import -window " + launcher + " launcher.png");
+    Image shot = read_image("launcher.png");
+    ASSERT_EQ(shot.width, 300);
+    ASSERT_EQ(shot.height, 280);
+    // Everything is the picture but the two buttons, 275 × 25 each.
+    int wrong = 0;
+    for (int y = 0; y < 280; y++)
+        for (int px = 0; px < 300; px++) {
+            bool onButton = px >= 10 && px < 285 && ((y >= 200 && y < 225) || (y >= 227 && y < 252));
+            if ((shot.at(px, y) == kPicture) == onButton)
+                wrong++;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    click(launcher, 10 + 137, 227 + 12);
+    std::string reader = wait_window(kReader);
+    ASSERT_FALSE(reader.empty()) << "START did not open the magazine: " << reader_output();
+    EXPECT_EQ(geometry(reader), "  Geometry: 640x480");
+    EXPECT_TRUE(x("xdotool search --onlyvisible --name '" + std::string(kLauncher) + "'").empty());
+    EXPECT_NE(reader_output().find("switch mode to 32 BPP"), std::string::npos) << reader_output();
+}
+
+TEST_F(LauncherWindow, SetupSavesWhatWasChosenAndOkStartsAt16Bits)
+{
+    write_setup(kFullScreen);
+    start_reader();
+    std::string launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    click(launcher, 10 + 137, 200 + 12);
+    std::string setup = wait_window(kSetup);
+    ASSERT_FALSE(setup.empty()) << "Setup did not open the setup dialog";
+    EXPECT_EQ(geometry(setup), "  Geometry: 270x333");
+    click(setup, 18 + 20, 126 + 7);    // "FullScreen" (12, 84 dialog units)
+    click(setup, 171 + 20, 225 + 7);   // "16" (114, 150)
+    click(setup, 81 + 30, 18 + 10);    // "Save" (54, 12)
+    click(setup, 18 + 30, 18 + 10);    // "OK" (12, 12)
+    std::string reader = wait_window(kReader);
+    ASSERT_FALSE(reader.empty()) << "OK did not open the magazine: " << reader_output();
+    EXPECT_EQ(geometry(reader), "  Geometry: 640x480");
+    std::vector<int> saved = kFullScreen;
+    saved[2] = 0;
+    saved[12] = 16;
+    EXPECT_EQ(read_file("setup.cfg"), setup_bytes(saved));
+    std::string out = reader_output();
+    EXPECT_NE(out.find("switch mode to 16 BPP"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Fullscreen"), std::string::npos) << out;
+}
+
+TEST_F(LauncherWindow, EscapeEndsWithStatus666AsTheShellSeesIt)
+{
+    write_setup(kWindowed);
+    start_reader();
+    std::string launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    press(launcher, "Escape");
+    EXPECT_EQ(wait_for_end(10000), 154);
+    EXPECT_EQ(read_file("setup.cfg"), setup_bytes(kWindowed));
+}
+
+TEST_F(LauncherWindow, TheFullScreenMagazineOpensAfterTheLauncher)
+{
+    write_setup(kFullScreen);
+    start_reader();
+    std::string launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    press(launcher, "Return");
+    std::string reader = wait_window(kReader);
+    ASSERT_FALSE(reader.empty()) << "Return did not open the magazine: " << reader_output();
+    EXPECT_NE(reader_output().find("Engine will run Fullscreen"), std::string::npos);
+    // The whole screen is the magazine's, its 640 × 480 picture in the middle.
+    pause_ms(700);
+    x("import -window root screen.png");
+    Image screen = read_image("screen.png");
+    ASSERT_EQ(screen.width, 1024);
+    EXPECT_NE(screen.at(512, 384), 0u) << "nothing drawn";
+}
+
+}  // namespace
