@@ -231,7 +231,6 @@ TEST_F(Nav, ButtonsActOnAClick)
         int quit;
         int scroll;
     } cases[] = {
-        {1, "", 1, 0},
         {3, "DATA/msx/two.xm", 0, 0},
         {10, "DATA/msx/two.xm", 0, 0},
         {8, "", 0, 400},
@@ -253,6 +252,26 @@ TEST_F(Nav, ButtonsActOnAClick)
         }
         stop();
     }
+}
+
+TEST_F(Nav, ButtonOneEndsTheIssueThroughTheEndCover)
+{
+    panel_with_button(1);
+    start();
+    event_loop_reset();
+    point(20, 460);
+    mouseState->button_bits = 1;
+    // The event loop's passes: the frame with the click asks to quit, which
+    // starts the end cover instead of ending the loop.
+    int passes = 0;
+    while (!endCoverStarted && passes < 20) {
+        EXPECT_EQ(event_loop_pass(), 1);
+        passes++;
+    }
+    EXPECT_EQ(endCoverStarted, 1);
+    EXPECT_EQ(mouseState->button_bits, 0);
+    EXPECT_NE(endcover_running(), 0);
+    event_loop_reset();
 }
 
 TEST_F(Nav, SearchOpensItsResultPage)

@@ -178,6 +178,7 @@ protected:
         keyDefs = new KeyDefs;
         magazine_init();
         begCover.finished = 1;  // straight to the magazine
+        endCover.running = 0;   // an earlier case may have started it
         started_ = true;
         frame();
     }

@@ -117,17 +117,24 @@ protected:
             while (!display_.empty() && display_.back() == '\n')
                 display_.pop_back();
         }
-        // The launcher comes first: Return presses its START button.
-        for (int i = 0; i < 200 && window_.empty(); i++) {
+        // The launcher comes first: Return presses its START button, once it
+        // is there (pressed again while it stays, on a slow machine).
+        int lastPress = -100;
+        for (int i = 0; i < 600 && window_.empty(); i++) {
             pause_ms(50);
             window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
-            if (window_.empty() && i % 10 == 5)
+            if (window_.empty() && i - lastPress >= 20 &&
+                !x("xdotool search --name '^Orvane #5$' 2>/dev/null").empty()) {
                 key("Return", 20, 20);
+                lastPress = i;
+            }
         }
     }
 
     void stop_reader()
     {
+        if (pid_ > 0 && window_.empty())
+            lastOutput_ = output();
         if (pid_ > 0) {
             kill(-pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -213,8 +220,10 @@ protected:
     std::string output()
     {
         std::vector<unsigned char> out = read_file("stdout.txt");
-        return std::string(out.begin(), out.end());
+        std::string text(out.begin(), out.end());
+        return text.empty() ? lastOutput_ : text;
     }
+    std::string lastOutput_;
 
     TempDir* dir_ = nullptr;
     pid_t pid_ = -1;
@@ -224,7 +233,8 @@ protected:
 
 TEST_F(BrowsingWindow, KeysScrollAndLinksOpenAndGoBack)
 {
-    ASSERT_FALSE(window_.empty()) << "no reader window appeared";
+    ASSERT_FALSE(window_.empty()) << "no reader window appeared; the reader said [" << output()
+                                   << "]";
     ASSERT_TRUE(wait_for_magazine()) << "the begin cover did not hand over; the reader said ["
                                      << output() << "]";
     EXPECT_EQ(wait_first_line(1), 1);
