@@ -1,0 +1,267 @@
+// Browsing in a real window: the orvane executable under Xvfb on a small
+// issue, driven with xdotool past the launcher and the begin cover; page
+// keys, line keys, a click on a link and the right button, each checked on
+// a screenshot of the window.
+#include "shell/small_issue.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using namespace small_issue;
+
+namespace {
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Line i of the index holds (i % 60) + 1 characters, so the length of the
+// first line in the band tells the scroll position; line 0 is a link.
+std::string index_article()
+{
+    std::string text = "<#LINK:ART:DATA/arts/other.art#>L<#ENDL#>\n";
+    for (int i = 1; i < 120; i++)
+        text += std::string((size_t)(i % 60) + 1, 'x') + "\n";
+    return text;
+}
+
+const int kOtherLength = 30;
+const uint32_t kBand = PANEL_COLOUR;
+
+class BrowsingWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK) ||
+            access("/usr/bin/import", X_OK) || access("/usr/bin/convert", X_OK))
+            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+        dir_ = new TempDir;
+        write_small_issue();
+        write_text("index.art", index_article());
+        std::string other;
+        for (int i = 0; i < 10; i++)
+            other += std::string(kOtherLength, 'o') + "\n";
+        write_text("other.art", other);
+        write_text("msx.txt", "1\nDATA/msx/none.xm\n");
+        // simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
+        std::vector<unsigned char> setup;
+        for (int v : {1, 1, 0, 10000, 200, 1, 0, 1, 0, 0, 1, 0, 32})
+            put32(setup, (uint32_t)v);
+        write_file("setup.cfg", setup.data(), setup.size());
+        // Escape quits, Enter activates, Up/PageDown/Down/PageUp scroll,
+        // BackSpace goes back.
+        std::vector<int> keys(24, 0);
+        keys[0] = 1;
+        keys[1] = 28;
+        keys[3] = 72;
+        keys[4] = 81;
+        keys[5] = 80;
+        keys[6] = 73;
+        keys[15] = 14;
+        write_keydefs(keys);
+        for (int attempt = 0; attempt < 3 && window_.empty(); attempt++) {
+            if (attempt > 0)
+                stop_reader();
+            start_reader();
+        }
+    }
+
+    void TearDown() override
+    {
+        stop_reader();
+        delete dir_;
+    }
+
+    void start_reader()
+    {
+        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
+                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
+                  command.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+        for (int i = 0; i < 200 && display_.empty(); i++) {
+            pause_ms(50);
+            std::vector<unsigned char> d = read_file("display.txt");
+            display_.assign(d.begin(), d.end());
+            while (!display_.empty() && display_.back() == '\n')
+                display_.pop_back();
+        }
+        // The launcher comes first: Return presses its START button.
+        for (int i = 0; i < 200 && window_.empty(); i++) {
+            pause_ms(50);
+            window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
+            if (window_.empty() && i % 10 == 5)
+                key("Return", 20, 20);
+        }
+    }
+
+    void stop_reader()
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        display_.clear();
+        window_.clear();
+        remove("display.txt");
+    }
+
+    std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command); }
+
+    void key(const std::string& name, int atX = 600, int atY = 470, int holdMs = 100)
+    {
+        x("xdotool mousemove " + std::to_string(atX) + " " + std::to_string(atY));
+        x("xdotool keydown " + name);
+        pause_ms(holdMs);
+        x("xdotool keyup " + name);
+    }
+
+    void click(int atX, int atY, int button)
+    {
+        x("xdotool mousemove " + std::to_string(atX) + " " + std::to_string(atY));
+        pause_ms(100);
+        x("xdotool mousedown " + std::to_string(button));
+        pause_ms(100);
+        x("xdotool mouseup " + std::to_string(button));
+    }
+
+    // The window's pixels on screen row y.
+    std::vector<uint32_t> row(int y)
+    {
+        x("import -window " + window_ + " shot.png");
+        std::string text = run("/usr/bin/convert shot.png -crop 640x1+0+" + std::to_string(y) +
+                               " -depth 8 txt:- 2>/dev/null");
+        std::vector<uint32_t> pixels;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t hash = line.find('#');
+            if (line[0] == '#' || hash == std::string::npos)
+                continue;
+            pixels.push_back((uint32_t)std::stoul(line.substr(hash + 1, 6), nullptr, 16));
+        }
+        return pixels;
+    }
+
+    // Characters of the first line in the band (its glyph rows start at 46).
+    int first_line_length()
+    {
+        std::vector<uint32_t> pixels = row(51);
+        int right = -1;
+        for (int px = 16; px < (int)pixels.size(); px++)
+            if (pixels[px] != kBand)
+                right = px;
+        return right < 0 ? 0 : (right - 16) / 8 + 1;
+    }
+
+    // Polls until the first line has the length (the transitions take time).
+    int wait_first_line(int length)
+    {
+        int seen = -1;
+        for (int i = 0; i < 40; i++) {
+            seen = first_line_length();
+            if (seen == length)
+                return seen;
+            pause_ms(100);
+        }
+        return seen;
+    }
+
+    bool wait_for_magazine()
+    {
+        for (int i = 0; i < 60; i++) {
+            std::vector<uint32_t> top = row(5);
+            if (top.size() == 640 && top[5] == kBand)
+                return true;
+            pause_ms(500);
+        }
+        return false;
+    }
+
+    std::string output()
+    {
+        std::vector<unsigned char> out = read_file("stdout.txt");
+        return std::string(out.begin(), out.end());
+    }
+
+    TempDir* dir_ = nullptr;
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string window_;
+};
+
+TEST_F(BrowsingWindow, KeysScrollAndLinksOpenAndGoBack)
+{
+    ASSERT_FALSE(window_.empty()) << "no reader window appeared";
+    ASSERT_TRUE(wait_for_magazine()) << "the begin cover did not hand over; the reader said ["
+                                     << output() << "]";
+    EXPECT_EQ(wait_first_line(1), 1);
+
+    key("Next");  // page down: the page starts at line 25
+    EXPECT_EQ(wait_first_line(26), 26);
+    key("Next");
+    EXPECT_EQ(wait_first_line(51), 51);
+    key("Prior");
+    EXPECT_EQ(wait_first_line(26), 26);
+    key("Prior");
+    EXPECT_EQ(wait_first_line(1), 1);
+
+    key("Down", 600, 470, 30);  // held: a line every frame
+    pause_ms(300);
+    int length = first_line_length();
+    EXPECT_GT(length, 1) << "the view moved down by lines";
+    key("Up", 600, 470, 1500);
+    EXPECT_EQ(wait_first_line(1), 1);
+
+    // The link under the pointer turns red; a click opens its article.
+    x("xdotool mousemove 20 51");
+    pause_ms(300);
+    std::vector<uint32_t> pixels = row(51);
+    ASSERT_EQ(pixels.size(), 640u);
+    EXPECT_EQ(pixels[19], 0xFF0000u) << "hovered link";
+    click(20, 51, 1);
+    EXPECT_EQ(wait_first_line(kOtherLength), kOtherLength);
+    click(300, 470, 3);  // the right button goes back
+    EXPECT_EQ(wait_first_line(1), 1);
+    // And again, with the keys: Return on the pointer's link, BackSpace back.
+    x("xdotool mousemove 20 51");
+    pause_ms(200);
+    key("Return", 20, 51);
+    EXPECT_EQ(wait_first_line(kOtherLength), kOtherLength);
+    key("BackSpace", 20, 51);
+    EXPECT_EQ(wait_first_line(1), 1);
+}
+
+}  // namespace
