@@ -687,6 +687,13 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND, DLGPROC proc, LPA
     destroy_dialog(d);
     if (ownVideo)
         sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A dialog opened from another one took its window: give it back.
+    if (outer) {
+        outer->screen = sdl().SDL_SetVideoMode(outer->width, outer->height, 32, SDL_SWSURFACE);
+        if (outer->screen)
+            sdl().SDL_WM_SetCaption(outer->resource->caption, outer->resource->caption);
+        outer->needsPaint = 1;
+    }
     return result;
 }
 

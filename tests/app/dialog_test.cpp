@@ -244,6 +244,32 @@ TEST_F(DialogLayer, ResultsAndTheEndOfTheEventSource)
     EXPECT_EQ(DialogBoxParamA(&kModule, "MISSING", nullptr, test_proc, 0), -1);
 }
 
+TEST_F(DialogLayer, ADialogOpenedFromAnotherGivesItsWindowBack)
+{
+    int innerWidth = 0, outerWidth = 0;
+    then([&] {
+        HWND outer = GetActiveWindow();
+        SetWindowPos(outer, nullptr, 0, 0, 123, 45, SWP_NOMOVE);
+        // For the inner dialog: an expose, the check that ends it, a key.
+        script().push_front(Step{});
+        script().front().event.type = SDL_KEYDOWN;
+        script().push_front(Step{});
+        script().front().check = [&] {
+            innerWidth = sdl().SDL_GetVideoSurface()->w;
+            EndDialog(GetActiveWindow(), 1);
+        };
+        script().push_front(Step{});
+        script().front().event.type = SDL_VIDEOEXPOSE;
+        EXPECT_EQ(DialogBoxParamA(&kModule, "TEST", outer, test_proc, 0), 1);
+        EXPECT_EQ(GetActiveWindow(), outer);
+        outerWidth = sdl().SDL_GetVideoSurface()->w;
+    });
+    end();
+    EXPECT_EQ(run(), 5);
+    EXPECT_EQ(innerWidth, 225);
+    EXPECT_EQ(outerWidth, 123);
+}
+
 TEST_F(DialogLayer, VideoIsOpenOnlyWhileTheDialogRuns)
 {
     Uint32 during = 0;
