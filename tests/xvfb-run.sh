@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
 # Runs a command under an X server of its own (a free display number is
-# chosen by Xvfb), with DISPLAY set; the server is ended afterwards.
+# chosen by Xvfb), with DISPLAY set; the server is ended afterwards. Two
+# servers starting at once may race for one display: the loser is retried.
 set -u
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.05; done
+server=""
+for attempt in 1 2 3 4 5; do
+    : > "$dir/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+    server=$!
+    for _ in $(seq 200); do
+        [ -s "$dir/display" ] && break
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ -s "$dir/display" ] && kill -0 "$server" 2>/dev/null; then
+        break
+    fi
+    kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
+    server=""
+    sleep "0.$((RANDOM % 5 + 1))"
+done
+if [ -z "$server" ]; then
+    echo "xvfb-run.sh: no X server could be started" >&2
+    rm -rf "$dir"
+    exit 1
+fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 "$@"
 status=$?

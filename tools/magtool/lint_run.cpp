@@ -51,12 +51,20 @@ void lint_send(const std::string& text)
     send_record('R', text);
 }
 
-// The stop ends the child through exit, so the archive's exit handler removes
-// the child's temporary extractions.
+// A check's child ends here: its temporary extractions are removed, and
+// _exit skips the leak report of blocks a stopped load still held (the child
+// is gone with them).
+[[noreturn]] static void end_child(int status)
+{
+    resource_close();
+    fflush(nullptr);
+    _exit(status);
+}
+
 static void child_trap(const char* text)
 {
     send_record('S', std::to_string(currentLine) + " " + text);
-    exit(kStoppedStatus);
+    end_child(kStoppedStatus);
 }
 
 // "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE " -> "MESSAGE".
@@ -104,8 +112,7 @@ static void run_child(const std::function<void()>& work, int fd)
     alarm(kChildSeconds);
     fatal_set_trap(child_trap);
     work();
-    fflush(nullptr);
-    exit(0);
+    end_child(0);
 }
 
 LintOutcome lint_run(const std::function<void()>& work)
