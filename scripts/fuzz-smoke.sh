@@ -14,11 +14,14 @@ failed=0
 passed=0
 for target in build-fuzz/*_fuzz; do
     name=$(basename "$target")
-    corpus=()
-    [ -d "fuzz/${name%_fuzz}_corpus" ] && corpus=("$root/fuzz/${name%_fuzz}_corpus")
+    scratch=$(mktemp -d)
+    # New inputs go to the scratch folder, the first one named; the seeds
+    # in the tree are only read.
+    mkdir "$scratch/corpus"
+    corpus=("$scratch/corpus")
+    [ -d "fuzz/${name%_fuzz}_corpus" ] && corpus+=("$root/fuzz/${name%_fuzz}_corpus")
     dict=()
     [ -f "fuzz/$name.dict" ] && dict=("-dict=$root/fuzz/$name.dict")
-    scratch=$(mktemp -d)
     if (cd "$scratch" && "$root/$target" -seed=1 -runs="$runs" -max_len=65536 -rss_limit_mb=4096 \
           "${dict[@]}" "${corpus[@]}" > "$scratch/log" 2>&1); then
         echo "fuzz $name: $(grep -o 'Done [0-9]* runs' "$scratch/log" | tail -n1), clean"
