@@ -5,5 +5,6 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j"$(nproc)"
-if [ -d build/issue ]; then cd build/issue; fi
-exec "$OLDPWD/build/orvane" 2>/dev/null || exec ../orvane
+# The reader opens data.rs in its working directory: the demo issue's folder.
+cd build/issue
+exec ../orvane

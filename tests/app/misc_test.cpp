@@ -1,4 +1,5 @@
 #include "app/misc.h"
+#include "../support/child.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +11,7 @@
 
 namespace {
 
-// Runs body in a child process and returns what it wrote to stdout and its
-// exit status.
-template <class Body>
-std::pair<std::string, int> run_child(Body body)
-{
-    int pipeEnds[2];
-    EXPECT_EQ(pipe(pipeEnds), 0);
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeEnds[1], 1);
-        close(pipeEnds[0]);
-        body();
-        fflush(stdout);
-        _exit(99);
-    }
-    close(pipeEnds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, (size_t)n);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using support::run_child;
 
 void say_a() { printf("[a]"); }
 void say_b() { printf("[b]"); }

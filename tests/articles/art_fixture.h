@@ -7,6 +7,9 @@
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
+#include "../support/fatal.h"
+#include "../support/files.h"
+#include "../support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +25,8 @@
 
 namespace arttest {
 
-struct FatalStop {
-    std::string text;
-};
-
-inline void throwing_trap(const char* text)
-{
-    throw FatalStop{text};
-}
+using support::FatalStop;
+using support::throwing_trap;
 
 // The message part of a fatal text: "... at UNIT LINE : MESSAGE ".
 inline std::string fatal_message(const std::string& text)
@@ -54,24 +51,12 @@ inline std::string fatal_unit(const std::string& text)
 
 inline void write_file(const std::string& path, const std::string& data)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
+    ASSERT_TRUE(support::write_file(path, data)) << path;
 }
 
 inline std::string read_file(const std::string& path)
 {
-    std::string data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "<missing>";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, n);
-    fclose(f);
-    return data;
+    return support::read_text(path, "<missing>");
 }
 
 // A w x h PNG of one colour.
@@ -102,20 +87,15 @@ inline void write_png(const std::string& path, int w, int h, uint32_t colour)
 // expects) and gives articles a bitmap font whose every cell is solid.
 class ArtTest : public ::testing::Test {
 protected:
+    std::unique_ptr<support::TempDir> temp;
     std::string dir;
-    std::string oldDir;
     BitFont* font = nullptr;
     std::vector<Art*> arts;
 
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        char pattern[] = "/tmp/arttestXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        temp = std::make_unique<support::TempDir>("arttest");
+        dir = temp->path();
         // An empty archive: every DATA/... name is the plain file of its last component.
         write_file("data.rs", "");
         write_file("fixed.fnt", std::string(4096, '\xff'));
@@ -133,9 +113,7 @@ protected:
         }
         art_use_fonts(nullptr, nullptr);
         delete font;
-        ASSERT_EQ(chdir(oldDir.c_str()), 0);
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        temp.reset();
     }
 
     // Loads the text as DATA/arts/t.art; freed at the end of the test.

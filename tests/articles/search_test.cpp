@@ -10,6 +10,7 @@
 #include "gfx/picture_fixtures.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
+#include "../support/child.h"
 
 #include <gtest/gtest.h>
 
@@ -355,32 +356,7 @@ TEST_F(SearchIssue, DrawsThePanelAndTheQueryInGreen)
 
 // ---- Fatal stops ----------------------------------------------------------------------
 
-// What a child process printed while running body (a fatal stop ends it).
-template <typename Body> std::string child_stdout(Body body)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return "pipe failed";
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(ends[1], 1);
-        close(ends[0]);
-        body();
-        fflush(stdout);
-        _exit(99);
-    }
-    close(ends[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, (size_t)n);
-    close(ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
+using support::child_stdout;
 
 // The printed text without its line number.
 std::string message_of(const std::string& printed)

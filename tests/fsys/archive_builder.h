@@ -3,6 +3,9 @@
 #pragma once
 
 #include "fsys/mx_fsys.h"
+#include "../support/child.h"
+#include "../support/files.h"
+#include "../support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -59,30 +62,15 @@ inline std::string compressed_entry(const std::string& name, const std::string& 
 
 inline void write_file(const std::string& path, const std::string& bytes)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(support::write_file(path, bytes)) << path;
 }
 
 inline std::string read_file(const std::string& path)
 {
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "<missing>";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
+    return support::read_text(path, "<missing>");
 }
 
-inline bool file_exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+using support::file_exists;
 
 // Names in dir that start with prefix.
 inline std::vector<std::string> files_with_prefix(const std::string& dir, const std::string& prefix)
@@ -98,39 +86,8 @@ inline std::vector<std::string> files_with_prefix(const std::string& dir, const 
     return names;
 }
 
-struct ChildResult {
-    std::string out;
-    int status;      // exit status, -1 when killed by a signal
-};
-
-// Runs body in a child process; collects its standard output and status.
-template <class Body>
-ChildResult run_child(Body body)
-{
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(ends[1], 1);
-        close(ends[0]);
-        close(ends[1]);
-        body();
-        fflush(stdout);
-        _exit(99);
-    }
-    close(ends[1]);
-    ChildResult result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
-        result.out.append(buffer, (size_t)n);
-    close(ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using support::ChildResult;
+using support::run_child;
 
 // The fatal text with its line number replaced by "#", so a case names the
 // exact message without pinning a source line.
@@ -156,29 +113,9 @@ inline std::string fatal_text(const std::string& message)
 
 // A private working directory for one test; the previous one comes back at
 // the end, and the archive is closed first so nothing is removed elsewhere.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/orvane_fsys_XXXXXX";
-        path_ = mkdtemp(pattern);
-        char* cwd = getcwd(nullptr, 0);
-        previous_ = cwd;
-        free(cwd);
-        EXPECT_EQ(chdir(path_.c_str()), 0);
-    }
-    ~TempDir()
-    {
-        resource_close();
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::string command = "rm -rf '" + path_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string previous_;
+struct TempDir : support::TempDir {
+    TempDir() : support::TempDir("orvane_fsys") {}
+    ~TempDir() { resource_close(); }
 };
 
 } // namespace archive_test

@@ -3,6 +3,9 @@
 // beside an empty data.rs).
 #pragma once
 
+#include "../support/files.h"
+#include "../support/temp_dir.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -19,42 +22,12 @@
 
 namespace small_issue {
 
-// A fresh directory that becomes the working directory; the old one is
-// restored and the directory removed when it goes out of scope.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/orvane_test_XXXXXX";
-        path_ = mkdtemp(pattern);
-        char old[4096];
-        old_ = getcwd(old, sizeof old);
-        if (chdir(path_.c_str()) != 0)
-            abort();
-    }
-    ~TempDir()
-    {
-        if (chdir(old_.c_str()) != 0)
-            abort();
-        std::string command = "rm -rf '" + path_ + "'";
-        if (system(command.c_str()) != 0) {
-        }
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string old_;
-};
+using support::TempDir;
 
 inline void write_file(const std::string& name, const void* data, size_t size)
 {
-    FILE* f = fopen(name.c_str(), "wb");
-    if (!f)
+    if (!support::write_file(name, data, size))
         abort();
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
 }
 
 inline void write_text(const std::string& name, const std::string& text)
@@ -64,21 +37,10 @@ inline void write_text(const std::string& name, const std::string& text)
 
 inline std::vector<unsigned char> read_file(const std::string& name)
 {
-    std::vector<unsigned char> bytes;
-    FILE* f = fopen(name.c_str(), "rb");
-    if (!f)
-        return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        bytes.push_back((unsigned char)c);
-    fclose(f);
-    return bytes;
+    return support::read_bytes(name);
 }
 
-inline bool file_exists(const std::string& name)
-{
-    return access(name.c_str(), F_OK) == 0;
-}
+using support::file_exists;
 
 inline void put32(std::vector<unsigned char>& out, uint32_t v)
 {

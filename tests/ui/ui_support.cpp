@@ -1,6 +1,8 @@
 #include "ui_support.h"
 
 #include "platform/sdl.h"
+#include "../support/child.h"
+#include "../support/files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -116,10 +118,7 @@ void write_gif(const std::string& path, int width, int height, const std::vector
 
 void write_text(const std::string& path, const std::string& text)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    ASSERT_TRUE(support::write_file(path, text)) << path;
 }
 
 void make_pix(Pix* pix, int width, int height, uint32_t colour)
@@ -131,46 +130,15 @@ void make_pix(Pix* pix, int width, int height, uint32_t colour)
 
 uint32_t pixel(const Pix& pix, int x, int y) { return pix.pixels[(size_t)y * pix.width + x]; }
 
-TempCwd::TempCwd()
+TempCwd::TempCwd() : support::TempDir("orvane_ui"), dir(path()), old(previous())
 {
-    char pattern[] = "/tmp/orvane_ui_XXXXXX";
-    dir = mkdtemp(pattern);
-    old = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
     // An archive without entries: every name falls back to the plain file.
     write_text("data.rs", "");
 }
 
-TempCwd::~TempCwd()
-{
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
-}
-
 std::string child_output(void (*body)(void*), void* context)
 {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return "pipe failed";
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(ends[1], 1);
-        close(ends[0]);
-        body(context);
-        fflush(stdout);
-        _exit(99);
-    }
-    close(ends[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, (size_t)n);
-    close(ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
+    return support::child_stdout([&] { body(context); });
 }
 
 std::string fatal_message(const char* unit, const char* message)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gfx/gfx.h"
+#include "../support/temp_dir.h"
 
 #include <cstdint>
 #include <string>
@@ -54,11 +55,10 @@ uint32_t pixel(const Pix& pix, int x, int y);
 
 // A fresh temporary directory with an empty data.rs, made the working directory; the old one comes back
 // on destruction, and the directory is removed.
-struct TempCwd {
+struct TempCwd : support::TempDir {
     std::string dir;
     std::string old;
     TempCwd();
-    ~TempCwd();
 };
 
 // ---- Fatal stops -----------------------------------------------------------------
