@@ -4,6 +4,7 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
@@ -30,33 +31,16 @@ static const uint32_t kQueryColour = 0xFF00;
 
 // ---- Start-up ------------------------------------------------------------------
 
-// The name is the line up to its first tab, carriage return or line feed;
-// the rest of a line longer than the buffer is skipped.
-static int read_name_line(FILE* file, char* name, int size)
-{
-    if (!fgets(name, size, file))
-        return 0;
-    size_t length = strlen(name);
-    if (length == (size_t)size - 1 && name[length - 1] != '\n') {
-        int c;
-        while ((c = fgetc(file)) != EOF && c != '\n') {
-        }
-    }
-    name[strcspn(name, "\t\r\n")] = 0;
-    return 1;
-}
-
 static void read_config()
 {
-    ResourceLock* lock = resource_lock("DATA/configs/search.txt");
-    FILE* file = fopen(lock->path, "rb");
-    if (!file)
+    ConfigFile config;
+    if (!config_open(&config, "DATA/configs/search.txt"))
         FATAL("Cannot open search config file !");
+    // The four numbers may stand on one line or on several.
     SearchEngine& s = searchEngine;
-    if (fscanf(file, "%i %i %i %i", &s.panelX, &s.panelY, &s.textX, &s.textY) != 4)
+    if (fscanf(config.file, "%i %i %i %i", &s.panelX, &s.panelY, &s.textX, &s.textY) != 4)
         FATAL("Error while scaning search config file !");
-    fclose(file);
-    resource_unlock(lock->path);
+    config_close(&config);
 }
 
 static char* copy_text(const char* text, size_t length)
@@ -105,33 +89,29 @@ void search_scan_line(SearchEntry* entry, const char* line)
 
 static void scan_article(SearchEntry* entry)
 {
-    ResourceLock* lock = entry->name[0] ? resource_lock(entry->name) : nullptr;
-    FILE* file = lock ? fopen(lock->path, "rb") : nullptr;
-    if (!file)
+    ConfigFile article;
+    if (!config_open(&article, entry->name))
         FATAL("Cannot open artFile !");
     char line[4096];
-    while (fgets(line, sizeof line, file))
+    while (fgets(line, sizeof line, article.file))
         search_scan_line(entry, line);
-    fclose(file);
-    resource_unlock(lock->path);
+    config_close(&article);
 }
 
 static void read_list()
 {
-    ResourceLock* lock = resource_lock("DATA/configs/search.lst");
-    FILE* file = fopen(lock->path, "rb");
-    if (!file)
+    ConfigFile list;
+    if (!config_open(&list, "DATA/configs/search.lst"))
         FATAL("Cannot open search list !");
     char name[SEARCH_NAME_SIZE];
-    while (read_name_line(file, name, sizeof name)) {
+    while (config_read_name(list.file, name, sizeof name)) {
         SearchEntry* entry = new SearchEntry();
         strcpy(entry->name, name);
         scan_article(entry);
         entry->next = searchEngine.entries;
         searchEngine.entries = entry;
     }
-    fclose(file);
-    resource_unlock(lock->path);
+    config_close(&list);
 }
 
 void search_init()

@@ -2,6 +2,7 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "music/bassplay.h"
 #include "platform/fmod.h"
@@ -134,27 +135,6 @@ void msx_set_back_end(const MsxBackEnd* replacement)
 
 // ---- the list ----
 
-// One line of any length, without its line end; false at the end of the file.
-static bool read_line(FILE* file, std::string* line)
-{
-    line->clear();
-    int c;
-    while ((c = fgetc(file)) != EOF) {
-        if (c == '\n')
-            return true;
-        line->push_back((char)c);
-    }
-    return !line->empty();
-}
-
-// A name ends at its first line feed, carriage return or tab.
-static void cut_name(std::string* line)
-{
-    size_t end = line->find_first_of("\n\r\t");
-    if (end != std::string::npos)
-        line->resize(end);
-}
-
 static void free_names()
 {
     for (int i = 0; i < msxPlayer.name_count; i++)
@@ -166,22 +146,21 @@ static void free_names()
 
 static const int kMaxNames = 1024;
 
-// The count line and up to kMaxNames name lines; the file is closed and
-// unlocked before anything is judged.
+// The count line, whole, and up to kMaxNames name lines; the file is closed
+// and unlocked before anything is judged.
 static std::vector<std::string> read_list_lines()
 {
-    ResourceLock* lock = resource_lock("DATA/configs/msx.txt");
-    FILE* file = fopen(lock->path, "r");
-    if (!file) {
-        resource_unlock(lock->path);
+    ConfigFile list;
+    if (!config_open(&list, "DATA/configs/msx.txt"))
         FATAL("Cannot open modules list !");
-    }
     std::vector<std::string> lines;
-    std::string line;
-    while ((int)lines.size() <= kMaxNames && read_line(file, &line))
+    char line[CONFIG_LINE_SIZE];
+    if (config_read_line(list.file, line, sizeof line)) {
         lines.push_back(line);
-    fclose(file);
-    resource_unlock(lock->path);
+        while ((int)lines.size() <= kMaxNames && config_read_name(list.file, line, sizeof line))
+            lines.push_back(line);
+    }
+    config_close(&list);
     return lines;
 }
 
@@ -189,14 +168,12 @@ static void read_list()
 {
     std::vector<std::string> lines = read_list_lines();
     int count = 0;
-    if (lines.empty() || sscanf(lines[0].c_str(), "%i", &count) != 1)
+    if (lines.empty() || config_scan_numbers(lines[0].c_str(), &count, 1) != 1)
         FATAL("Internal error !");
     if (count < 1 || count > kMaxNames)
         FATAL("MSX range error !");
     if ((int)lines.size() < count + 1)
         FATAL("Internal error !");
-    for (int i = 1; i <= count; i++)
-        cut_name(&lines[(size_t)i]);
     // A list starting with the playlist would start itself without end.
     if (strcmp(lines[1].c_str(), "+PLIST") == 0)   // names are C strings: a NUL ends them
         FATAL("MSX range error !");

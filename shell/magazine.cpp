@@ -7,6 +7,7 @@
 #include "app/misc.h"
 #include "articles/art.h"
 #include "articles/search.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/gifload.h"
@@ -78,17 +79,13 @@ static void init_video()
 
 static void load_font_list()
 {
-    ResourceLock* lock = resource_lock("DATA/configs/fonts.txt");
-    FILE* file = fopen(lock->path, "rb");
-    if (!file)
+    ConfigFile list;
+    if (!config_open(&list, "DATA/configs/fonts.txt"))
         FATAL("Cannot open configs/fonts.txt file !");
-    char line[1024];
-    while (fgets(line, sizeof line, file)) {
-        line[strcspn(line, "\t\r\n")] = 0;
+    char line[CONFIG_LINE_SIZE];
+    while (config_read_name(list.file, line, sizeof line))
         font_pool_add(magazine.ttf_engine, line);
-    }
-    fclose(file);
-    resource_unlock(lock->path);
+    config_close(&list);
 }
 
 static void load_first_article()

@@ -2,7 +2,7 @@
 #include "shell/magazine.h"
 
 #include "app/misc.h"
-#include "fsys/mx_fsys.h"
+#include "fsys/config.h"
 #include "ui/panel.h"
 
 #include <cstdio>
@@ -10,54 +10,20 @@
 
 static const char kUnit[] = "magazine";
 
-enum { kLineSize = 1024 };
-
-struct LockedFile {
-    FILE* file;
-    char path[sizeof(ResourceLock::path)];
-};
-
-// An empty name is no file: it stops like a name that cannot be opened.
-static int open_locked(const char* name, LockedFile* locked)
-{
-    if (!name[0])
-        return 0;
-    ResourceLock* lock = resource_lock(name);
-    memcpy(locked->path, lock->path, sizeof locked->path);
-    locked->file = fopen(locked->path, "rb");
-    if (!locked->file) {
-        resource_unlock(locked->path);
-        return 0;
-    }
-    return 1;
-}
-
-static void close_locked(LockedFile* locked)
-{
-    fclose(locked->file);
-    resource_unlock(locked->path);
-}
+enum { kLineSize = CONFIG_LINE_SIZE };
 
 static void read_name(FILE* file, char* name)
 {
-    if (!panel_read_line(file, name, kLineSize))
+    if (!config_read_name(file, name, kLineSize))
         FATAL("Parse error !");
-}
-
-static int to_number(const char* line)
-{
-    int value = 0;
-    if (panel_scan_numbers(line, &value, 1) != 1)
-        FATAL("Parse error !");
-    return value;
 }
 
 static int read_number(FILE* file)
 {
-    char line[kLineSize];
-    if (!panel_read_line(file, line, sizeof line))
+    int value = 0;
+    if (!config_read_number(file, &value))
         FATAL("Parse error !");
-    return to_number(line);
+    return value;
 }
 
 struct PanelItems {
@@ -113,7 +79,12 @@ static void read_buttons(FILE* file, Panel* panel)
 static void read_chains(FILE* file, Panel* panel)
 {
     char line[kLineSize];
-    if (!panel_read_line(file, line, sizeof line) || !to_number(line))
+    if (!config_read_name(file, line, sizeof line))
+        return;
+    int flag = 0;
+    if (config_scan_numbers(line, &flag, 1) != 1)
+        FATAL("Parse error !");
+    if (!flag)
         return;
     int count = read_number(file);
     char name[kLineSize];
@@ -125,8 +96,8 @@ static void read_chains(FILE* file, Panel* panel)
 
 static void load_panel_file(const char* name)
 {
-    LockedFile locked;
-    if (!open_locked(name, &locked))
+    ConfigFile locked;
+    if (!config_open(&locked, name))
         FATAL("Cannot open panel file !");
     PanelItems* items = new PanelItems();
     read_panel_items(locked.file, items);
@@ -144,20 +115,20 @@ static void load_panel_file(const char* name)
         read_buttons(locked.file, panel);
     read_chains(locked.file, panel);
     delete items;
-    close_locked(&locked);
+    config_close(&locked);
     if (++magazine.panel_count >= MAX_PANEL_SLOTS)
         FATAL("MAX panels limit !");
 }
 
 void panels_load()
 {
-    LockedFile list;
-    if (!open_locked("DATA/configs/panels.txt", &list))
+    ConfigFile list;
+    if (!config_open(&list, "DATA/configs/panels.txt"))
         FATAL("Cannot open configs/panels.txt file !");
     char name[kLineSize];
-    while (panel_read_line(list.file, name, sizeof name))
+    while (config_read_name(list.file, name, sizeof name))
         load_panel_file(name);
-    close_locked(&list);
+    config_close(&list);
     if (magazine.panel_count == 0)
         FATAL("Need at least one panel !");
     magazine.current_panel = magazine.panels[0];

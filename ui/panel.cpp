@@ -2,55 +2,17 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 static const char kUnit[] = "panel";
 
-enum { kLineSize = 1024, kButtonFrameMs = 120 };
-
-// ---- Configuration lines ---------------------------------------------------
-
-int panel_read_line(FILE* file, char* line, int size)
-{
-    if (!fgets(line, size, file))
-        return 0;
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] != '\n' && !feof(file)) {
-        int c;
-        while ((c = fgetc(file)) != EOF && c != '\n') {
-        }
-    }
-    line[strcspn(line, "\n\r\t")] = 0;
-    return 1;
-}
-
-int panel_scan_numbers(const char* text, int* values, int count)
-{
-    int converted = 0;
-    const char* cursor = text;
-    while (converted < count) {
-        char* end = nullptr;
-        errno = 0;
-        long value = strtol(cursor, &end, 0);
-        if (end == cursor)
-            break;
-        if (value > INT_MAX)
-            value = INT_MAX;
-        if (value < INT_MIN)
-            value = INT_MIN;
-        values[converted++] = (int)value;
-        cursor = end;
-    }
-    return converted;
-}
+enum { kButtonFrameMs = 120 };
 
 // ---- Pictures ----------------------------------------------------------------
 
@@ -179,18 +141,14 @@ static int is_animation_name(const char* name)
 static void load_button_frames(Button* button, const char* listName)
 {
     log_message("Animated button found!: [%s]", listName);
-    ResourceLock* lock = resource_lock(listName);
-    char path[sizeof lock->path];
-    memcpy(path, lock->path, sizeof path);
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    ConfigFile config;
+    if (!config_open(&config, listName))
         FATAL("Cannot open button animation file !");
-    char line[kLineSize];
+    char line[CONFIG_LINE_SIZE];
     FrameList list = {};
-    while (panel_read_line(file, line, sizeof line))
+    while (config_read_name(config.file, line, sizeof line))
         frame_list_add(&list, line);
-    fclose(file);
-    resource_unlock(path);
+    config_close(&config);
     button->frames = list.frames;
     button->frame_count = list.count;
 }
@@ -216,25 +174,21 @@ void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int m
 
 void panel_add_anichain(Panel* panel, const char* fileName)
 {
-    ResourceLock* lock = resource_lock(fileName);
-    char path[sizeof lock->path];
-    memcpy(path, lock->path, sizeof path);
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    ConfigFile config;
+    if (!config_open(&config, fileName))
         FATAL("Cannot open AniChain file !");
-    char line[kLineSize];
+    char line[CONFIG_LINE_SIZE];
     int header[4];
-    if (!panel_read_line(file, line, sizeof line) || panel_scan_numbers(line, header, 4) < 4 ||
-        header[0] < 1 || header[1] == 0)
+    if (!config_read_name(config.file, line, sizeof line) ||
+        config_scan_numbers(line, header, 4) < 4 || header[0] < 1 || header[1] == 0)
         FATAL("Internal error !");
     FrameList list = {};
     for (int i = 0; i < header[0]; i++) {
-        if (!panel_read_line(file, line, sizeof line))
+        if (!config_read_name(config.file, line, sizeof line))
             FATAL("Internal error !");
         frame_list_add(&list, line);
     }
-    fclose(file);
-    resource_unlock(path);
+    config_close(&config);
     AniChain* chain = new AniChain();
     chain->frame_count = header[0];
     chain->delay = header[1];

@@ -7,7 +7,6 @@
 #include "gfx/gfx.h"
 
 #include <cstdint>
-#include <cstdio>
 
 struct Art;
 
@@ -93,13 +92,3 @@ void panel_plasma(Panel* panel, float t, Pix* screen, const Pix8* plasma);
 void panel_fade(Panel* panel, float t, Pix* screen);
 // Direction 0: image_b enters from the right; otherwise from the left.
 void panel_wipe(Panel* panel, float t, Pix* screen, int direction);
-
-// ---- Configuration lines -----------------------------------------------------
-// Shared by the panel files, ".ani" lists and AniChain files.
-
-// Reads the next line (at most size - 1 characters kept, the rest of a longer
-// line skipped) cut at its first line feed, carriage return or tab. 0 at the end.
-int panel_read_line(FILE* file, char* line, int size);
-// Converts up to count numbers as the C "%i" does (decimal, 0x hexadecimal,
-// leading-0 octal, blanks skipped); returns how many converted.
-int panel_scan_numbers(const char* text, int* values, int count);

@@ -1,5 +1,6 @@
 #include "tools/magtool/art_env.h"
 
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "text/ttfengine.h"
@@ -25,19 +26,13 @@ static int resource_exists(const char* name)
 
 static void add_listed_faces(TtfEngine* engine)
 {
-    ResourceLock* lock = resource_lock("DATA/configs/fonts.txt");
-    char path[sizeof lock->path];
-    snprintf(path, sizeof path, "%s", lock->path);
-    FILE* list = fopen(path, "rb");
-    if (list) {
-        char line[1024];
-        while (fgets(line, sizeof line, list)) {
-            line[strcspn(line, "\r\n\t")] = 0;
-            font_pool_add(engine, line);
-        }
-        fclose(list);
-    }
-    resource_unlock(path);
+    ConfigFile list;
+    if (!config_open(&list, "DATA/configs/fonts.txt"))
+        return;
+    char line[CONFIG_LINE_SIZE];
+    while (config_read_name(list.file, line, sizeof line))
+        font_pool_add(engine, line);
+    config_close(&list);
 }
 
 void art_env_open(ArtEnv* env, const char* article, int viewHeight)

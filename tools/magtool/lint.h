@@ -39,7 +39,7 @@ int lint_file_count();   // files with at least one problem
 int lint_resource_exists(const std::string& name);
 // The whole file of a resource name; 0 when it cannot be read.
 int lint_read_resource(const std::string& name, std::string* bytes);
-// The file's lines as panel_read_line cuts them (name lines).
+// The file's lines as config_read_name cuts them (name lines).
 std::vector<std::string> lint_name_lines(const std::string& name);
 // Line number (1-based) of the first line of text containing needle, else 0.
 int lint_line_of(const std::string& text, const std::string& needle);

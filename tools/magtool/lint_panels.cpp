@@ -3,6 +3,7 @@
 #include "tools/magtool/lint.h"
 
 #include "app/misc.h"
+#include "fsys/config.h"
 #include "gfx/gfx.h"
 #include "gfx/pixload.h"
 #include "shell/magazine.h"
@@ -51,7 +52,7 @@ static int take_number(PanelPass* pass)
     if (!take_line(pass, &text))
         FATAL("Parse error ! (a number line is missing)");
     int value = 0;
-    if (panel_scan_numbers(text.c_str(), &value, 1) != 1)
+    if (config_scan_numbers(text.c_str(), &value, 1) != 1)
         FATAL("Parse error ! (a number is expected)");
     return value;
 }
@@ -105,7 +106,7 @@ static void pass_chains(PanelPass* pass)
     int value = 0;
     if (!take_line(pass, &flag))
         return;
-    if (panel_scan_numbers(flag.c_str(), &value, 1) != 1)
+    if (config_scan_numbers(flag.c_str(), &value, 1) != 1)
         FATAL("Parse error ! (a number is expected)");
     if (!value)
         return;
@@ -190,7 +191,7 @@ static int report_in_frame_list(const std::string& name, int firstFrameLine, con
     std::vector<std::string> lines = lint_name_lines(name);
     if (firstFrameLine == 2) {
         int header[4] = {0, 0, 0, 0};
-        if (lines.empty() || panel_scan_numbers(lines[0].c_str(), header, 4) < 4 || header[0] < 1 ||
+        if (lines.empty() || config_scan_numbers(lines[0].c_str(), header, 4) < 4 || header[0] < 1 ||
             header[1] == 0) {
             lint_problem(name, 1, stop + " (the first line must be: frames delay x y, frames at least 1,"
                                          " delay not 0)");

@@ -3,8 +3,8 @@
 #include "tools/magtool/lint.h"
 
 #include "app/misc.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
-#include "ui/panel.h"
 
 #include <csignal>
 #include <cstdio>
@@ -236,7 +236,7 @@ std::vector<std::string> lint_name_lines(const std::string& name)
     if (!file)
         return lines;
     char line[1024];
-    while (panel_read_line(file, line, sizeof line))
+    while (config_read_name(file, line, sizeof line))
         lines.push_back(line);
     fclose(file);
     return lines;

@@ -1,0 +1,77 @@
+#include "fsys/config.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+int config_open(ConfigFile* config, const char* name)
+{
+    config->file = nullptr;
+    config->path[0] = 0;
+    if (!name[0])
+        return 0;
+    ResourceLock* lock = resource_lock(name);
+    // Later locks may reuse the lock record: keep the path it gave.
+    memcpy(config->path, lock->path, sizeof config->path);
+    config->file = fopen(config->path, "rb");
+    if (!config->file) {
+        resource_unlock(config->path);
+        return 0;
+    }
+    return 1;
+}
+
+void config_close(ConfigFile* config)
+{
+    fclose(config->file);
+    config->file = nullptr;
+    resource_unlock(config->path);
+}
+
+int config_read_line(FILE* file, char* line, int size)
+{
+    int kept = 0;
+    int c = fgetc(file);
+    if (c == EOF)
+        return 0;
+    for (; c != EOF && c != '\n'; c = fgetc(file))
+        if (kept < size - 1)
+            line[kept++] = (char)c;
+    line[kept] = 0;
+    return 1;
+}
+
+int config_read_name(FILE* file, char* name, int size)
+{
+    if (!config_read_line(file, name, size))
+        return 0;
+    name[strcspn(name, "\r\t")] = 0;
+    return 1;
+}
+
+int config_read_number(FILE* file, int* value)
+{
+    char line[CONFIG_LINE_SIZE];
+    return config_read_name(file, line, sizeof line) && config_scan_numbers(line, value, 1) == 1;
+}
+
+int config_scan_numbers(const char* text, int* values, int count)
+{
+    int converted = 0;
+    const char* cursor = text;
+    while (converted < count) {
+        char* end = nullptr;
+        errno = 0;
+        long value = strtol(cursor, &end, 0);
+        if (end == cursor)
+            break;
+        if (value > INT_MAX)
+            value = INT_MAX;
+        if (value < INT_MIN)
+            value = INT_MIN;
+        values[converted++] = (int)value;
+        cursor = end;
+    }
+    return converted;
+}

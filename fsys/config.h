@@ -1,0 +1,32 @@
+// Configuration text files of an issue: "name lines" and "%i number lines"
+// read from a DATA/... name, the one reader every configuration file uses.
+#pragma once
+
+#include "fsys/mx_fsys.h"
+
+#include <cstdio>
+
+enum { CONFIG_LINE_SIZE = 1024 };   // at most 1023 characters of a line are kept
+
+struct ConfigFile {
+    FILE* file;
+    char path[sizeof(ResourceLock::path)];   // the locked path, unlocked by config_close
+};
+
+// Locks and opens a resource name for reading. 0, with nothing left locked or
+// open, when it cannot be opened; an empty name is no file.
+int config_open(ConfigFile* config, const char* name);
+void config_close(ConfigFile* config);
+
+// Reads the next line without its line feed; at most size - 1 characters are
+// kept and the rest of a longer line is skipped. 0 at the end of the file.
+int config_read_line(FILE* file, char* line, int size);
+// config_read_line, cut at the line's first carriage return or tab.
+int config_read_name(FILE* file, char* name, int size);
+// Reads a name line and converts one number from it; 0 when the line is
+// missing or holds no number.
+int config_read_number(FILE* file, int* value);
+
+// Converts up to count numbers as the C "%i" does (decimal, 0x hexadecimal,
+// leading-0 octal, blanks skipped, clamped to int); returns how many converted.
+int config_scan_numbers(const char* text, int* values, int count);
