@@ -2,6 +2,7 @@
 // wins over an archived copy; the setup summary, video flags and the
 // pixel-format check.
 #include "app/main.h"
+#include "../support/fatal.h"
 
 #include "app/misc.h"
 #include "fsys/mx_fsys.h"
@@ -18,14 +19,9 @@ using namespace small_issue;
 
 namespace {
 
-struct FatalStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using FatalStop = support::FatalStop;
 
-[[noreturn]] void throw_fatal(const char* text)
-{
-    throw FatalStop(text);
-}
+using support::throwing_trap;
 
 // The message part of a fatal text (after "LINE : ").
 std::string message_of(const std::string& text)
@@ -52,7 +48,7 @@ protected:
         dir_ = new TempDir;
         write_file("data.rs", "", 0);
         setup_defaults(&engineSetup);
-        fatal_set_trap(throw_fatal);
+        fatal_set_trap(throwing_trap);
     }
     void TearDown() override
     {
@@ -263,7 +259,7 @@ TEST(PixelFormat, CodeForEveryDepthAndMaskSet)
         {24, 0xFF0000, 0xFF00, 0xFF, -1, "Unsupported video format !"},
         {8, 0, 0, 0, -1, "Unsupported video format !"},
     };
-    fatal_set_trap(throw_fatal);
+    fatal_set_trap(throwing_trap);
     for (const Case& c : cases) {
         try {
             EXPECT_EQ(pixel_format_code(c.depth, c.r, c.g, c.b), c.code) << c.depth;

@@ -1,4 +1,5 @@
 #include "fsys/archive_builder.h"
+#include "../support/fatal.h"
 
 #include "app/misc.h"
 
@@ -221,16 +222,14 @@ TEST(Archive, FatalStops)
     }
 }
 
-struct TrappedStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using TrappedStop = support::FatalStop;
 
 // Fuzzers and tests trap the stop: the extraction must leave nothing open.
 TEST(Archive, TrappedStopLeaksNothing)
 {
     TempDir dir;
     write_file("data.rs", stored_entry("DATA/ok.txt", "fine") + header("DATA/a.art", 1030, 5, 1) + damaged_code());
-    fatal_set_trap([](const char* text) { throw TrappedStop(text); });
+    fatal_set_trap(support::throwing_trap);
     std::string text;
     try {
         resource_lock("DATA/a.art");

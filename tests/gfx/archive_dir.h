@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/misc.h"
+#include "../support/fatal.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/picture_fixtures.h"
 
@@ -15,27 +16,13 @@
 
 namespace fixtures {
 
-struct FatalStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-inline void throwing_trap(const char* text)
-{
-    throw FatalStop(text);
-}
+using support::FatalStop;
+using support::throwing_trap;
 
 // Runs body with fatal stops trapped; returns the stop's text ("" if none).
 template <typename Body> std::string fatal_text(Body body)
 {
-    fatal_set_trap(throwing_trap);
-    std::string text;
-    try {
-        body();
-    } catch (const FatalStop& stop) {
-        text = stop.what();
-    }
-    fatal_set_trap(nullptr);
-    return text;
+    return support::trapped_fatal_text(body);
 }
 
 class ArchiveDir {

@@ -1,4 +1,5 @@
 #include "gfx/gfx.h"
+#include "../support/fatal.h"
 
 #include "app/main.h"
 #include "app/misc.h"
@@ -15,26 +16,11 @@
 
 namespace {
 
-struct FatalStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void throwing_trap(const char* text)
-{
-    throw FatalStop(text);
-}
+using support::FatalStop;
 
 std::string fatal_text(void (*body)())
 {
-    fatal_set_trap(throwing_trap);
-    std::string text;
-    try {
-        body();
-    } catch (const FatalStop& stop) {
-        text = stop.what();
-    }
-    fatal_set_trap(nullptr);
-    return text;
+    return support::trapped_fatal_text(body);
 }
 
 // A Pix whose pixel at (x, y) is seed + y * 100 + x (never 0 for seed > 0).

@@ -1,4 +1,5 @@
 #include "gfx/bmpload.h"
+#include "../support/fatal.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/jpgload.h"
@@ -41,9 +42,7 @@ struct LoadedGif {
     ~LoadedGif() { pix8_free(&pix8); }
 };
 
-struct FatalStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using FatalStop = support::FatalStop;
 
 // ---- GIF ------------------------------------------------------------------
 
@@ -266,7 +265,7 @@ TEST(GifLoad, ZeroSizeStopsWithInternalError)
             gif_load(path.c_str(), &p, nullptr);
         },
         ::testing::ExitedWithCode(1), "");
-    fatal_set_trap([](const char* text) { throw FatalStop(text); });
+    fatal_set_trap(support::throwing_trap);
     std::string text;
     try {
         Pix8 p = {};

@@ -2,6 +2,7 @@
 // configuration texts, every picture they and the articles name (through the
 // reader's loaders), the masks, the plasma, the covers and the binary settings.
 #include "app/main.h"
+#include "../support/fatal.h"
 #include "app/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
@@ -60,9 +61,7 @@ std::vector<int32_t> read_ints(const std::string& path)
     return out;
 }
 
-struct Stop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Stop = support::FatalStop;
 
 struct Size {
     int w = 0, h = 0;
@@ -71,7 +70,7 @@ struct Size {
 // Loads a staged picture with the reader's front end; a refusal fails the test.
 Size load_picture(const std::string& name)
 {
-    fatal_set_trap([](const char* text) { throw Stop(text); });
+    fatal_set_trap(support::throwing_trap);
     Size s;
     Pix pix = {};
     try {

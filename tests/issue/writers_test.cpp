@@ -1,6 +1,7 @@
 // The generators' picture writers, read back by the reader's own loaders and,
 // for GIF, by giflib as an independent decoder.
 #include "app/misc.h"
+#include "../support/fatal.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-struct Stop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Stop = support::FatalStop;
 
 class Writers : public ::testing::Test {
 protected:
@@ -28,7 +27,7 @@ protected:
         char pattern[] = "/tmp/orvane_writers_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        fatal_set_trap([](const char* text) { throw Stop(text); });
+        fatal_set_trap(support::throwing_trap);
     }
     void TearDown() override
     {

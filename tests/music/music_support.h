@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/misc.h"
+#include "../support/fatal.h"
+#include "../support/temp_dir.h"
 #include "fsys/mx_fsys.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 // A fatal stop as an exception carrying the exact printed text.
-struct FatalStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using FatalStop = support::FatalStop;
 
-inline void throw_fatal(const char* text)
-{
-    throw FatalStop(text);
-}
+using support::throwing_trap;
 
 // The text fatal_error prints for this unit and message (any source line).
 inline ::testing::AssertionResult is_fatal_text(const std::string& text, const std::string& unit,
@@ -41,30 +39,25 @@ inline ::testing::AssertionResult is_fatal_text(const std::string& text, const s
 // an empty archive opened there so DATA/... names resolve to plain files in it.
 class ScratchDir : public ::testing::Test {
 protected:
+    std::unique_ptr<support::TempDir> temp;
     std::string dir;
     std::string previous;
 
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        char pattern[] = "/tmp/orvane_music_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        temp = std::make_unique<support::TempDir>("orvane_music");
+        dir = temp->path();
+        previous = temp->previous();
         write_file("data.rs", "");   // an empty archive: every name is a plain file here
         resource_open();
-        fatal_set_trap(throw_fatal);
+        fatal_set_trap(throwing_trap);
     }
 
     void TearDown() override
     {
         fatal_set_trap(nullptr);
         resource_close();
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        temp.reset();
     }
 
     void write_file(const std::string& name, const std::string& text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/misc.h"
+#include "../support/fatal.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
@@ -22,21 +23,12 @@ namespace text_test {
 
 static const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/";
 
-struct FatalStop : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using FatalStop = support::FatalStop;
 
 // Runs body with fatal stops trapped; returns the stop's message ("" if none).
 template <typename Body> std::string fatal_message(Body body)
 {
-    fatal_set_trap([](const char* text) { throw FatalStop(text); });
-    std::string text;
-    try {
-        body();
-    } catch (const FatalStop& stop) {
-        text = stop.what();
-    }
-    fatal_set_trap(nullptr);
+    std::string text = support::trapped_fatal_text(body);
     // "\a\n PROGRAM: -- ERROR: at unit line : message " -> "message"
     size_t colon = text.find(" : ");
     if (colon != std::string::npos) {
