@@ -2,6 +2,7 @@
 // (build/orvane) on a small issue under Xvfb, driven with xdotool as a
 // person would, the windows read back with xdotool and ImageMagick.
 #include "shell/small_issue.h"
+#include "../support/window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,10 @@ namespace {
 
 const uint32_t kPicture = 0x3366CC;
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using support::Image;
+using support::pause_ms;
+using support::read_image;
+using support::run;
 
 std::vector<unsigned char> setup_bytes(const std::vector<int>& fields)
 {
@@ -61,30 +49,6 @@ void write_picture(const std::string& name, int w, int h, uint32_t colour)
     write_file(name, out.data(), out.size());
 }
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
-};
-
-// A PNG read back through ImageMagick's binary PPM.
-Image read_image(const std::string& png)
-{
-    Image image;
-    run("/usr/bin/convert " + png + " -depth 8 shot.ppm");
-    std::vector<unsigned char> b = read_file("shot.ppm");
-    int maxValue = 0, used = 0;
-    if (b.size() < 16 || sscanf((const char*)b.data(), "P6 %d %d %d%n", &image.width, &image.height,
-                                &maxValue, &used) != 3)
-        return image;
-    size_t at = (size_t)used + 1;
-    if (b.size() < at + (size_t)image.width * image.height * 3)
-        return Image();
-    for (int i = 0; i < image.width * image.height; i++, at += 3)
-        image.pixels.push_back((uint32_t)b[at] << 16 | (uint32_t)b[at + 1] << 8 | b[at + 2]);
-    return image;
-}
-
 class LauncherWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,10 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        reader_.stop();
         delete dir_;
     }
 
@@ -113,32 +74,17 @@ protected:
 
     void start_reader()
     {
-        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
-                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
         // libX11 keeps a few strings for good when a display closes; that is
         // not the reader's leak.
         write_text("x11.supp", "leak:libX11.so\n");
         std::string leaks = "suppressions=" + dir_->path() + "/x11.supp:print_suppressions=0";
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
+        reader_.start([&] {
             unsetenv("SDL_VIDEODRIVER");
             setenv("LSAN_OPTIONS", leaks.c_str(), 1);
-            execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
-                  command.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-        for (int i = 0; i < 200 && display_.empty(); i++) {
-            pause_ms(50);
-            std::vector<unsigned char> d = read_file("display.txt");
-            display_.assign(d.begin(), d.end());
-            while (!display_.empty() && display_.back() == '\n')
-                display_.pop_back();
-        }
+        });
     }
 
-    std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command); }
+    std::string x(const std::string& command) { return reader_.x(command); }
 
     // The id of the visible window with this exact name, once it is drawn.
     std::string wait_window(const std::string& pattern)
@@ -175,28 +121,12 @@ protected:
     }
 
     // The exit status as the shell reports it, or -1 after the time-out.
-    int wait_for_end(int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 50) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            pause_ms(50);
-        }
-        return -1;
-    }
+    int wait_for_end(int ms) { return reader_.wait_for_end(ms); }
 
-    std::string reader_output()
-    {
-        std::vector<unsigned char> out = read_file("stdout.txt");
-        return std::string(out.begin(), out.end());
-    }
+    std::string reader_output() { return reader_.output(); }
 
     TempDir* dir_ = nullptr;
-    pid_t pid_ = -1;
-    std::string display_;
+    support::XReader reader_;
 };
 
 const char kLauncher[] = "^Orvane #5$";
@@ -212,7 +142,7 @@ TEST_F(LauncherWindow, ShowsPictureAndTwoButtonsAndStartOpensTheMagazine)
     write_setup(kWindowed);
     start_reader();
     std::string launcher = wait_window(kLauncher);
-    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
     EXPECT_EQ(geometry(launcher), "  Geometry: 300x280");
     x("import -window " + launcher + " launcher.png");
     Image shot = read_image("launcher.png");
@@ -241,7 +171,7 @@ TEST_F(LauncherWindow, SetupSavesWhatWasChosenAndOkStartsAt16Bits)
     write_setup(kFullScreen);
     start_reader();
     std::string launcher = wait_window(kLauncher);
-    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
     click(launcher, 10 + 137, 200 + 12);
     std::string setup = wait_window(kSetup);
     ASSERT_FALSE(setup.empty()) << "Setup did not open the setup dialog";
@@ -267,7 +197,7 @@ TEST_F(LauncherWindow, EscapeEndsWithStatus666AsTheShellSeesIt)
     write_setup(kWindowed);
     start_reader();
     std::string launcher = wait_window(kLauncher);
-    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
     press(launcher, "Escape");
     EXPECT_EQ(wait_for_end(10000), 154);
     EXPECT_EQ(read_file("setup.cfg"), setup_bytes(kWindowed));
@@ -278,7 +208,7 @@ TEST_F(LauncherWindow, TheFullScreenMagazineOpensAfterTheLauncher)
     write_setup(kFullScreen);
     start_reader();
     std::string launcher = wait_window(kLauncher);
-    ASSERT_FALSE(launcher.empty()) << "no launcher on " << display_ << ": " << reader_output();
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
     press(launcher, "Return");
     std::string reader = wait_window(kReader);
     ASSERT_FALSE(reader.empty()) << "Return did not open the magazine: " << reader_output();

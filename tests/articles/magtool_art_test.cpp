@@ -1,6 +1,7 @@
 // magtool art and magtool shot, run as an author runs them in an issue
 // directory.
 #include "art_fixture.h"
+#include "../support/tool.h"
 
 #include <sys/wait.h>
 
@@ -8,24 +9,14 @@ using namespace arttest;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using support::ToolRun;
 
 class Magtool : public ArtTest {
 protected:
     ToolRun magtool(const std::string& arguments)
     {
-        std::string command = std::string("'") + ORVANE_BINARY_DIR + "/magtool' " + arguments +
-                              " >out.txt 2>err.txt";
-        int status = system(command.c_str());
-        ToolRun r = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("out.txt"),
-                 read_file("err.txt")};
-        unlink("out.txt");
-        unlink("err.txt");
-        return r;
+        std::string command = std::string("'") + ORVANE_BINARY_DIR + "/magtool' " + arguments;
+        return support::run_tool(command);
     }
 
     // RGB of one pixel of a PNG.

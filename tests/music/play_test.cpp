@@ -1,6 +1,7 @@
 // magtool play, run as an author would.
 #include "module_writer.h"
 #include "music_support.h"
+#include "../support/tool.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,25 +9,11 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using support::ToolRun;
 
 ToolRun magtool(const std::string& arguments)
 {
-    std::string command = std::string(ORVANE_BINARY_DIR) + "/magtool play " + arguments + " 2>&1";
-    ToolRun run = {-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return support::run_piped(std::string(ORVANE_BINARY_DIR) + "/magtool play " + arguments + " 2>&1");
 }
 
 struct Wav {

@@ -3,6 +3,7 @@
 // window-close requests (WM_DELETE_WINDOW, as a window manager sends them)
 // and a real key press through xdotool.
 #include "shell/small_issue.h"
+#include "../support/window.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,8 @@ using namespace small_issue;
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using support::pause_ms;
+using support::run;
 
 // WM_DELETE_WINDOW through libX11, loaded at run time like SDL itself.
 bool send_close_request(const std::string& display, unsigned long window)
@@ -92,14 +78,8 @@ protected:
     }
     void stop_reader()
     {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        display_.clear();
+        reader_.stop();
         window_.clear();
-        remove("display.txt");
     }
     void TearDown() override
     {
@@ -109,28 +89,11 @@ protected:
 
     void start_reader()
     {
-        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
-                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
         // Under LeakSanitizer: the X library keeps a few blocks of its own
         // to the end (input method state), which are not the reader's.
         write_text("lsan.supp", "leak:libX11.so\n");
         std::string lsan = "suppressions=" + dir_->path() + "/lsan.supp";
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("LSAN_OPTIONS", lsan.c_str(), 1);
-            setpgid(0, 0);
-            execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
-                  command.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-        for (int i = 0; i < 200 && display_.empty(); i++) {
-            pause_ms(50);
-            std::vector<unsigned char> d = read_file("display.txt");
-            display_.assign(d.begin(), d.end());
-            while (!display_.empty() && display_.back() == '\n')
-                display_.pop_back();
-        }
+        reader_.start([&] { setenv("LSAN_OPTIONS", lsan.c_str(), 1); });
         for (int i = 0; i < 200 && window_.empty(); i++) {
             pause_ms(50);
             window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
@@ -140,27 +103,15 @@ protected:
         }
     }
 
-    std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command); }
+    std::string x(const std::string& command) { return reader_.x(command); }
 
     // Waits for the reader to end; its exit status, or -1 after the time-out.
-    int wait_for_end(int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 50) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            pause_ms(50);
-        }
-        return -1;
-    }
+    int wait_for_end(int ms) { return reader_.wait_for_end(ms); }
 
-    bool still_running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+    bool still_running() { return reader_.still_running(); }
 
     TempDir* dir_ = nullptr;
-    pid_t pid_ = -1;
-    std::string display_;
+    support::XReader reader_;
     std::string window_;
 };
 
@@ -179,10 +130,10 @@ TEST_F(ReaderWindow, OpensTitledWindowDrawsAndEndsOnTwoCloseRequests)
     EXPECT_NE(corner.find("#204080"), std::string::npos) << corner;
 
     unsigned long id = std::stoul(window_);
-    ASSERT_TRUE(send_close_request(display_, id));
+    ASSERT_TRUE(send_close_request(reader_.display, id));
     pause_ms(700);
     EXPECT_TRUE(still_running()) << "the first close request must start the end cover";
-    ASSERT_TRUE(send_close_request(display_, id));
+    ASSERT_TRUE(send_close_request(reader_.display, id));
     EXPECT_EQ(wait_for_end(10000), 0);
 }
 
@@ -190,7 +141,7 @@ TEST_F(ReaderWindow, EscapeEndsTheEndCover)
 {
     ASSERT_FALSE(window_.empty()) << "no window appeared";
     unsigned long id = std::stoul(window_);
-    ASSERT_TRUE(send_close_request(display_, id));
+    ASSERT_TRUE(send_close_request(reader_.display, id));
     pause_ms(700);
     ASSERT_TRUE(still_running());
     // X reports key code 9 for Escape; keydefs.cfg holds its PC scan code 1.

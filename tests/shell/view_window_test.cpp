@@ -3,6 +3,7 @@
 // keys, line keys, a click on a link and the right button, each checked on
 // a screenshot of the window.
 #include "shell/small_issue.h"
+#include "../support/window.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,8 @@ using namespace small_issue;
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-void pause_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using support::pause_ms;
+using support::run;
 
 // Line i of the index holds (i % 60) + 1 characters, so the length of the
 // first line in the band tells the scroll position; line 0 is a link.
@@ -100,23 +83,7 @@ protected:
 
     void start_reader()
     {
-        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
-                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
-                  command.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-        for (int i = 0; i < 200 && display_.empty(); i++) {
-            pause_ms(50);
-            std::vector<unsigned char> d = read_file("display.txt");
-            display_.assign(d.begin(), d.end());
-            while (!display_.empty() && display_.back() == '\n')
-                display_.pop_back();
-        }
+        reader_.start();
         // The launcher comes first: Return presses its START button, once it
         // is there (pressed again while it stays, on a slow machine).
         int lastPress = -100;
@@ -133,19 +100,13 @@ protected:
 
     void stop_reader()
     {
-        if (pid_ > 0 && window_.empty())
+        if (reader_.pid > 0 && window_.empty())
             lastOutput_ = output();
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        display_.clear();
+        reader_.stop();
         window_.clear();
-        remove("display.txt");
     }
 
-    std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command); }
+    std::string x(const std::string& command) { return reader_.x(command); }
 
     void key(const std::string& name, int atX = 600, int atY = 470, int holdMs = 100)
     {
@@ -219,15 +180,13 @@ protected:
 
     std::string output()
     {
-        std::vector<unsigned char> out = read_file("stdout.txt");
-        std::string text(out.begin(), out.end());
+        std::string text = reader_.output();
         return text.empty() ? lastOutput_ : text;
     }
     std::string lastOutput_;
 
     TempDir* dir_ = nullptr;
-    pid_t pid_ = -1;
-    std::string display_;
+    support::XReader reader_;
     std::string window_;
 };
 

@@ -1,5 +1,6 @@
 // magtool pack, list and unpack, run as an author runs them.
 #include "fsys/archive_builder.h"
+#include "../support/tool.h"
 
 #include <sys/stat.h>
 
@@ -7,21 +8,12 @@ using namespace archive_test;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using support::ToolRun;
 
 // Runs magtool with arguments (shell words) in the current directory.
 ToolRun magtool(const std::string& arguments)
 {
-    std::string command = std::string(ORVANE_BINARY_DIR) + "/magtool " + arguments + " >out.txt 2>err.txt";
-    int raw = system(command.c_str());
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("out.txt"), read_file("err.txt")};
-    unlink("out.txt");
-    unlink("err.txt");
-    return r;
+    return support::run_tool(std::string(ORVANE_BINARY_DIR) + "/magtool " + arguments);
 }
 
 void make_file(const std::string& path, const std::string& bytes)

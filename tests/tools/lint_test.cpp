@@ -1,5 +1,7 @@
 // magtool lint on the demo issue as built, and on broken copies of it: one
 // planted fault each, found at its FILE:LINE.
+#include "../support/tool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,22 +23,17 @@ const std::string kIssue = kBuild + "/issue";
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return support::read_text(path);
 }
 
 void write_file(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    support::write_file(path, bytes);
 }
 
 int sh(const std::string& command)
 {
-    int raw = system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return support::shell_status(command);
 }
 
 struct LintRun {

@@ -1,0 +1,135 @@
+// Test support for the reader in a real window: build/orvane started under
+// tests/xvfb-run.sh (a private X server) in the working directory, shell
+// commands against its display (xdotool, xprop, ImageMagick), and
+// screenshots read back as pixels.
+#pragma once
+
+#include "files.h"
+#include "tool.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace support {
+
+// What the shell command printed, without the trailing line ends.
+inline std::string run(const std::string& command)
+{
+    std::string out = run_piped(command).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+inline void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+// A PNG read back through ImageMagick's binary PPM (shot.ppm in the working
+// directory); an empty image when it cannot be read.
+inline Image read_image(const std::string& png)
+{
+    Image image;
+    run("/usr/bin/convert " + png + " -depth 8 shot.ppm");
+    Bytes b = read_bytes("shot.ppm");
+    b.push_back(0);  // sscanf stops here
+    int maxValue = 0, used = 0;
+    if (b.size() < 17 || sscanf((const char*)b.data(), "P6 %d %d %d%n", &image.width, &image.height,
+                                &maxValue, &used) != 3)
+        return Image();
+    b.pop_back();
+    size_t at = (size_t)used + 1;
+    if (image.width <= 0 || image.height <= 0 ||
+        b.size() < at + (size_t)image.width * image.height * 3)
+        return Image();
+    for (int i = 0; i < image.width * image.height; i++, at += 3)
+        image.pixels.push_back((uint32_t)b[at] << 16 | (uint32_t)b[at + 1] << 8 | b[at + 2]);
+    return image;
+}
+
+// The reader in a process group of its own under a private X server.
+struct XReader {
+    pid_t pid = -1;
+    std::string display;
+
+    // Starts the reader (its standard output into stdout.txt) and waits up
+    // to ten seconds for the X server's display name; prepare runs in the
+    // child before the server starts (environment changes).
+    template <class Prepare>
+    void start(Prepare prepare)
+    {
+        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
+                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            prepare();
+            execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
+                  command.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        setpgid(pid, pid);
+        for (int i = 0; i < 200 && display.empty(); i++) {
+            pause_ms(50);
+            display = read_text("display.txt");
+            while (!display.empty() && display.back() == '\n')
+                display.pop_back();
+        }
+    }
+    void start()
+    {
+        start([] {});
+    }
+
+    // The shell command run against the reader's display.
+    std::string x(const std::string& command) const { return run("DISPLAY=" + display + " " + command); }
+
+    // Waits for the reader to end: the exit status as the shell reports it,
+    // or -1 after the time-out.
+    int wait_for_end(int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pause_ms(50);
+        }
+        return -1;
+    }
+
+    bool still_running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // Ends the reader and its X server, if still there.
+    void stop()
+    {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        display.clear();
+        remove("display.txt");
+    }
+
+    // What the reader printed.
+    std::string output() const { return read_text("stdout.txt"); }
+};
+
+}  // namespace support
