@@ -77,6 +77,15 @@ void xfree(void* block, int, const char*)
     free(block);
 }
 
+void copy_limited(char* destination, const char* source, size_t size)
+{
+    size_t n = strlen(source);
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(destination, source, n);
+    destination[n] = 0;
+}
+
 int compare_nocase(const char* a, const char* b)
 {
     for (;; a++, b++) {

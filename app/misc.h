@@ -2,6 +2,8 @@
 // zero-filling allocation behind global new/delete, case-folding compare.
 #pragma once
 
+#include <cstddef>
+
 // Prints "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE ", runs the exit
 // handlers and ends the process (status 1). Never returns.
 [[noreturn]] void fatal_error(int line, const char* unit, const char* message);
@@ -23,6 +25,9 @@ void xfree(void* block, int line, const char* unit);
 // 0 when equal after folding A-Z to a-z, else the difference of the first
 // differing folded bytes.
 int compare_nocase(const char* a, const char* b);
+
+// Copies at most size - 1 bytes of source and terminates the copy.
+void copy_limited(char* destination, const char* source, size_t size);
 
 // A trap replaces the process exit of a fatal stop (tests, fuzzers): it gets
 // the exact text that would have been printed and must not return (throw or

@@ -24,20 +24,11 @@ void art_use_fonts(TtfEngine* engine, BitFont* font)
 TtfEngine* art_text_engine() { return textEngine; }
 BitFont* art_bitmap_font() { return bitmapFont; }
 
-static void copy_name(char* destination, const char* source, size_t size)
-{
-    size_t n = strlen(source);
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(destination, source, n);
-    destination[n] = 0;
-}
-
 // ---- Load and free ---------------------------------------------------------------
 
 static void reset(Art* art, const char* name)
 {
-    copy_name(art->name, name ? name : "", sizeof art->name);
+    copy_limited(art->name, name ? name : "", sizeof art->name);
     art->rightColumnOffset = 0;
     art->needsHome = 1;
     art->scrollLines = art->scrollPages = art->columnStep = art->pageStep = 1;
@@ -133,7 +124,7 @@ static Pix* cached_picture(Art* art, const char* name)
     Pix loaded = {};
     pix_load(name, &loaded);
     PictureCacheEntry* entry = new PictureCacheEntry();
-    copy_name(entry->name, name, sizeof entry->name);
+    copy_limited(entry->name, name, sizeof entry->name);
     entry->pix = loaded;
     entry->next = art->pictureCache;
     art->pictureCache = entry;
@@ -220,7 +211,7 @@ GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height
         return copy->glyphs;
     }
     FontCacheEntry* entry = new FontCacheEntry();
-    copy_name(entry->faceName, faceName, sizeof entry->faceName);
+    copy_limited(entry->faceName, faceName, sizeof entry->faceName);
     entry->glyphs = textEngine ? glyphs_preload(textEngine, faceName, width, height, bold, italic,
                                                 underline)
                                : nullptr;

@@ -64,15 +64,6 @@ static int is_fixed_face(const ParseState& st)
     return !strcmp(st.face, ":FIXED");
 }
 
-static void copy_limited(char* destination, const char* source, size_t size)
-{
-    size_t n = strlen(source);
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(destination, source, n);
-    destination[n] = 0;
-}
-
 static char* copy_text(const char* text)
 {
     size_t n = strlen(text);

@@ -28,17 +28,11 @@ enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480, FRAME_PITCH = FRAME_WIDTH * 4 };
 
 Magazine magazine;
 
-static void copy_name(char* target, const char* source, size_t size)
-{
-    memset(target, 0, size);
-    strncpy(target, source, size - 1);
-}
-
 static void reset_state()
 {
     Magazine& m = magazine;
     memset(&m, 0, sizeof m);
-    copy_name(m.article_name, kFirstArticle, sizeof m.article_name);
+    copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
     m.view_command = 1;
     m.transition_style = 3;
     m.last_mouse_x = -1;
@@ -91,7 +85,7 @@ static void load_font_list()
 static void load_first_article()
 {
     Magazine& m = magazine;
-    copy_name(m.article_name, kFirstArticle, sizeof m.article_name);
+    copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
     m.article = new Art;
     art_load(m.article, m.article_name);
     art_set_view(m.article, &m.current_panel->image_a);

@@ -94,10 +94,7 @@ static int pack_data_tree(const std::string& archive)
         FILE* in = fopen(name.c_str(), "rb");
         std::string bytes;
         if (in) {
-            char buffer[65536];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
-                bytes.append(buffer, n);
+            bytes = magtool_read_all(in);
             fclose(in);
         }
         unsigned char header[270];

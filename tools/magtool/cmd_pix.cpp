@@ -34,13 +34,7 @@ struct FrontEndStop {
 
 static void stop_trap(const char* text)
 {
-    std::string message = text;
-    size_t colon = message.find(" : ");
-    if (colon != std::string::npos)
-        message = message.substr(colon + 3);
-    while (!message.empty() && message.back() == ' ')
-        message.pop_back();
-    throw FrontEndStop{message};
+    throw FrontEndStop{magtool_stop_message(text)};
 }
 
 static bool write_netpbm(const char* path, const char* magic, int width, int height,

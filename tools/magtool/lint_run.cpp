@@ -1,6 +1,7 @@
 // magtool lint: units of work in child processes, the problem list, and
 // reading the files through the archive.
 #include "tools/magtool/lint.h"
+#include "tools/magtool/magtool.h"
 
 #include "app/misc.h"
 #include "fsys/config.h"
@@ -209,10 +210,7 @@ int lint_read_resource(const std::string& name, std::string* bytes)
         FILE* file = fopen(lock->path, "rb");
         std::string all;
         if (file) {
-            char buffer[65536];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-                all.append(buffer, n);
+            all = magtool_read_all(file);
             fclose(file);
         }
         resource_unlock(lock->path);

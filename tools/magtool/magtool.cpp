@@ -22,6 +22,27 @@ int magtool_usage_error(const MagtoolCommand& command)
     return 2;
 }
 
+std::string magtool_stop_message(const char* text)
+{
+    std::string message = text;
+    size_t colon = message.find(" : ");
+    if (colon != std::string::npos)
+        message = message.substr(colon + 3);
+    while (!message.empty() && message.back() == ' ')
+        message.pop_back();
+    return message;
+}
+
+std::string magtool_read_all(FILE* file)
+{
+    std::string bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
 static void print_overview(FILE* out)
 {
     fprintf(out, "usage: magtool COMMAND [ARGUMENTS]\n\nCommands:\n");

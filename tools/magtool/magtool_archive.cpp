@@ -1,4 +1,5 @@
 #include "tools/magtool/magtool_archive.h"
+#include "tools/magtool/magtool.h"
 
 #include "app/misc.h"
 #include "fsys/mx_fsys.h"
@@ -15,13 +16,7 @@ static std::string partial;
 
 static void archive_stop(const char* text)
 {
-    // "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE " -> MESSAGE
-    std::string message = text;
-    size_t colon = message.find(" : ");
-    if (colon != std::string::npos)
-        message = message.substr(colon + 3);
-    while (!message.empty() && message.back() == ' ')
-        message.pop_back();
+    std::string message = magtool_stop_message(text);
     if (subject.empty())
         fprintf(stderr, "magtool %s: %s: %s\n", command.c_str(), archive.c_str(), message.c_str());
     else
