@@ -261,8 +261,9 @@ static void plot(Pix* target, int x, int y, uint32_t colour)
 
 // The Bresenham walk in closed form: after k major steps the minor axis has
 // moved minor_steps(k) times and the error term is e0 - k*dmin + m*D. This
-// lets the walk start at its first visible point and stop after its last,
-// with exactly the pixels of the point-by-point walk, however long the line.
+// lets a bounded walk start at its first point inside the bounds and stop
+// after its last, with exactly the points of the point-by-point walk,
+// however long the line.
 namespace {
 struct LineWalk {
     int64_t major0, minor0;   // start point on the major and minor axis
@@ -287,48 +288,27 @@ struct LineWalk {
         }
         return lo;
     }
+    // Narrows [kFirst, kLast] to the steps whose points lie within the
+    // inclusive bounds of both axes; false when none does.
+    bool clip(int64_t majorMin, int64_t majorMax, int64_t minorMin, int64_t minorMax,
+              int64_t* kFirst, int64_t* kLast) const
+    {
+        int64_t a = smajor > 0 ? majorMin - major0 : major0 - majorMax;
+        int64_t b = smajor > 0 ? majorMax - major0 : major0 - majorMin;
+        *kFirst = std::max(*kFirst, a);
+        *kLast = std::min(*kLast, b);
+        int64_t mLo = sminor > 0 ? minorMin - minor0 : minor0 - minorMax;
+        int64_t mHi = sminor > 0 ? minorMax - minor0 : minor0 - minorMin;
+        if (*kFirst > *kLast || mHi < 0 || mLo > mHi)
+            return false;
+        *kFirst = std::max(*kFirst, first_reaching(mLo, 0, D));
+        *kLast = std::min(*kLast, first_reaching(mHi + 1, 0, D) - 1);
+        return *kFirst <= *kLast;
+    }
 };
 } // namespace
 
-static void walk_line(const LineWalk& w, int64_t majorLimit, int64_t minorLimit, bool xMajor,
-                      uint32_t colour, Pix* target)
-{
-    // Steps whose major coordinate lies in [0, majorLimit).
-    int64_t kFirst = 0, kLast = w.D;
-    int64_t a = w.smajor > 0 ? -w.major0 : w.major0 - (majorLimit - 1);
-    int64_t b = w.smajor > 0 ? majorLimit - 1 - w.major0 : w.major0;
-    kFirst = std::max(kFirst, a);
-    kLast = std::min(kLast, b);
-    if (kFirst > kLast)
-        return;
-    // Minor steps m that keep the minor coordinate in [0, minorLimit).
-    int64_t mLo = w.sminor > 0 ? -w.minor0 : w.minor0 - (minorLimit - 1);
-    int64_t mHi = w.sminor > 0 ? minorLimit - 1 - w.minor0 : w.minor0;
-    if (mHi < 0 || mLo > mHi)
-        return;
-    kFirst = std::max(kFirst, w.first_reaching(mLo, 0, w.D));
-    kLast = std::min(kLast, w.first_reaching(mHi + 1, 0, w.D) - 1);
-    if (kFirst > kLast)
-        return;
-
-    int64_t m = w.minor_steps(kFirst);
-    int64_t err = w.e0 - kFirst * w.dmin + m * w.D;
-    int64_t major = w.major0 + w.smajor * kFirst, minor = w.minor0 + w.sminor * m;
-    for (int64_t k = kFirst; k <= kLast; k++) {
-        if (xMajor)
-            plot(target, (int)major, (int)minor, colour);
-        else
-            plot(target, (int)minor, (int)major, colour);
-        err -= w.dmin;
-        if (err < 0) {
-            err += w.D;
-            minor += w.sminor;
-        }
-        major += w.smajor;
-    }
-}
-
-void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
+void line_walk(int x0, int x1, int y0, int y1, const LineBounds* bounds, LineVisitor visit, void* context)
 {
     int64_t dx = (int64_t)x1 - x0, dy = (int64_t)y1 - y0;
     int64_t x = x0, y = y0;
@@ -343,12 +323,50 @@ void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
         sy = -1;
         dy = -dy;
     }
+    bool xMajor = dx > dy;
+    LineWalk w = xMajor ? LineWalk{x, y, 1, sy, dx, dy, dx / 2} : LineWalk{y, x, sy, 1, dy, dx, dy / 2};
+    int64_t kFirst = 0, kLast = w.D;
+    if (bounds) {
+        bool inside = xMajor ? w.clip(bounds->xMin, bounds->xMax, bounds->yMin, bounds->yMax, &kFirst, &kLast)
+                             : w.clip(bounds->yMin, bounds->yMax, bounds->xMin, bounds->xMax, &kFirst, &kLast);
+        if (!inside)
+            return;
+    }
+    int64_t m = w.minor_steps(kFirst);
+    int64_t err = w.e0 - kFirst * w.dmin + m * w.D;
+    int64_t major = w.major0 + w.smajor * kFirst, minor = w.minor0 + w.sminor * m;
+    for (int64_t k = kFirst; k <= kLast; k++) {
+        if (xMajor)
+            visit((int)major, (int)minor, context);
+        else
+            visit((int)minor, (int)major, context);
+        err -= w.dmin;
+        if (err < 0) {
+            err += w.D;
+            minor += w.sminor;
+        }
+        major += w.smajor;
+    }
+}
+
+struct LinePlot {
+    Pix* target;
+    uint32_t colour;
+};
+
+static void plot_point(int x, int y, void* context)
+{
+    LinePlot* p = (LinePlot*)context;
+    plot(p->target, x, y, p->colour);
+}
+
+void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
+{
     if (target->width <= 0 || target->height <= 0)
         return;
-    if (dx > dy)
-        walk_line(LineWalk{x, y, 1, sy, dx, dy, dx / 2}, target->width, target->height, true, colour, target);
-    else
-        walk_line(LineWalk{y, x, sy, 1, dy, dx, dy / 2}, target->height, target->width, false, colour, target);
+    LineBounds bounds = {0, (int64_t)target->width - 1, 0, (int64_t)target->height - 1};
+    LinePlot p = {target, colour};
+    line_walk(x0, x1, y0, y1, &bounds, plot_point, &p);
 }
 
 uint16_t pix_to_rgb555(uint32_t p)

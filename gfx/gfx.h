@@ -30,5 +30,21 @@ void blit(const Pix* source, int x, int y, Pix* target, int type, float alpha);
 void fast_copy(const void* source, void* destination, int count);
 void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target);
 
+// The integer line walk behind draw_line: every point from (x0, y0) to
+// (x1, y1), both ends included, stepping towards increasing x; with bounds,
+// only the points within them (inclusive), found without walking the rest.
+struct LineBounds {
+    int64_t xMin, xMax, yMin, yMax;
+};
+typedef void (*LineVisitor)(int x, int y, void* context);
+void line_walk(int x0, int x1, int y0, int y1, const LineBounds* bounds, LineVisitor visit, void* context);
+
+// line_walk with any callable visit(x, y).
+template <class Visit>
+void line_walk_each(int x0, int x1, int y0, int y1, const LineBounds* bounds, Visit visit)
+{
+    line_walk(x0, x1, y0, y1, bounds, [](int x, int y, void* c) { (*static_cast<Visit*>(c))(x, y); }, &visit);
+}
+
 uint16_t pix_to_rgb555(uint32_t p);
 uint16_t pix_to_rgb565(uint32_t p);

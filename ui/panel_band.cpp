@@ -5,6 +5,7 @@
 #include "app/misc.h"
 #include "articles/art.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -130,49 +131,6 @@ void panel_fade(Panel* panel, float t, Pix* screen)
 
 // ---- Wipe ------------------------------------------------------------------------
 
-// The integer line walk: every point from one end to the other, stepping the
-// longer axis by one.
-template <class Visit>
-static void walk_line(int x0, int y0, int x1, int y1, Visit visit)
-{
-    int dx = x1 - x0, dy = y1 - y0;
-    if (dx < 0) {
-        x0 = x1;
-        y0 = y1;
-        dx = -dx;
-        dy = -dy;
-    }
-    int yStep = 1;
-    if (dy < 0) {
-        yStep = -1;
-        dy = -dy;
-    }
-    int x = x0, y = y0;
-    if (dx > dy) {
-        int error = dx >> 1;
-        for (int i = 0; i <= dx; i++) {
-            visit(x, y);
-            x++;
-            error -= dy;
-            if (error < 0) {
-                error += dx;
-                y += yStep;
-            }
-        }
-    } else {
-        int error = dy >> 1;
-        for (int i = 0; i <= dy; i++) {
-            visit(x, y);
-            y += yStep;
-            error -= dx;
-            if (error < 0) {
-                error += dy;
-                x++;
-            }
-        }
-    }
-}
-
 struct WipeImages {
     uint32_t* band;           // the band view's first pixel
     const uint32_t* left;
@@ -226,12 +184,8 @@ void panel_wipe(Panel* panel, float t, Pix* screen, int direction)
         w.left = panel->image_b.pixels;
         w.right = panel->image_a.pixels;
     }
-    walk_line(x0, height, x1, 0, [&](int x, int y) {
-        if (y >= 0 && y < height)
-            wipe_fill_row(w, x, y);
-    });
-    walk_line(x0, height, x1, 0, [&](int x, int y) {
-        if (y >= 0 && y < height)
-            wipe_fold_column(w, x, y);
-    });
+    // The boundary walk from the band's bottom row upward, every row once.
+    LineBounds rows = {INT_MIN, INT_MAX, 0, (int64_t)height - 1};
+    line_walk_each(x0, x1, height, 0, &rows, [&](int x, int y) { wipe_fill_row(w, x, y); });
+    line_walk_each(x0, x1, height, 0, &rows, [&](int x, int y) { wipe_fold_column(w, x, y); });
 }
