@@ -572,8 +572,7 @@ struct ArticleFile {
             fclose(file);
         if (lock) {
             char path[sizeof lock->path];
-            strncpy(path, lock->path, sizeof path - 1);
-            path[sizeof path - 1] = 0;
+            copy_limited(path, lock->path, sizeof path);
             resource_unlock(path);
         }
     }
