@@ -1,5 +1,6 @@
 #include "gfx/bmpload.h"
 #include "../support/fatal.h"
+#include "../support/temp_dir.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/jpgload.h"
@@ -19,15 +20,9 @@ using namespace fixtures;
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/gfx_loaders_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { system(("rm -rf " + path).c_str()); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+// Files are named by full path; the working directory stays.
+struct TempDir : support::TempDir {
+    TempDir() : support::TempDir("gfx_loaders", Cwd::Stay) {}
 };
 
 struct LoadedPix {

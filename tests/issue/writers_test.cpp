@@ -2,6 +2,7 @@
 // for GIF, by giflib as an independent decoder.
 #include "app/misc.h"
 #include "../support/fatal.h"
+#include "../support/temp_dir.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"
@@ -22,21 +23,15 @@ using Stop = support::FatalStop;
 
 class Writers : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/orvane_writers_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        fatal_set_trap(support::throwing_trap);
-    }
+    void SetUp() override { fatal_set_trap(support::throwing_trap); }
     void TearDown() override
     {
         fatal_set_trap(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(temp.remove());
     }
-    std::string path(const char* name) const { return dir + "/" + name; }
-    std::string dir;
+    std::string path(const char* name) const { return temp.file(name); }
+    support::TempDir temp{"orvane_writers", support::TempDir::Cwd::Stay};
+    const std::string dir = temp.path();
 };
 
 Indexed indexed(int w, int h, const char* kind)

@@ -1,6 +1,7 @@
 // magtool pix against real decoders: ImageMagick's own decode and, for
 // JPEG, libjpeg's djpeg with bit 0 of blue set as the reader does.
 #include "gfx/picture_fixtures.h"
+#include "../support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,9 @@ namespace {
 
 const char kConvert[] = "/usr/bin/convert";
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/cmd_pix_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+// Files are named by full path; the working directory stays.
+struct TempDir : support::TempDir {
+    TempDir() : support::TempDir("cmd_pix", Cwd::Stay) {}
 };
 
 struct CommandResult {
@@ -221,7 +216,7 @@ TEST(MagtoolPix, RefusedPicturesAndBadArguments)
         {"'" + dir.file("pic.jpeg") + "'" + out, 1, "pic.jpeg: Filetype unsupported by ImageLoader !"},
         {"'" + dir.file("none.png") + "'" + out, 1, "none.png"},
         {"'" + dir.file("ok.bmp") + "'" + out + " --index x.pgm", 1, "ok.bmp: --index needs a GIF"},
-        {"'" + dir.file("ok.bmp") + "' '" + dir.path + "/no/such/dir.ppm'", 1, "dir.ppm"},
+        {"'" + dir.file("ok.bmp") + "' '" + dir.path() + "/no/such/dir.ppm'", 1, "dir.ppm"},
         {"'" + dir.file("ok.bmp") + "'", 2, "usage: magtool pix FILE OUT.ppm [--index OUT.pgm]"},
         {"'" + dir.file("ok.bmp") + "'" + out + " --index", 2, "usage: magtool pix"},
         {"'" + dir.file("ok.bmp") + "'" + out + " extra", 2, "usage: magtool pix"},

@@ -1,5 +1,6 @@
 // magtool lint on the demo issue as built, and on broken copies of it: one
 // planted fault each, found at its FILE:LINE.
+#include "../support/temp_dir.h"
 #include "../support/tool.h"
 
 #include <gtest/gtest.h>
@@ -101,20 +102,17 @@ std::vector<std::string> tmp_files(const std::string& dir)
 
 class LintIssue : public ::testing::Test {
 protected:
-    std::string dir;
+    support::TempDir temp{"lint-test", support::TempDir::Cwd::Stay};
+    const std::string dir = temp.path();
     std::string issue;   // an unpacked copy of the demo issue
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/lint-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         issue = dir + "/issue";
         ASSERT_EQ(sh("mkdir " + issue + " && cp -r " + kIssue + "/stage/DATA " + kIssue + "/setup.cfg " +
                      kIssue + "/readme.txt " + issue),
                   0);
     }
-    void TearDown() override { sh("rm -rf " + dir); }
 
     std::string at(const std::string& name) const { return issue + "/" + name; }
     void append_line(const std::string& name, const std::string& text) const
