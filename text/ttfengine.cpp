@@ -122,7 +122,7 @@ GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int hei
         return nullptr;
     // Longer face names are cut, never copied past the buffer.
     char name[kFaceBuffer] = {};
-    snprintf(name, sizeof name, "%s", face);
+    copy_limited(name, face, sizeof name);
     unsigned mask = 0;
     int masked = split_mask(name, &mask);
     TtfFont* font = find_face(engine, name);
