@@ -2,6 +2,7 @@
 // free "DATA/saved/fil_%i.txt".
 #include "articles/art.h"
 
+#include "app/misc.h"
 #include "fsys/mx_fsys.h"
 
 #include <cstdio>
@@ -18,8 +19,7 @@ struct LockedFile {
 static void lock_path(const char* name, LockedFile* out)
 {
     ResourceLock* lock = resource_lock(name);
-    strncpy(out->path, lock->path, sizeof out->path - 1);
-    out->path[sizeof out->path - 1] = 0;
+    copy_limited(out->path, lock->path, sizeof out->path);
     out->file = nullptr;
 }
 

@@ -514,8 +514,7 @@ void art_draw_caption(Art* art, int x, int y, Pix* target)
     static char buffer[ART_TEXT_SIZE];
     const char* text = nullptr;
     if (art->hoveredTarget) {
-        strncpy(buffer, art->hoveredTarget, sizeof buffer - 1);
-        buffer[sizeof buffer - 1] = 0;
+        copy_limited(buffer, art->hoveredTarget, sizeof buffer);
         int p = caption_split(buffer);
         text = p >= 0 ? buffer + p + 5 : buffer;
     } else if (art->title) {
@@ -539,8 +538,7 @@ void link_action_text(const char* source, char* destination)
     destination[0] = 0;
     if (!source || !source[0])
         return;
-    strncpy(destination, source, ART_TEXT_SIZE - 1);
-    destination[ART_TEXT_SIZE - 1] = 0;
+    copy_limited(destination, source, ART_TEXT_SIZE);
     if (strlen(destination) < 6)
         return;
     int p = caption_split(destination);

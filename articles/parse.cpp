@@ -4,6 +4,7 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
@@ -74,22 +75,6 @@ static char* copy_text(const char* text)
 
 // ---- Numbers ------------------------------------------------------------------
 
-// The C "%i" conversion; 0 when nothing could be read. Out-of-range values
-// are held at the int limits.
-static int read_int(const char* p, int* value)
-{
-    char* end = nullptr;
-    long long v = strtoll(p, &end, 0);
-    if (end == p)
-        return 0;
-    if (v > 0x7FFFFFFFLL)
-        v = 0x7FFFFFFFLL;
-    if (v < -0x80000000LL)
-        v = -0x80000000LL;
-    *value = (int)v;
-    return 1;
-}
-
 static int read_hex(const char* p, uint32_t* value)
 {
     char* end = nullptr;
@@ -112,11 +97,11 @@ static Coordinate read_coordinate(const char* p)
     int v = 0;
     if (*p == '+' || *p == '-') {
         c.relative = 1;
-        if (!read_int(p + 1, &v))
+        if (!config_scan_numbers(p + 1, &v, 1))
             FATAL("Error inside token !");
         c.value = *p == '-' ? -(long long)v : (long long)v;
     } else {
-        if (!read_int(p, &v))
+        if (!config_scan_numbers(p, &v, 1))
             FATAL("Error inside token !");
         c.value = v;
     }
@@ -327,10 +312,10 @@ static void set_style(ParseState& st, int* flag, int value)
 static void handle_size(ParseState& st, const char* arg)
 {
     int w = 0, h = 0;
-    if (!read_int(arg, &w))
+    if (!config_scan_numbers(arg, &w, 1))
         FATAL("Error inside token !");
     const char* colon = find_colon(arg, 0);
-    if (!read_int(colon + 1, &h))
+    if (!config_scan_numbers(colon + 1, &h, 1))
         FATAL("Error inside token !");
     if (w < 2 || h < 2)
         FATAL("Fontsize -> Out of range !");
@@ -503,7 +488,7 @@ static const char* handle_tag(Art* art, ParseState& st, char* key)
         handle_fline(art, st, key + 6);
     else if (key_is(key, "JLIMIT:")) {
         int n = 0;
-        if (!read_int(key + 7, &n))
+        if (!config_scan_numbers(key + 7, &n, 1))
             FATAL("Error inside token !");
         if (n < 2)
             FATAL("JLIMIT -> invalid value !");
@@ -572,8 +557,7 @@ struct ArticleFile {
             fclose(file);
         if (lock) {
             char path[sizeof lock->path];
-            strncpy(path, lock->path, sizeof path - 1);
-            path[sizeof path - 1] = 0;
+            copy_limited(path, lock->path, sizeof path);
             resource_unlock(path);
         }
     }

@@ -7,6 +7,7 @@
 #include "app/misc.h"
 #include "articles/art.h"
 #include "articles/search.h"
+#include "fsys/config.h"
 #include "music/msx.h"
 #include "platform/sdl.h"
 #include "ui/panel.h"
@@ -355,7 +356,7 @@ static void panel_link(const char* argument)
 {
     Magazine& m = magazine;
     int number;
-    if (sscanf(argument, "%i", &number) != 1)
+    if (!config_scan_numbers(argument, &number, 1))
         FATAL("Invalid pVal value !");
     clear_button(BUTTON_LEFT);
     if (m.panel_count < 1)

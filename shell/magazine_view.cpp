@@ -4,6 +4,7 @@
 #include "shell/magazine.h"
 
 #include "app/main.h"
+#include "app/misc.h"
 #include "articles/art.h"
 #include "platform/sdl.h"
 #include "ui/panel.h"
@@ -305,10 +306,8 @@ void run_view_command()
         return;
     draw_view(closingKind, 0, 0);
     const char* target = art_hovered_target(m.article);
-    if (target) {
-        strncpy(m.current_action, target, sizeof m.current_action - 1);
-        m.current_action[sizeof m.current_action - 1] = 0;
-    }
+    if (target)
+        copy_limited(m.current_action, target, sizeof m.current_action);
 }
 
 // ---- Choosing the next command -----------------------------------------------------
