@@ -5,6 +5,7 @@
 #include "shell/magazine.h"
 
 #include "platform/sdl.h"
+#include "tests/shell/reader_run.h"
 #include "tests/shell/small_issue.h"
 #include "ui/begcover.h"
 
@@ -17,35 +18,12 @@ using namespace small_issue;
 
 namespace {
 
-Uint32 clockMs = 1000;
-decltype(&SDL_Flip) realFlip;
-
-Uint32 fake_ticks() { return clockMs; }
-
-// The launcher waits for the user: Return presses its default START.
-int press_start(SDL_Event* event)
-{
-    memset(event, 0, sizeof *event);
-    event->type = SDL_KEYDOWN;
-    event->key.state = SDL_PRESSED;
-    event->key.keysym.sym = SDLK_RETURN;
-    return 1;
-}
-
-int ticking_flip(SDL_Surface* s)
-{
-    clockMs += 100;
-    return realFlip(s);
-}
+using namespace reader_run;
 
 // The reader at the given depth, past its begin cover and the dissolve.
 void start_reader(int depth)
 {
-    // simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
-    std::vector<unsigned char> setup;
-    for (int v : {1, 1, 0, 2000, 1000, 0, 0, 1, 0, 0, 0, 0, depth})
-        put32(setup, (uint32_t)v);
-    write_file("setup.cfg", setup.data(), setup.size());
+    write_setup({1, 1, 0, 2000, 1000, 0, 0, 1, 0, 0, 0, 0, depth});
     main_start();
     sdl().SDL_Flip = ticking_flip;
     while (!begcover_finished() || magazine.dissolve_pending)
@@ -100,9 +78,7 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     TempDir dir;
     write_small_issue();
-    realFlip = sdl().SDL_Flip;
-    sdl().SDL_GetTicks = fake_ticks;
-    sdl().SDL_WaitEvent = press_start;
+    hook_sdl(nullptr, nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include "app/misc.h"
 #include "platform/sdl.h"
 #include "shell/small_issue.h"
+#include "../support/fatal.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,8 +239,10 @@ inline ChildResult run_child(std::function<void()> body)
 // The message part of a fatal text (after "LINE : ").
 inline std::string message_of(const std::string& text)
 {
-    size_t at = text.find(" : ");
-    return at == std::string::npos ? text : text.substr(at + 3, text.size() - at - 4);
+    support::FatalView view;
+    view.lastSpace = false;
+    view.anywhere = true;
+    return support::fatal_part(text, view);
 }
 
 }  // namespace dialog_support

@@ -26,8 +26,10 @@ using support::throwing_trap;
 // The message part of a fatal text (after "LINE : ").
 std::string message_of(const std::string& text)
 {
-    size_t at = text.find(" : ");
-    return at == std::string::npos ? text : text.substr(at + 3, text.size() - at - 4);
+    support::FatalView view;
+    view.lastSpace = false;
+    view.anywhere = true;
+    return support::fatal_part(text, view);
 }
 
 std::vector<unsigned char> setup_bytes(const std::vector<int>& fields)

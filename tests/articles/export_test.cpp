@@ -1,6 +1,7 @@
 // Plain-text export: tags removed, line ends kept, the 4095-character piece
 // boundary, and the numbering of the output files.
 #include "art_fixture.h"
+#include "../support/child.h"
 
 #include <dirent.h>
 #include <sys/wait.h>
@@ -79,9 +80,7 @@ TEST_F(Export, UnreadableArticleWritesNothing)
 // The counter lives for the whole process: numbering runs in a child of its own.
 TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
 {
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
+    int status = support::child_wait_status([&] {
         fatal_set_trap(nullptr);
         Art* art = new Art();
         write_file("t.art", "one\n");
@@ -93,9 +92,7 @@ TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
         int ok = read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
                  read_file("fil_2.txt") == "old" && read_file("fil_3.txt") == "one\n";
         _exit(ok ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -104,18 +101,14 @@ TEST_F(Export, NewRunSkipsNumbersInUse)
 {
     write_file("fil_0.txt", "a");
     write_file("fil_1.txt", "b");
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
+    int status = support::child_wait_status([&] {
         fatal_set_trap(nullptr);
         Art* art = new Art();
         write_file("t.art", "<#LINK:x#>two<#ENDL#>\n");
         art_load(art, "DATA/arts/t.art");
         art_export_text(art);
         _exit(read_file("fil_2.txt") == "two\n" && read_file("fil_0.txt") == "a" ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -11,6 +11,7 @@
 #include "platform/sdl.h"
 #include "shell/magazine.h"
 #include "../support/child.h"
+#include "../support/fatal.h"
 
 #include <gtest/gtest.h>
 
@@ -361,12 +362,9 @@ using support::child_stdout;
 // The printed text without its line number.
 std::string message_of(const std::string& printed)
 {
-    size_t at = printed.find("at search ");
-    size_t colon = printed.find(" : ");
-    if (printed.rfind("\a\n PROGRAM: -- ERROR: ", 0) != 0 || at == std::string::npos ||
-        colon == std::string::npos)
-        return "unexpected output [" + printed + "]";
-    return printed.substr(colon + 3);
+    support::FatalView view;
+    view.from = "search";
+    return support::fatal_part(printed, view);
 }
 
 TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)

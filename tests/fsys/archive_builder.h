@@ -4,6 +4,7 @@
 
 #include "fsys/mx_fsys.h"
 #include "../support/child.h"
+#include "../support/fatal.h"
 #include "../support/files.h"
 #include "../support/temp_dir.h"
 
@@ -93,17 +94,11 @@ using support::run_child;
 // exact message without pinning a source line.
 inline std::string without_line(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (isdigit((unsigned char)text[i]) && i > 0 && text[i - 1] == ' ') {
-            while (i < text.size() && isdigit((unsigned char)text[i]))
-                i++;
-            out += '#';
-        }
-        if (i < text.size())
-            out += text[i];
-    }
-    return out;
+    support::FatalView view;
+    view.head = true;
+    view.unit = true;
+    view.line = "#";
+    return support::fatal_part(text, view);
 }
 
 inline std::string fatal_text(const std::string& message)

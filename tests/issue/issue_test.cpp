@@ -350,6 +350,7 @@ TEST(Issue, ArticlesAreLatin1AndTheShowcaseUsesEveryTag)
 }
 
 #include "fsys/mx_fsys.h"
+#include "../support/child.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,9 +373,7 @@ TEST(Issue, ArchiveHoldsTheWholeStage)
     }
     names.push_back("DATA/panels/main/skin.gif");
     names.push_back("DATA/panels/plasma.gif");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    int status = support::child_wait_status([&] {
         if (chdir(kIssue.c_str()) != 0)
             _exit(2);
         for (const std::string& name : names) {
@@ -392,9 +391,8 @@ TEST(Issue, ArchiveHoldsTheWholeStage)
         resource_unlock(lock->path);
         resource_close();
         _exit(plain ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    });
+    ASSERT_NE(status, -1) << "fork failed";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -7,6 +7,7 @@
 #include "shell/magazine.h"
 
 #include "platform/sdl.h"
+#include "shell/reader_run.h"
 #include "shell/small_issue.h"
 #include "ui/begcover.h"
 #include "ui/endcover.h"
@@ -24,7 +25,9 @@ using namespace small_issue;
 
 namespace {
 
-enum { MAX_FRAMES = 2000, STEP_MS = 100 };
+using namespace reader_run;
+
+enum { MAX_FRAMES = 2000, STEP_MS = FRAME_MS };
 
 // What the child saw. Index k describes the moment before frame k runs.
 struct RunRecord {
@@ -54,20 +57,6 @@ RunRecord* record;
 const Scenario* scenario;
 std::multimap<int, SDL_Event>::const_iterator nextEvent;
 int frameIndex;
-Uint32 clockMs;
-decltype(&SDL_Flip) realFlip;
-
-Uint32 fake_ticks() { return clockMs; }
-
-// The launcher waits for the user: Return presses its default START.
-int press_start(SDL_Event* event)
-{
-    memset(event, 0, sizeof *event);
-    event->type = SDL_KEYDOWN;
-    event->key.state = SDL_PRESSED;
-    event->key.keysym.sym = SDLK_RETURN;
-    return 1;
-}
 
 int recording_flip(SDL_Surface* screen)
 {
@@ -139,45 +128,27 @@ RunResult run_reader(const Scenario& s)
 {
     TempDir dir;
     write_small_issue(s.plasmaWidth);
-    std::vector<unsigned char> setup;
-    for (int v : s.setup)
-        put32(setup, (uint32_t)v);
-    write_file("setup.cfg", setup.data(), setup.size());
+    write_setup(s.setup);
     if (!s.keys.empty())
         write_keydefs(s.keys);
     void* shared = mmap(nullptr, sizeof(RunRecord), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     memset(shared, 0, sizeof(RunRecord));
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("stdout.txt", "w", stdout))
-            _exit(4);
-        alarm(120);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ChildRun run = run_in_child(120, [&] {
         record = static_cast<RunRecord*>(shared);
         scenario = &s;
         nextEvent = s.events.begin();
         frameIndex = -1;
         clockMs = 1000;
-        realFlip = sdl().SDL_Flip;
-        sdl().SDL_Flip = recording_flip;
-        sdl().SDL_GetTicks = fake_ticks;
-        sdl().SDL_PollEvent = scripted_poll;
-        sdl().SDL_WaitEvent = press_start;
-        char name[] = "orvane";
-        char* argv[] = {name, nullptr};
-        orvane_main(1, argv);
+        hook_sdl(recording_flip, scripted_poll);
+        run_orvane();
         record->returned = 1;
         record->statsFrames = magazine.stats_frames;
         exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::vector<unsigned char> out = read_file("stdout.txt");
-    result.out.assign(out.begin(), out.end());
+    result.status = support::exit_code(run.status);
+    result.out = run.out;
     memcpy(&result.rec, shared, sizeof(RunRecord));
     munmap(shared, sizeof(RunRecord));
     return result;

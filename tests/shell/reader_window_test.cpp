@@ -62,11 +62,7 @@ protected:
             GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
         dir_ = new TempDir;
         write_small_issue();
-        // simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
-        std::vector<unsigned char> setup;
-        for (int v : {1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32})
-            put32(setup, (uint32_t)v);
-        write_file("setup.cfg", setup.data(), setup.size());
+        write_setup({1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32});
         write_keydefs({1, 28, 0, 72, 81, 80, 73});  // quit: Escape (scan code 1)
         // Two X servers starting at once may pick the same display number and
         // one of them fails: start again on a fresh server.

@@ -221,6 +221,16 @@ inline void write_keydefs(const std::vector<int>& codes)
     write_file("keydefs.cfg", out.data(), out.size());
 }
 
+// setup.cfg from its fields in file order:
+// simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
+inline void write_setup(const std::vector<int>& fields)
+{
+    std::vector<unsigned char> out;
+    for (int v : fields)
+        put32(out, (uint32_t)v);
+    write_file("setup.cfg", out.data(), out.size());
+}
+
 // Colours of the small issue's pictures, distinct so a frame shows which
 // picture it came from.
 enum : uint32_t {

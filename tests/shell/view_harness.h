@@ -15,6 +15,7 @@
 #include "gfx/picture_fixtures.h"
 #include "shell/small_issue.h"
 #include "../support/child.h"
+#include "../support/fatal.h"
 #include "ui/begcover.h"
 #include "ui/endcover.h"
 
@@ -297,13 +298,10 @@ using support::child_stdout;
 // "unit : message " of a printed fatal text.
 inline std::string fatal_of(const std::string& printed)
 {
-    size_t at = printed.find("ERROR: at ");
-    if (at == std::string::npos)
-        return "no fatal stop [" + printed + "]";
-    std::string rest = printed.substr(at + 10);
-    size_t space = rest.find(' ');
-    size_t colon = rest.find(" : ");
-    return rest.substr(0, space) + rest.substr(colon);
+    support::FatalView view;
+    view.unit = true;
+    view.anywhere = true;
+    return support::fatal_part(printed, view);
 }
 
 }  // namespace view_harness

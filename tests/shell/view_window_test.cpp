@@ -52,11 +52,7 @@ protected:
             other += std::string(kOtherLength, 'o') + "\n";
         write_text("other.art", other);
         write_text("msx.txt", "1\nDATA/msx/none.xm\n");
-        // simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
-        std::vector<unsigned char> setup;
-        for (int v : {1, 1, 0, 10000, 200, 1, 0, 1, 0, 0, 1, 0, 32})
-            put32(setup, (uint32_t)v);
-        write_file("setup.cfg", setup.data(), setup.size());
+        write_setup({1, 1, 0, 10000, 200, 1, 0, 1, 0, 0, 1, 0, 32});
         // Escape quits, Enter activates, Up/PageDown/Down/PageUp scroll,
         // BackSpace goes back.
         std::vector<int> keys(24, 0);

@@ -40,4 +40,43 @@ std::string trapped_fatal_text(Body body)
     return "";
 }
 
+// Which parts of a printed fatal stop,
+// "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE ", a test compares.
+struct FatalView {
+    bool head = false;            // keep "\a\n PROGRAM: -- ERROR: at "
+    bool unit = false;            // keep the unit's name
+    const char* line = nullptr;   // the line number's stand-in ("#"); nullptr drops it
+    bool lastSpace = true;        // keep the space printed last
+    bool anywhere = false;        // the stop may follow other output
+    const char* from = nullptr;   // the stop must come from this unit
+};
+
+// The parts of printed the view keeps, joined as printed ("UNIT : MESSAGE",
+// "MESSAGE ", ...); a text that is no such stop comes back marked.
+inline std::string fatal_part(const std::string& printed, const FatalView& view)
+{
+    static const std::string kHead = "\a\n PROGRAM: -- ERROR: at ";
+    const std::string notStop = "not a fatal stop: [" + printed + "]";
+    size_t at = view.anywhere ? printed.find(kHead) : (printed.compare(0, kHead.size(), kHead) ? std::string::npos : 0);
+    if (at == std::string::npos)
+        return notStop;
+    std::string rest = printed.substr(at + kHead.size());
+    size_t space = rest.find(' ');
+    size_t colon = rest.find(" : ");
+    if (space == std::string::npos || colon == std::string::npos || space > colon || rest.back() != ' ')
+        return notStop;
+    std::string unit = rest.substr(0, space);
+    if (view.from && unit != view.from)
+        return notStop;
+    std::string message = rest.substr(colon + 3, rest.size() - colon - 4);
+    std::string out = view.head ? kHead : "";
+    if (view.unit)
+        out += unit + " ";
+    if (view.line)
+        out += std::string(view.line) + " ";
+    if (!out.empty())
+        out += ": ";
+    return out + message + (view.lastSpace ? " " : "");
+}
+
 }  // namespace support

@@ -2,6 +2,7 @@
 
 #include "platform/sdl.h"
 #include "../support/child.h"
+#include "../support/fatal.h"
 #include "../support/files.h"
 
 #include <gtest/gtest.h>
@@ -148,13 +149,8 @@ std::string fatal_message(const char* unit, const char* message)
 
 std::string fatal_unit_and_message(const std::string& printed)
 {
-    const std::string head = "\a\n PROGRAM: -- ERROR: at ";
-    if (printed.compare(0, head.size(), head) != 0 || printed.empty() || printed.back() != ' ')
-        return "not a fatal stop: [" + printed + "]";
-    std::string rest = printed.substr(head.size(), printed.size() - head.size() - 1);
-    size_t space = rest.find(' ');
-    size_t colon = rest.find(" : ");
-    if (space == std::string::npos || colon == std::string::npos)
-        return "not a fatal stop: [" + printed + "]";
-    return rest.substr(0, space) + rest.substr(colon);
+    support::FatalView view;
+    view.unit = true;
+    view.lastSpace = false;
+    return support::fatal_part(printed, view);
 }
