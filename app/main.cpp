@@ -104,7 +104,9 @@ static void handle_key(const SDL_Event* event)
 
 static void handle_button(const SDL_MouseButtonEvent& button, bool down)
 {
-    int bit = button.button == SDL_BUTTON_LEFT ? 1 : button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+    int bit = button.button == SDL_BUTTON_LEFT    ? MOUSE_BUTTON_LEFT
+              : button.button == SDL_BUTTON_RIGHT ? MOUSE_BUTTON_RIGHT
+                                                  : 0;
     if (down)
         mouseState->button_bits |= bit;
     else

@@ -35,8 +35,10 @@ void setup_save();
 struct MouseState {
     int x;
     int y;
-    int button_bits;     // bit 0 left, bit 1 right
+    int button_bits;     // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT while held
 };
+
+enum { MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2 };
 
 enum { PIXEL_FORMAT_32 = 0, PIXEL_FORMAT_RGB555 = 1, PIXEL_FORMAT_RGB565 = 2 };
 

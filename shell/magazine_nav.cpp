@@ -42,8 +42,6 @@ enum {
     SLOT_PLAYLIST = 23
 };
 
-enum { BUTTON_LEFT = 1, BUTTON_RIGHT = 2 };
-
 // ---- The article stack -----------------------------------------------------------
 
 void stack_push()
@@ -176,7 +174,7 @@ struct Activation {
 
 static int activated(Activation* a)
 {
-    if (mouseState->button_bits & BUTTON_LEFT)
+    if (mouseState->button_bits & MOUSE_BUTTON_LEFT)
         return 1;
     if (!a->keyAsked) {
         a->keyAsked = 1;
@@ -209,10 +207,10 @@ static int action_is(const char* prefix)
 static void step_back()
 {
     Magazine& m = magazine;
-    if (((mouseState->button_bits & BUTTON_RIGHT) || keydefs_take(SLOT_BACK)) &&
+    if (((mouseState->button_bits & MOUSE_BUTTON_RIGHT) || keydefs_take(SLOT_BACK)) &&
         m.stack_depth != 0) {
         clear_current_action();
-        clear_button(BUTTON_RIGHT);
+        clear_button(MOUSE_BUTTON_RIGHT);
         go_back();
     }
 }
@@ -222,10 +220,10 @@ static void step_help()
     Magazine& m = magazine;
     int asked = keydefs_take(SLOT_HELP) ||
                 (panel_hovered_action(m.current_panel) == 2 &&
-                 (mouseState->button_bits & BUTTON_LEFT));
+                 (mouseState->button_bits & MOUSE_BUTTON_LEFT));
     if (asked && strcmp(m.article_name, kHelpArticle) != 0) {
         clear_current_action();
-        clear_button(BUTTON_LEFT);
+        clear_button(MOUSE_BUTTON_LEFT);
         open_article(kHelpArticle);
     }
 }
@@ -239,7 +237,7 @@ static void step_article_link(Activation* activation)
     // A link to the article shown keeps the click for as long as it is held.
     if (strcmp(name, m.article_name) == 0)
         return;
-    clear_button(BUTTON_LEFT);
+    clear_button(MOUSE_BUTTON_LEFT);
     open_article(name);
     clear_current_action();
 }
@@ -307,7 +305,7 @@ static void step_panel_buttons()
 {
     Magazine& m = magazine;
     int code = panel_hovered_action(m.current_panel);
-    if (!(mouseState->button_bits & BUTTON_LEFT))
+    if (!(mouseState->button_bits & MOUSE_BUTTON_LEFT))
         return;
     switch (code) {
     case 1: keydefs_request_quit(); break;
@@ -321,7 +319,7 @@ static void step_panel_buttons()
     case 14: msx_play("+PLIST"); break;
     default: return;
     }
-    clear_button(BUTTON_LEFT);
+    clear_button(MOUSE_BUTTON_LEFT);
 }
 
 static void step_music_and_export_keys()
@@ -358,7 +356,7 @@ static void panel_link(const char* argument)
     int number;
     if (!config_scan_numbers(argument, &number, 1))
         FATAL("Invalid pVal value !");
-    clear_button(BUTTON_LEFT);
+    clear_button(MOUSE_BUTTON_LEFT);
     if (m.panel_count < 1)
         return;
     int index = number % m.panel_count;
@@ -376,10 +374,10 @@ static void step_other_links(Activation* activation)
         panel_link(action_argument());
     } else if (action_is("MSX:")) {
         msx_play(action_argument());
-        clear_button(BUTTON_LEFT);
+        clear_button(MOUSE_BUTTON_LEFT);
     } else if (action_is("EXE:")) {
         shell_open(action_argument());
-        clear_button(BUTTON_LEFT);
+        clear_button(MOUSE_BUTTON_LEFT);
     }
 }
 

@@ -47,7 +47,7 @@ void check_pointer_activity()
     Magazine& m = magazine;
     Uint32 now = sdl().SDL_GetTicks();
     bool active = mouseState->x != m.last_mouse_x || mouseState->y != m.last_mouse_y ||
-                  (mouseState->button_bits & 3);
+                  (mouseState->button_bits & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT));
     if (active) {
         m.last_mouse_x = mouseState->x;
         m.last_mouse_y = mouseState->y;
@@ -348,11 +348,11 @@ void choose_view_command()
     static const int kButtonCommands[][2] = {
         {5, VIEW_LINE_UP}, {6, VIEW_LINE_DOWN}, {7, VIEW_PAGE_UP}, {8, VIEW_PAGE_DOWN}};
     int code = panel_hovered_action(m.current_panel);
-    if (mouseState->button_bits & 1) {
+    if (mouseState->button_bits & MOUSE_BUTTON_LEFT) {
         for (const auto& b : kButtonCommands) {
             if (code == b[0]) {
                 command = b[1];
-                mouseState->button_bits &= ~1;
+                mouseState->button_bits &= ~MOUSE_BUTTON_LEFT;
             }
         }
     }
