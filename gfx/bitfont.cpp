@@ -29,7 +29,7 @@ static uint8_t reverse_bits(uint8_t b)
 void bitfont_load(BitFont* font, const char* name)
 {
     char path[sizeof(ResourceLock::path)];
-    snprintf(path, sizeof path, "%s", resource_lock(name)->path);
+    copy_limited(path, resource_lock(name)->path, sizeof path);
     FILE* file = fopen(path, "rb");
     if (!file)
         FATAL("Cannot open *.FNT file !");

@@ -10,7 +10,7 @@ void pix_load(const char* name, Pix* pix)
     log_message("PIX: %s", name);
     // Our own copy: the unlock may release the lock record.
     char path[sizeof(ResourceLock::path)];
-    snprintf(path, sizeof path, "%s", resource_lock(name)->path);
+    copy_limited(path, resource_lock(name)->path, sizeof path);
     pix_load_file(path, pix);
     resource_unlock(path);
 }

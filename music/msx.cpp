@@ -224,7 +224,7 @@ void msx_play(const char* name)
     log_message("Normal mode");
     if (compare_nocase(name, msxPlayer.current_name) == 0)
         return;
-    snprintf(msxPlayer.current_name, sizeof msxPlayer.current_name, "%s", name);
+    copy_limited(msxPlayer.current_name, name, sizeof msxPlayer.current_name);
     backEnd->play(name);
 }
 

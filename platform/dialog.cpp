@@ -176,7 +176,7 @@ static DialogWindow* item_of(HWND dialog, int id)
 
 static void set_edit_text(DialogWindow* item, const char* text)
 {
-    snprintf(item->text, sizeof item->text, "%s", text);
+    copy_limited(item->text, text, sizeof item->text);
     item->length = (int)strlen(item->text);
     item->caret = item->length;
 }
@@ -783,7 +783,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, char* text, int size)
         return 0;
     const char* source = !item ? "" : item_kind(item) == DLG_NUMBER_EDIT ? item->text
                                                                          : item->control->text;
-    snprintf(text, (size_t)size, "%s", source ? source : "");
+    copy_limited(text, source ? source : "", (size_t)size);
     return (UINT)strlen(text);
 }
 

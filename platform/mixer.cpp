@@ -72,7 +72,7 @@ int open_device(int rate, int channels)
     while (wanted.samples * 43 < rate)   // about 23 ms a buffer at any rate
         wanted.samples *= 2;
     wanted.callback = audio_callback;
-    // No obtained spec: SDL converts, so the module plays at exactly this rate.
+    // No obtained format: SDL converts, so the module plays at exactly this rate.
     if (api.SDL_OpenAudio(&wanted, nullptr) < 0) {
         api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;

@@ -10,7 +10,7 @@ static const char kUnit[] = "ttfengine";
 
 static const int kTargetWidth = 640;
 static const int kTargetHeight = 480;
-static const int kSpecBuffer = 2048;
+static const int kFaceBuffer = 2048;
 static const char kMaskMarker[] = ":MSK:";
 static const int kMaskMarkerLength = 5;
 
@@ -115,14 +115,14 @@ static TtfFont* find_face(TtfEngine* engine, const char* name)
     return nullptr;
 }
 
-GlyphSet* glyphs_preload(TtfEngine* engine, const char* spec, int width, int height, int bold,
+GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int height, int bold,
                          int italic, int underline)
 {
-    if (engine->font_count == 0 || !spec)
+    if (engine->font_count == 0 || !face)
         return nullptr;
-    // Longer specifications are cut, never copied past the buffer.
-    char name[kSpecBuffer] = {};
-    snprintf(name, sizeof name, "%s", spec);
+    // Longer face names are cut, never copied past the buffer.
+    char name[kFaceBuffer] = {};
+    copy_limited(name, face, sizeof name);
     unsigned mask = 0;
     int masked = split_mask(name, &mask);
     TtfFont* font = find_face(engine, name);

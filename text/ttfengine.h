@@ -22,10 +22,10 @@ void ttf_engine_init(TtfEngine* engine);
 void ttf_engine_done(TtfEngine* engine);
 // Opens the face with that resource name and appends it; every failure is fatal.
 void font_pool_add(TtfEngine* engine, const char* name);
-// spec: a pool face name, optionally followed by ":MSK:" and a hexadecimal
+// face: a pool face name, optionally followed by ":MSK:" and a hexadecimal
 // grey mask. Sizes are in points. Null for an empty pool or an unknown face.
 // The caller owns the set (glyph_set_free).
-GlyphSet* glyphs_preload(TtfEngine* engine, const char* spec, int width, int height,
+GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int height,
                          int bold, int italic, int underline);
 void glyph_set_free(GlyphSet* set);   // null is ignored
 

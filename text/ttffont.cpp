@@ -98,7 +98,7 @@ static void set_default_palette(TtfFont* font)
 static void unlock_copy(const char* path)
 {
     char copy[sizeof(((ResourceLock*)nullptr)->path)];
-    snprintf(copy, sizeof copy, "%s", path);
+    copy_limited(copy, path, sizeof copy);
     resource_unlock(copy);
 }
 
@@ -144,7 +144,7 @@ static void read_remap_table(TtfFont* font)
 void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
 {
     font->engine = engine;
-    snprintf(font->name, sizeof font->name, "%s", name);
+    copy_limited(font->name, name, sizeof font->name);
     open_face(font);
     read_properties(font);
     create_glyph_and_instance(font);

@@ -1,5 +1,6 @@
 #include "tools/magtool/art_env.h"
 
+#include "app/misc.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
@@ -16,7 +17,7 @@ static int resource_exists(const char* name)
 {
     ResourceLock* lock = resource_lock(name);
     char path[sizeof lock->path];
-    snprintf(path, sizeof path, "%s", lock->path);
+    copy_limited(path, lock->path, sizeof path);
     FILE* f = fopen(path, "rb");
     if (f)
         fclose(f);
