@@ -32,13 +32,10 @@ using support::throwing_trap;
 // The message part of a fatal text: "... at UNIT LINE : MESSAGE ".
 inline std::string fatal_message(const std::string& text)
 {
-    size_t colon = text.find(" : ");
-    if (colon == std::string::npos)
-        return text;
-    std::string m = text.substr(colon + 3);
-    if (!m.empty() && m.back() == ' ')
-        m.pop_back();
-    return m;
+    support::FatalView view;
+    view.lastSpace = false;
+    view.anywhere = true;
+    return support::fatal_part(text, view);
 }
 
 inline std::string fatal_unit(const std::string& text)
