@@ -9,6 +9,7 @@
 #include "gfx/gfx.h"
 #include "../support/fatal.h"
 #include "../support/files.h"
+#include "../support/pictures.h"
 #include "../support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,10 @@ using support::throwing_trap;
 // The message part of a fatal text: "... at UNIT LINE : MESSAGE ".
 inline std::string fatal_message(const std::string& text)
 {
-    size_t colon = text.find(" : ");
-    if (colon == std::string::npos)
-        return text;
-    std::string m = text.substr(colon + 3);
-    if (!m.empty() && m.back() == ' ')
-        m.pop_back();
-    return m;
+    support::FatalView view;
+    view.lastSpace = false;
+    view.anywhere = true;
+    return support::fatal_part(text, view);
 }
 
 inline std::string fatal_unit(const std::string& text)
@@ -62,25 +60,7 @@ inline std::string read_file(const std::string& path)
 // A w x h PNG of one colour.
 inline void write_png(const std::string& path, int w, int h, uint32_t colour)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row((size_t)w * 3);
-    for (int x = 0; x < w; x++) {
-        row[3 * x] = (png_byte)(colour >> 16);
-        row[3 * x + 1] = (png_byte)(colour >> 8);
-        row[3 * x + 2] = (png_byte)colour;
-    }
-    for (int y = 0; y < h; y++)
-        png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+    ASSERT_TRUE(support::write_png_rgb(path, w, h, std::vector<uint32_t>((size_t)w * h, colour))) << path;
 }
 
 // Runs in a fresh temporary directory (the working directory, as the archive

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fsys/mx_fsys.h"
+#include "../support/archive.h"
 #include "../support/child.h"
 #include "../support/fatal.h"
 #include "../support/files.h"
@@ -26,21 +27,14 @@ namespace archive_test {
 
 inline std::string le32(int value)
 {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; i++)
-        s[i] = (char)((unsigned)value >> (8 * i));
-    return s;
+    return support::archive_le32(value);
 }
 
 // One 270-byte header as the archive stores it.
 inline std::string header(const std::string& name, int storedSize, int fileSize, int compressed,
                           int magic = 1638)
 {
-    std::string h = le32(magic);
-    std::string field(257, '\0');
-    memcpy(&field[0], name.data(), name.size() < 257 ? name.size() : 257);
-    h += field + le32(storedSize) + le32(fileSize) + std::string(1, (char)compressed);
-    return h;
+    return support::archive_header(name, storedSize, fileSize, compressed, magic);
 }
 
 inline std::string huff(const std::string& data)

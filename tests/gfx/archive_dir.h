@@ -3,7 +3,9 @@
 #pragma once
 
 #include "app/misc.h"
+#include "../support/archive.h"
 #include "../support/fatal.h"
+#include "../support/temp_dir.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/picture_fixtures.h"
 
@@ -25,45 +27,21 @@ template <typename Body> std::string fatal_text(Body body)
     return support::trapped_fatal_text(body);
 }
 
-class ArchiveDir {
+class ArchiveDir : public support::TempDir {
 public:
     // entries: archived DATA/... names and their stored contents.
     explicit ArchiveDir(const std::vector<std::pair<std::string, Bytes>>& entries = {})
+        : support::TempDir("gfx_archive")
     {
-        char name[] = "/tmp/gfx_archive_XXXXXX";
-        path_ = mkdtemp(name);
-        char cwd[4096];
-        previous_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        Bytes archive;
-        for (const auto& e : entries) {
-            Bytes header(270, 0);
-            header[0] = 1638 & 0xFF;
-            header[1] = 1638 >> 8;
-            memcpy(header.data() + 4, e.first.c_str(), e.first.size());
-            for (int i = 0; i < 4; i++) {
-                header[261 + i] = (uint8_t)(e.second.size() >> (8 * i));
-                header[265 + i] = (uint8_t)(e.second.size() >> (8 * i));
-            }
-            archive.insert(archive.end(), header.begin(), header.end());
-            archive.insert(archive.end(), e.second.begin(), e.second.end());
-        }
-        write_file(path_ + "/data.rs", archive);
-        if (chdir(path_.c_str()) != 0)
-            abort();
+        std::string archive;
+        for (const auto& e : entries)
+            archive += support::archive_stored(e.first, e.second);
+        write_file(path() + "/data.rs", Bytes(archive.begin(), archive.end()));
     }
-    ~ArchiveDir()
-    {
-        resource_close();
-        if (chdir(previous_.c_str()) != 0)
-            abort();
-        system(("rm -rf '" + path_ + "'").c_str());
-    }
+    // The archive closes before the directory goes.
+    ~ArchiveDir() { resource_close(); }
     // A plain file in the working directory.
-    void put(const std::string& name, const Bytes& data) const { write_file(path_ + "/" + name, data); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_, previous_;
+    void put(const std::string& name, const Bytes& data) const { write_file(path() + "/" + name, data); }
 };
 
 } // namespace fixtures

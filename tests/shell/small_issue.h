@@ -3,7 +3,9 @@
 // beside an empty data.rs).
 #pragma once
 
+#include "../support/archive.h"
 #include "../support/files.h"
+#include "../support/pictures.h"
 #include "../support/temp_dir.h"
 
 #include <png.h>
@@ -56,43 +58,16 @@ struct ArchiveEntry {
 
 inline void write_archive(const std::vector<ArchiveEntry>& entries)
 {
-    std::vector<unsigned char> out;
-    for (const auto& e : entries) {
-        put32(out, 1638);
-        char name[257] = {0};
-        strncpy(name, e.name.c_str(), 256);
-        out.insert(out.end(), name, name + 257);
-        put32(out, (uint32_t)e.data.size());
-        put32(out, (uint32_t)e.data.size());
-        out.push_back(0);
-        out.insert(out.end(), e.data.begin(), e.data.end());
-    }
+    std::string out;
+    for (const auto& e : entries)
+        out += support::archive_stored(e.name, e.data);
     write_file("data.rs", out.data(), out.size());
 }
 
 // An RGB PNG of 0x00RRGGBB pixels.
 inline void write_png(const std::string& name, int w, int h, const std::vector<uint32_t>& pixels)
 {
-    FILE* f = fopen(name.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(w * 3);
-    for (int y = 0; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            uint32_t p = pixels[(size_t)y * w + x];
-            row[x * 3] = (unsigned char)(p >> 16);
-            row[x * 3 + 1] = (unsigned char)(p >> 8);
-            row[x * 3 + 2] = (unsigned char)p;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+    support::write_png_rgb(name, w, h, pixels);
 }
 
 inline void write_png_fill(const std::string& name, int w, int h, uint32_t colour)
@@ -134,58 +109,7 @@ inline void write_jpeg_fill(const std::string& name, int w, int h, uint32_t colo
 // table would grow past 9 bits, so every pixel is a literal.
 inline void write_gif8(const std::string& name, int w, int h, const std::vector<uint8_t>& index)
 {
-    std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
-    auto put16 = [&](int v) {
-        out.push_back((unsigned char)v);
-        out.push_back((unsigned char)(v >> 8));
-    };
-    put16(w);
-    put16(h);
-    out.push_back(0xF7);  // global colour table of 256 entries
-    out.push_back(0);
-    out.push_back(0);
-    for (int i = 0; i < 256; i++)
-        for (int c = 0; c < 3; c++)
-            out.push_back((unsigned char)i);
-    out.push_back(0x2C);
-    put16(0);
-    put16(0);
-    put16(w);
-    put16(h);
-    out.push_back(0);
-    out.push_back(8);  // minimum code size
-    std::vector<unsigned char> codes;
-    uint32_t bits = 0;
-    int count = 0;
-    auto emit = [&](int code) {
-        bits |= (uint32_t)code << count;
-        count += 9;
-        while (count >= 8) {
-            codes.push_back((unsigned char)bits);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    int sinceClear = 0;
-    emit(256);
-    for (uint8_t v : index) {
-        if (sinceClear == 250) {
-            emit(256);
-            sinceClear = 0;
-        }
-        emit(v);
-        sinceClear++;
-    }
-    emit(257);
-    if (count > 0)
-        codes.push_back((unsigned char)bits);
-    for (size_t i = 0; i < codes.size(); i += 255) {
-        size_t n = codes.size() - i < 255 ? codes.size() - i : 255;
-        out.push_back((unsigned char)n);
-        out.insert(out.end(), codes.begin() + i, codes.begin() + i + n);
-    }
-    out.push_back(0);
-    out.push_back(0x3B);
+    std::vector<uint8_t> out = support::literal_gif(w, h, index);
     write_file(name, out.data(), out.size());
 }
 
