@@ -46,12 +46,6 @@ static const char kSearchList[] = "DATA/configs/search.lst";
 
 // ---- Opening the issue -----------------------------------------------------------
 
-static int is_file(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 static int is_folder(const std::string& path)
 {
     struct stat st;
@@ -75,7 +69,7 @@ static void collect_files(const std::string& dir, const std::string& prefix,
         std::string path = dir + "/" + child;
         if (is_folder(path))
             collect_files(path, prefix + child + "/", names);
-        else if (is_file(path))
+        else if (lint_is_file(path))
             names->push_back(prefix + child);
     }
 }
@@ -124,7 +118,7 @@ static int open_issue(OpenedIssue* opened)
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd))
         return 0;
-    if (is_file("data.rs")) {
+    if (lint_is_file("data.rs")) {
         opened->archive = std::string(cwd) + "/data.rs";
     } else if (is_folder("DATA")) {
         char pattern[] = "/tmp/magtool-lint-XXXXXX";
@@ -155,7 +149,7 @@ static int open_issue(OpenedIssue* opened)
 
 static void check_setup()
 {
-    std::string file = is_file("setup.cfg") ? "setup.cfg" : "DATA/configs/setup.cfg";
+    std::string file = lint_is_file("setup.cfg") ? "setup.cfg" : "DATA/configs/setup.cfg";
     LintOutcome load = lint_run([] {
         setup_defaults(&engineSetup);
         setup_load();

@@ -37,6 +37,8 @@ int lint_file_count();   // files with at least one problem
 // 1 when the resource name resolves to something the reader can open
 // (an archive entry, or the plain file of its last component).
 int lint_resource_exists(const std::string& name);
+// 1 when the path names a regular file (a plain file beside the archive).
+int lint_is_file(const std::string& path);
 // The whole file of a resource name; 0 when it cannot be read.
 int lint_read_resource(const std::string& name, std::string* bytes);
 // The file's lines as config_read_name cuts them (name lines).

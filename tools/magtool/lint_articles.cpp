@@ -170,12 +170,6 @@ static std::string link_argument(const std::string& target)
     return action;
 }
 
-static int is_plain_file(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 static void check_link(LintIssue* issue, const std::string& article, const std::string& source,
                        const std::string& target)
 {
@@ -201,7 +195,7 @@ static void check_link(LintIssue* issue, const std::string& article, const std::
     } else if (kind == "MSX:") {
         lint_check_tune(argument, article, line);
     } else if (kind == "EXE:") {
-        if (!is_plain_file(argument))
+        if (!lint_is_file(argument))
             lint_problem(article, line, "EXE: link to a document that is not beside data.rs: " + argument);
     } else {
         lint_problem(article, line, "link target without an action (ART:, PAN:, MSX: or EXE:): " + target);

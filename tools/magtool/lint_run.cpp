@@ -250,3 +250,9 @@ int lint_line_of(const std::string& text, const std::string& needle)
         line += text[i] == '\n';
     return line;
 }
+
+int lint_is_file(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
