@@ -1,6 +1,7 @@
 // The archive directory reader and extraction on arbitrary data.rs bytes:
 // every name the directory holds is locked, read back and unlocked.
 #include "app/misc.h"
+#include "fuzz/fuzz_scratch.h"
 #include "fsys/mx_fsys.h"
 
 #include <cstdint>
@@ -29,9 +30,7 @@ static void lock_entry(const ResourceEntry* entry, void*)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/archive_fuzz_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
+    fuzz_scratch::enter("archive_fuzz");
     fatal_set_trap(throw_stop);
     return 0;
 }

@@ -2,6 +2,7 @@
 // over the defaults and validated) and keydefs.cfg (24 scan codes).
 #include "app/main.h"
 #include "app/misc.h"
+#include "fuzz/fuzz_scratch.h"
 #include "fsys/mx_fsys.h"
 #include "shell/magazine.h"
 
@@ -17,29 +18,18 @@ static void throw_stop(const char*)
     throw FuzzStop{};
 }
 
-static void write_bytes(const char* name, const uint8_t* data, size_t size)
-{
-    FILE* f = fopen(name, "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/config_fuzz_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
-    write_bytes("data.rs", nullptr, 0);
+    fuzz_scratch::enter("config_fuzz");
+    fuzz_scratch::write_file("data.rs", nullptr, 0);
     fatal_set_trap(throw_stop);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    write_bytes("setup.cfg", data, size);
-    write_bytes("keydefs.cfg", data, size);
+    fuzz_scratch::write_file("setup.cfg", data, size);
+    fuzz_scratch::write_file("keydefs.cfg", data, size);
     setup_defaults(&engineSetup);
     try {
         setup_load();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -22,12 +23,24 @@ inline void trap(const char*)
     throw FatalStop();
 }
 
-inline std::string write_input(const uint8_t* data, size_t size, const char* suffix)
+inline std::string& input_path()
 {
     static std::string path;
+    return path;
+}
+
+inline void remove_input()
+{
+    unlink(input_path().c_str());
+}
+
+inline std::string write_input(const uint8_t* data, size_t size, const char* suffix)
+{
+    std::string& path = input_path();
     if (path.empty()) {
         path = "/tmp/orvane_fuzz_" + std::to_string(getpid()) + suffix;
         fatal_set_trap(trap);
+        atexit(remove_input);
     }
     FILE* f = fopen(path.c_str(), "wb");
     if (f) {

@@ -2,6 +2,7 @@
 // message; selecting and stepping through a loaded list stays in bounds.
 #include "app/main.h"
 #include "app/misc.h"
+#include "fuzz/fuzz_scratch.h"
 #include "fsys/mx_fsys.h"
 #include "music/msx.h"
 
@@ -23,21 +24,10 @@ static void throw_fatal(const char* text)
     throw std::runtime_error(text);
 }
 
-static char scratch[] = "/tmp/orvane_msx_fuzz_XXXXXX";
-
-static void remove_scratch()
-{
-    unlink("msx.txt");
-    unlink("data.rs");
-    rmdir(scratch);
-}
-
 // Runs in a scratch directory: pass the corpus as an absolute path.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!mkdtemp(scratch) || chdir(scratch) != 0)
-        abort();
-    atexit(remove_scratch);
+    fuzz_scratch::enter("msx_list_fuzz");
     FILE* archive = fopen("data.rs", "wb");   // empty: msx.txt is the plain file
     if (!archive)
         abort();

@@ -7,6 +7,7 @@
 // resolves names in the working directory): give it absolute corpus paths,
 //   parse_fuzz -dict=$PWD/fuzz/parse_fuzz.dict $PWD/fuzz/parse_corpus
 #include "app/misc.h"
+#include "fuzz/fuzz_scratch.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
@@ -27,15 +28,6 @@ struct Stop {};
 void trap(const char*)
 {
     throw Stop{};
-}
-
-void write_bytes(const char* path, const void* data, size_t size)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
 }
 
 // A 3 x 2 picture the fuzzer can name as a.png (and A.PNG, DATA/x/a.png ...).
@@ -62,14 +54,12 @@ Pix view;
 
 void setup()
 {
-    char pattern[] = "/tmp/parsefuzzXXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0)
-        abort();
-    write_bytes("data.rs", "", 0);
+    fuzz_scratch::enter("parse_fuzz");
+    fuzz_scratch::write_file("data.rs", "", 0);
     unsigned char glyphs[4096];
     for (int i = 0; i < 4096; i++)
         glyphs[i] = (unsigned char)(i * 37);
-    write_bytes("fixed.fnt", glyphs, sizeof glyphs);
+    fuzz_scratch::write_file("fixed.fnt", glyphs, sizeof glyphs);
     write_picture();
     font = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(nullptr, font);
@@ -107,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = (setup(), true);
     (void)ready;
-    write_bytes("f.art", data, size);
+    fuzz_scratch::write_file("f.art", data, size);
     try {
         art_load(art, "DATA/arts/f.art");
         exercise_view();

@@ -3,6 +3,7 @@
 // Bits 0-4 pick the size (1-32 points), bit 5 bold, bit 6 italic. Every input
 // either gives a set whose planes hold every glyph, or stops with a message.
 #include "app/misc.h"
+#include "fuzz/fuzz_scratch.h"
 #include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"
 
@@ -17,24 +18,10 @@ static void throw_fatal(const char* text)
     throw std::runtime_error(text);
 }
 
-static char scratch[] = "/tmp/orvane_ttf_fuzz_XXXXXX";
-
-static void remove_scratch()
-{
-    unlink("face.ttf");
-    unlink("face.ttt");
-    unlink("sans.ttf");
-    unlink("sans.ttt");
-    unlink("data.rs");
-    rmdir(scratch);
-}
-
 // Runs in a scratch directory: pass the corpus as an absolute path.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!mkdtemp(scratch) || chdir(scratch) != 0)
-        abort();
-    atexit(remove_scratch);
+    fuzz_scratch::enter("ttf_fuzz");
     FILE* archive = fopen("data.rs", "wb");   // empty: the faces are plain files
     if (!archive)
         abort();
