@@ -111,13 +111,11 @@ TEST_F(DesktopWindow, AnIssueNamedOnTheCommandLineOpensFromAnotherFolder)
     std::string issue = dir_->path();
     for (const std::string& argument : {issue, issue + "/data.rs"}) {
         SCOPED_TRACE(argument);
-        char pattern[] = "/tmp/orvane_elsewhere_XXXXXX";
-        std::string elsewhere = mkdtemp(pattern);
-        launch("--skip-cover '" + argument + "'", "", elsewhere);
+        TempDir elsewhere("orvane_elsewhere", TempDir::Cwd::Stay);
+        launch("--skip-cover '" + argument + "'", "", elsewhere.path());
         expect_magazine();
         stop_reader();
-        EXPECT_EQ(run("ls -A '" + elsewhere + "'"), "") << "nothing written where it started";
-        run("rm -rf '" + elsewhere + "'");
+        EXPECT_EQ(run("ls -A '" + elsewhere.path() + "'"), "") << "nothing written where it started";
     }
 }
 
