@@ -71,7 +71,7 @@ TEST_F(DesktopWindow, TheSearchBoxTypesOnceAPressAndItsQuitKeyClosesIt)
     expect_magazine();
     key("F3");
     ASSERT_EQ(wait_for([&] { return (int)search_box_open(); }, 1), 1);
-    x("xdotool type --delay 60 abcd");
+    x("xdotool type abba");   // 12 ms apart: quicker than a frame
     EXPECT_EQ(wait_for([&] { return query_cells(); }, 4), 4);
     key("BackSpace", 600, 470, 50);
     EXPECT_EQ(wait_for([&] { return query_cells(); }, 3), 3) << "a short Backspace deletes one";
