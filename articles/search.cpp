@@ -6,12 +6,14 @@
 #include "articles/art.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static const char kUnit[] = "search";
@@ -221,13 +223,19 @@ static void run_search(char* resultName, int* searchActive)
     keydefs_capture_off();
     snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
     s.resultCounter++;
-    ResourceLock* lock = resource_lock(resultName);
-    FILE* file = fopen(lock->path, "wb");
+    // The page is made in memory and written whole among the reader's own
+    // files, so a link planted at its name is replaced, not followed.
+    char* page = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&page, &size);
     if (!file)
         FATAL("Internal error !");
     write_result_page(file, s.query);
     fclose(file);
-    resource_unlock(lock->path);
+    int written = ownfile_write(resultName, page, size);
+    free(page);
+    if (!written)
+        FATAL("Internal error !");
 }
 
 // ---- Typing --------------------------------------------------------------------

@@ -270,6 +270,21 @@ TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
     EXPECT_STREQ(resultName, "DATA/search/search_0.art");
 }
 
+// A link planted at the result page's name is replaced by the page; what it
+// pointed at stays as it was.
+TEST_F(SearchIssue, ResultPageReplacesAPlantedLink)
+{
+    mkdir("elsewhere", 0755);
+    write_text("elsewhere/victim.txt", "victim");
+    ASSERT_EQ(symlink("elsewhere/victim.txt", "search_0.art"), 0);
+    init();
+    std::string page = search_for("music");
+    EXPECT_NE(page.find("You searched for: \n<#COLOR:FF00#>music"), std::string::npos) << page;
+    struct stat info;
+    EXPECT_TRUE(lstat("search_0.art", &info) == 0 && S_ISREG(info.st_mode));
+    EXPECT_EQ(read_text("elsewhere/victim.txt"), "victim");
+}
+
 TEST_F(SearchIssue, QueryTagsAreShownAsTextButScoredAsTyped)
 {
     write_text("third.art", "<#TITLE#>odd <#LINK:EXE:x#> title<#END#>\n");
