@@ -10,6 +10,9 @@
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"
+#include "app/setup_dialog.h"
+#include "platform/dialog.h"
+#include "platform/sdl.h"
 #include "shell/magazine.h"
 
 #include <algorithm>
@@ -25,16 +28,24 @@ static int run_lint(int argc, char** argv);
 
 static const MagtoolCommand kLint = {
     "lint",
-    "[DIR]",
+    "[--issue DIR] [--packed] [--strict]",
     "check a whole issue as the reader would load it",
-    "Checks the issue in DIR (default: the current folder) as the reader loads it:\n"
-    "data.rs when it is there, otherwise the DATA folder as it would be packed.\n"
+    "Checks the issue in DIR (--issue DIR, or DIR alone; default: the current\n"
+    "folder): its DATA folder when it has one (what an author edits), else\n"
+    "data.rs; --packed checks data.rs only. With both there, lint says which it\n"
+    "checks and warns for every file of DATA newer than data.rs.\n"
     "Every configuration file, every panel with its pictures, masks, buttons and\n"
     "chains, the covers, fonts and tunes, and every article reachable from\n"
     "index.art, help.art, search.lst and links; links to missing articles\n"
     "(ART:), panels (PAN:), tunes (MSX:) and documents (EXE:) are reported too.\n"
-    "Prints one line per problem, FILE:LINE: message, then a summary; exits 1\n"
-    "when there is any problem. Temporary files go where the reader puts its own.",
+    "Warnings (FILE:LINE: warning: ...) name what the reader lives with but an\n"
+    "author did not mean: unknown tags, a tag without #> that swallows the next,\n"
+    "a LINK without ENDL, UTF-8 or Windows-1252 text (not in a face with a .TTT\n"
+    "table), byte-order marks, CR-only line ends, text wider than the narrowest\n"
+    "article band (or its column), pictures larger than the screen.\n"
+    "Prints one line per fault, FILE:LINE: message, then a summary; exits 1\n"
+    "when there is any problem, or any warning with --strict. Temporary files\n"
+    "go where the reader puts its own.",
     run_lint,
 };
 static MagtoolRegistrar registrar(kLint);
@@ -112,15 +123,41 @@ struct OpenedIssue {
     std::string tempDir;   // holds a packed DATA tree; removed at the end
 };
 
+static long long modified_time(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return 0;
+    return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// With both forms present, every file of the tree edited after the archive
+// was written is one the archive does not hold yet.
+static void warn_newer_than_archive()
+{
+    std::vector<std::string> names;
+    collect_files("DATA", "DATA/", &names);
+    long long packed = modified_time("data.rs");
+    for (const std::string& name : names) {
+        if (modified_time(name) > packed)
+            lint_warning(name, 0, "newer than data.rs: the archive holds an older copy (pack again)");
+    }
+}
+
 // Opens the archive in the parent once a child has read it without a stop.
-static int open_issue(OpenedIssue* opened)
+static int open_issue(OpenedIssue* opened, int packedOnly)
 {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd))
         return 0;
-    if (lint_is_file("data.rs")) {
+    int haveArchive = lint_is_file("data.rs"), haveTree = is_folder("DATA");
+    if (haveArchive && (packedOnly || !haveTree)) {
         opened->archive = std::string(cwd) + "/data.rs";
-    } else if (is_folder("DATA")) {
+        if (haveTree)
+            printf("checking data.rs (the DATA folder beside it is not read)\n");
+    } else if (haveTree && !packedOnly) {
+        if (haveArchive)
+            printf("checking the DATA folder (data.rs beside it is not read; --packed checks it)\n");
         char pattern[] = "/tmp/magtool-lint-XXXXXX";
         if (!mkdtemp(pattern)) {
             lint_problem("DATA", 0, "cannot make a temporary folder to pack the issue into");
@@ -132,10 +169,15 @@ static int open_issue(OpenedIssue* opened)
             lint_problem("DATA", 0, "cannot pack the folder into " + opened->archive);
             return 0;
         }
+    } else if (packedOnly) {
+        lint_problem("data.rs", 0, "missing: --packed checks data.rs only");
+        return 0;
     } else {
         lint_problem("data.rs", 0, "no data.rs and no DATA folder here: not an issue");
         return 0;
     }
+    if (haveArchive && haveTree)
+        warn_newer_than_archive();
     LintOutcome read = lint_run([&] { resource_open_file(opened->archive.c_str()); });
     if (!read.ok) {
         lint_problem("data.rs", 0, read.stop);
@@ -232,6 +274,47 @@ static void check_plasma()
         lint_problem(name, 0, load.stop);
 }
 
+// The window icon is read by SDL's own BMP reader (any depth it knows, 1-bit
+// included); a missing one leaves the default icon.
+static void check_icon()
+{
+    const char* name = "DATA/panels/icon.bmp";
+    if (!lint_resource_exists(name))
+        return;
+    LintOutcome load = lint_run([&] {
+        ResourceLock* lock = resource_lock(name);
+        SDL_RWops* stream = sdl().SDL_RWFromFile(lock->path, "rb");
+        SDL_Surface* icon = stream ? sdl().SDL_LoadBMP_RW(stream, 1) : nullptr;
+        resource_unlock(lock->path);
+        if (!icon)
+            lint_send(sdl().SDL_GetError());
+        else
+            lint_send("");
+    });
+    if (!load.ok)
+        lint_problem(name, 0, load.stop);
+    else if (!load.results.empty() && !load.results[0].empty())
+        lint_problem(name, 0, "SDL cannot read the icon: " + load.results[0] +
+                                  " (the window keeps the default icon)");
+}
+
+// The launcher shows its picture through the dialog layer's BMP reader: an
+// 8- or 24-bit uncompressed BMP, or none (a plain picture instead).
+static void check_launcher_picture()
+{
+    const char* name = "DATA/panels/launcher.bmp";
+    if (!lint_resource_exists(name))
+        return;
+    LintOutcome load = lint_run([&] {
+        HBITMAP bitmap = LoadBitmapA(&setupDialogResources, "BITMAP_1");
+        if (!bitmap)
+            fatal_error(__LINE__, "setup", "Cannot get Bitmap for bitmap setup !");
+        DeleteObject(bitmap);
+    });
+    if (!load.ok)
+        lint_problem(name, 0, load.stop);
+}
+
 static void check_fixed_files()
 {
     const char* font = "DATA/fonts/fixed.fnt";
@@ -247,7 +330,8 @@ static void check_fixed_files()
     check_picture("DATA/panels/cov2.png", 0, 0, nullptr);
     check_picture("DATA/panels/text.png", 640, 480, "Wrong cover sizes !");
     check_picture("DATA/panels/cursor.png", 0, 0, nullptr);
-    check_picture("DATA/panels/icon.bmp", 0, 0, nullptr);
+    check_icon();
+    check_launcher_picture();
     check_plasma();
 }
 
@@ -260,6 +344,7 @@ static void check_music_list()
         lint_problem(kMsxList, 0, "missing (Cannot open modules list !)");
         return;
     }
+    lint_check_text_file(kMsxList);
     std::vector<std::string> lines = lint_name_lines(kMsxList);
     int count = 0;
     if (lines.empty() || sscanf(lines[0].c_str(), "%i", &count) != 1) {
@@ -288,6 +373,7 @@ static void check_search(LintIssue* issue)
     if (!lint_read_resource(kSearchConfig, &config)) {
         lint_problem(kSearchConfig, 0, "missing (Cannot open search config file !)");
     } else {
+        lint_check_text_file(kSearchConfig);
         int values[4];
         if (sscanf(config.c_str(), "%i %i %i %i", &values[0], &values[1], &values[2], &values[3]) != 4)
             lint_problem(kSearchConfig, 1, "Error while scaning search config file ! (four numbers expected)");
@@ -297,6 +383,7 @@ static void check_search(LintIssue* issue)
         lint_problem(kSearchList, 0, "missing (Cannot open search list !)");
         return;
     }
+    lint_check_text_file(kSearchList);
     std::vector<std::string> names = lint_name_lines(kSearchList);
     for (size_t i = 0; i < names.size(); i++) {
         if (!lint_resource_exists(names[i]))
@@ -320,19 +407,33 @@ static void remove_temp(const std::string& dir)
 
 static int run_lint(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
-        return magtool_usage_error(kLint);
-    const char* dir = argc == 2 ? argv[1] : ".";
+    const char* dir = nullptr;
+    int packedOnly = 0, strict = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--issue") && i + 1 < argc && !dir)
+            dir = argv[++i];
+        else if (!strcmp(argv[i], "--packed"))
+            packedOnly = 1;
+        else if (!strcmp(argv[i], "--strict"))
+            strict = 1;
+        else if (argv[i][0] != '-' && !dir)
+            dir = argv[i];
+        else
+            return magtool_usage_error(kLint);
+    }
+    if (!dir)
+        dir = ".";
     if (chdir(dir) != 0) {
         fprintf(stderr, "magtool lint: %s: cannot enter the folder\n", dir);
         return 1;
     }
     OpenedIssue opened;
     LintIssue issue{};
-    if (open_issue(&opened)) {
+    if (open_issue(&opened, packedOnly)) {
         check_setup();
         check_keydefs();
         check_fixed_files();
+        lint_check_text_file("DATA/configs/fonts.txt");
         lint_check_fonts(&issue);
         lint_check_panels(&issue);
         check_music_list();
@@ -343,12 +444,22 @@ static int run_lint(int argc, char** argv)
     }
     resource_close();
     remove_temp(opened.tempDir);
-    int problems = lint_problem_count();
+    int problems = lint_problem_count(), warnings = lint_warning_count();
+    auto plural = [](int n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    std::string files = plural(lint_file_count(), "file");
     if (problems) {
-        printf("%s: %i problem%s in %i file%s\n", dir, problems, problems == 1 ? "" : "s",
-               lint_file_count(), lint_file_count() == 1 ? "" : "s");
+        std::string counts = plural(problems, "problem") + (warnings ? ", " + plural(warnings, "warning") : "");
+        printf("%s: %s in %s\n", dir, counts.c_str(), files.c_str());
         return 1;
     }
-    printf("%s: clean: %i articles, %i panels\n", dir, (int)issue.articles.size(), issue.panelCount);
+    if (warnings && strict) {
+        printf("%s: %s in %s (--strict)\n", dir, plural(warnings, "warning").c_str(), files.c_str());
+        return 1;
+    }
+    std::string tail = warnings ? "; " + plural(warnings, "warning") + " in " + files : "";
+    printf("%s: clean: %i articles, %i panels%s\n", dir, (int)issue.articles.size(), issue.panelCount,
+           tail.c_str());
     return 0;
 }

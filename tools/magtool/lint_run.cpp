@@ -165,6 +165,7 @@ LintOutcome lint_run(const std::function<void()>& work)
 // ---- Problems ----------------------------------------------------------------
 
 static int problemCount = 0;
+static int warningCount = 0;
 static std::set<std::string> problemFiles;
 
 void lint_problem(const std::string& file, int line, const std::string& message)
@@ -173,6 +174,30 @@ void lint_problem(const std::string& file, int line, const std::string& message)
     fflush(stdout);
     problemCount++;
     problemFiles.insert(file);
+}
+
+void lint_warning(const std::string& file, int line, const std::string& message)
+{
+    printf("%s:%i: warning: %s\n", file.c_str(), line, message.c_str());
+    fflush(stdout);
+    warningCount++;
+    problemFiles.insert(file);
+}
+
+int lint_warning_count()
+{
+    return warningCount;
+}
+
+void lint_check_text_file(const std::string& name)
+{
+    std::string bytes;
+    if (!lint_read_resource(name, &bytes))
+        return;
+    for (const std::vector<LintNote>& notes : {lint_byte_order_mark(bytes), lint_line_ends(bytes)}) {
+        for (const LintNote& note : notes)
+            lint_warning(name, note.line, note.message);
+    }
 }
 
 int lint_problem_count()
