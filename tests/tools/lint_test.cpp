@@ -654,7 +654,7 @@ TEST_F(LintIssue, AnEditAfterPackingIsReported)
     unlink(at("data.rs").c_str());
     LintRun none = lint_with("--packed --issue " + issue, dir + "/none.out");
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out.rfind("data.rs:0: missing: --packed checks data.rs only\n", 0), 0u) << none.out;
+    EXPECT_EQ(none.out.rfind("data.rs:0: missing: --packed reads data.rs only\n", 0), 0u) << none.out;
 }
 
 }  // namespace

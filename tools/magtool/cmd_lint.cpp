@@ -2,6 +2,7 @@
 // every problem as FILE:LINE: message.
 #include "tools/magtool/lint.h"
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/magtool_issue.h"
 
 #include "app/main.h"
 #include "app/misc.h"
@@ -57,72 +58,6 @@ static const char kSearchList[] = "DATA/configs/search.lst";
 
 // ---- Opening the issue -----------------------------------------------------------
 
-static int is_folder(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-static void collect_files(const std::string& dir, const std::string& prefix,
-                          std::vector<std::string>* names)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> children;
-    while (dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-            children.push_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(children.begin(), children.end());
-    for (const std::string& child : children) {
-        std::string path = dir + "/" + child;
-        if (is_folder(path))
-            collect_files(path, prefix + child + "/", names);
-        else if (lint_is_file(path))
-            names->push_back(prefix + child);
-    }
-}
-
-// An unpacked issue is checked as its packed form: every file below DATA/
-// stored (uncoded) in a temporary archive, as `magtool pack` would name it.
-static int pack_data_tree(const std::string& archive)
-{
-    std::vector<std::string> names;
-    collect_files("DATA", "DATA/", &names);
-    FILE* out = fopen(archive.c_str(), "wb");
-    if (!out)
-        return 0;
-    int ok = 1;
-    for (const std::string& name : names) {
-        FILE* in = fopen(name.c_str(), "rb");
-        std::string bytes;
-        if (in) {
-            bytes = magtool_read_all(in);
-            fclose(in);
-        }
-        unsigned char header[270];
-        if (!in || bytes.size() > INT_MAX) {
-            lint_problem(name, 0, "cannot be read");
-            continue;
-        }
-        if (!resource_pack_header(header, name.c_str(), (int)bytes.size(), (int)bytes.size(), 0)) {
-            lint_problem(name, 0, "name longer than an archive entry holds (256 characters)");
-            continue;
-        }
-        ok &= fwrite(header, 1, sizeof header, out) == sizeof header &&
-              fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    }
-    ok &= fclose(out) == 0;
-    return ok;
-}
-
-struct OpenedIssue {
-    std::string archive;   // absolute path of the archive read
-    std::string tempDir;   // holds a packed DATA tree; removed at the end
-};
-
 static long long modified_time(const std::string& path)
 {
     struct stat st;
@@ -136,7 +71,7 @@ static long long modified_time(const std::string& path)
 static void warn_newer_than_archive()
 {
     std::vector<std::string> names;
-    collect_files("DATA", "DATA/", &names);
+    magtool_tree_files(&names);
     long long packed = modified_time("data.rs");
     for (const std::string& name : names) {
         if (modified_time(name) > packed)
@@ -145,39 +80,23 @@ static void warn_newer_than_archive()
 }
 
 // Opens the archive in the parent once a child has read it without a stop.
-static int open_issue(OpenedIssue* opened, int packedOnly)
+static int open_issue(const IssueOptions& options, OpenIssue* opened)
 {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd))
+    std::string why;
+    if (!magtool_open_issue(options, opened, &why)) {
+        size_t colon = why.find(": ");
+        lint_problem(why.substr(0, colon), 0, why.substr(colon + 2));
         return 0;
-    int haveArchive = lint_is_file("data.rs"), haveTree = is_folder("DATA");
-    if (haveArchive && (packedOnly || !haveTree)) {
-        opened->archive = std::string(cwd) + "/data.rs";
-        if (haveTree)
-            printf("checking data.rs (the DATA folder beside it is not read)\n");
-    } else if (haveTree && !packedOnly) {
-        if (haveArchive)
-            printf("checking the DATA folder (data.rs beside it is not read; --packed checks it)\n");
-        char pattern[] = "/tmp/magtool-lint-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            lint_problem("DATA", 0, "cannot make a temporary folder to pack the issue into");
-            return 0;
-        }
-        opened->tempDir = pattern;
-        opened->archive = opened->tempDir + "/data.rs";
-        if (!pack_data_tree(opened->archive)) {
-            lint_problem("DATA", 0, "cannot pack the folder into " + opened->archive);
-            return 0;
-        }
-    } else if (packedOnly) {
-        lint_problem("data.rs", 0, "missing: --packed checks data.rs only");
-        return 0;
-    } else {
+    }
+    if (opened->form == ISSUE_PLAIN) {
         lint_problem("data.rs", 0, "no data.rs and no DATA folder here: not an issue");
         return 0;
     }
-    if (haveArchive && haveTree)
+    if (opened->bothForms) {
+        printf(opened->form == ISSUE_TREE ? "checking the DATA folder (data.rs beside it is not read; --packed checks it)\n"
+                                          : "checking data.rs (the DATA folder beside it is not read)\n");
         warn_newer_than_archive();
+    }
     LintOutcome read = lint_run([&] { resource_open_file(opened->archive.c_str()); });
     if (!read.ok) {
         lint_problem("data.rs", 0, read.stop);
@@ -397,39 +316,33 @@ static void check_search(LintIssue* issue)
 
 // ---- The command -----------------------------------------------------------------------
 
-static void remove_temp(const std::string& dir)
-{
-    if (dir.empty())
-        return;
-    unlink((dir + "/data.rs").c_str());
-    rmdir(dir.c_str());
-}
-
 static int run_lint(int argc, char** argv)
 {
-    const char* dir = nullptr;
-    int packedOnly = 0, strict = 0;
+    IssueOptions options;
+    int strict = 0, named = 0;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--issue") && i + 1 < argc && !dir)
-            dir = argv[++i];
-        else if (!strcmp(argv[i], "--packed"))
-            packedOnly = 1;
-        else if (!strcmp(argv[i], "--strict"))
+        const char* before = options.dir;
+        int taken = magtool_issue_option(argc, argv, &i, &options);
+        if (taken < 0 || (options.dir != before && named++))
+            return magtool_usage_error(kLint);
+        if (taken)
+            continue;
+        if (!strcmp(argv[i], "--strict"))
             strict = 1;
-        else if (argv[i][0] != '-' && !dir)
-            dir = argv[i];
+        else if (argv[i][0] != '-' && !named++)
+            options.dir = argv[i];
         else
             return magtool_usage_error(kLint);
     }
-    if (!dir)
-        dir = ".";
-    if (chdir(dir) != 0) {
+    const char* dir = options.dir;
+    struct stat folder;
+    if (stat(dir, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         fprintf(stderr, "magtool lint: %s: cannot enter the folder\n", dir);
         return 1;
     }
-    OpenedIssue opened;
+    OpenIssue opened{};
     LintIssue issue{};
-    if (open_issue(&opened, packedOnly)) {
+    if (open_issue(options, &opened)) {
         check_setup();
         check_keydefs();
         check_fixed_files();
@@ -442,8 +355,7 @@ static int run_lint(int argc, char** argv)
         check_search(&issue);
         lint_check_articles(&issue);
     }
-    resource_close();
-    remove_temp(opened.tempDir);
+    magtool_close_issue(&opened);
     int problems = lint_problem_count(), warnings = lint_warning_count();
     auto plural = [](int n, const char* word) {
         return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
