@@ -1,5 +1,6 @@
 // magtool lint on the demo issue as built, and on broken copies of it: one
 // planted fault each, found at its FILE:LINE.
+#include "../gfx/picture_fixtures.h"
 #include "../support/pictures.h"
 #include "../support/temp_dir.h"
 #include "../support/tool.h"
@@ -565,7 +566,15 @@ const Note kNotes[] = {
      }, false},
     {"launcher picture the launcher cannot read", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
          write_file(static_cast<LintNote*>(t)->at("DATA/panels/launcher.bmp"), run_length_bmp());
-         want->push_back(where("DATA/panels/launcher.bmp", 0) + "Cannot get Bitmap for bitmap setup !");
+         want->push_back(where("DATA/panels/launcher.bmp", 0) + "Cannot get Bitmap for bitmap setup ! (DATA/panels/"
+                         "launcher.bmp: biCompression != BI_RGB: save as uncompressed 8- or 24-bit BMP)");
+     }, false},
+    {"article picture the decoder refuses", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         ASSERT_TRUE(fixtures::make_jpg(f->at("DATA/pics/print.jpg"), 4, 4, 4, fixtures::Bytes(64, 0x80)));
+         int line = f->append({"<#PICTURE:DATA/pics/print.jpg#>", "<#PICTURE:DATA/pics/gone.png#>"});
+         want->push_back(help_at(line) + "Pix loader error ![JPG] (DATA/pics/print.jpg: CMYK JPEG: convert to RGB)");
+         want->push_back(help_at(line + 1) + "Pix loader error ![PNG] (DATA/pics/gone.png: cannot open the file)");
      }, false},
     {"a 1-bit icon is fine", [](LintIssue* t, std::vector<std::string>*, std::vector<std::string>* absent) {
          write_file(static_cast<LintNote*>(t)->at("DATA/panels/icon.bmp"), one_bit_bmp());

@@ -10,6 +10,7 @@
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
+#include "gfx/loadreason.h"
 #include "gfx/pixload.h"
 #include "app/setup_dialog.h"
 #include "platform/dialog.h"
@@ -226,8 +227,10 @@ static void check_launcher_picture()
         return;
     LintOutcome load = lint_run([&] {
         HBITMAP bitmap = LoadBitmapA(&setupDialogResources, "BITMAP_1");
-        if (!bitmap)
+        if (!bitmap) {
+            fatal_about(name, load_reason());
             fatal_error(__LINE__, "setup", "Cannot get Bitmap for bitmap setup !");
+        }
         DeleteObject(bitmap);
     });
     if (!load.ok)

@@ -11,8 +11,10 @@
 // How one unit of work ended.
 struct LintOutcome {
     int ok;                            // 1: finished without a stop
-    std::string stop;                  // the stop's message, e.g. "Pix loader error ![PNG]"
+    std::string stop;                  // the stop's message, e.g. "Pix loader error ![PNG]", and
+                                       // " (FILE: REASON)" when it concerned a file
     std::string stopText;              // the whole text the stop would have printed
+    std::string subject;               // "FILE: REASON" of a stop that concerned a file
     int line;                          // the last lint_at line when it stopped
     std::vector<std::string> results;  // what the work sent with lint_send
 };

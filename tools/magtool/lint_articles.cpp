@@ -272,20 +272,10 @@ static std::string expand_tabs(const std::string& line)
     return out;
 }
 
-// The unit of a stop's text "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE ".
-static std::string stop_unit(const std::string& stopText)
-{
-    size_t at = stopText.find("ERROR: at ");
-    if (at == std::string::npos)
-        return "";
-    at += 10;
-    return stopText.substr(at, stopText.find(' ', at) - at);
-}
-
-// Loads the article and, after a markup stop, again without the line that
-// stopped, so one run reports every such line. Returns the last load (the
-// one that finished, or the stop that cannot be got past) and leaves in lines
-// the source as that load read it.
+// Loads the article and, after a stop, again without the line that stopped,
+// so one run reports every such line. Returns the last load (the one that
+// finished, or the stop that cannot be got past) and leaves in lines the
+// source as that load read it.
 static LintOutcome load_reporting_stops(const std::string& name, std::vector<std::string>* lines)
 {
     std::string probe = "lint-probe-" + std::to_string(getpid()) + ".art";
@@ -293,9 +283,10 @@ static LintOutcome load_reporting_stops(const std::string& name, std::vector<std
     for (int round = 0; !load.ok && round < 100; round++) {
         int line = stop_line(join_lines(*lines), load.stopText);
         lint_problem(name, line, load.stop);
-        // Past a markup error the next line reads as it would have; a picture,
-        // face or file that fails would fail again.
-        if (line < 1 || line > (int)lines->size() || stop_unit(load.stopText) != "parse" ||
+        // Past a markup error or a picture that fails, the next line reads as
+        // it would have; a face missing from the pool would stop every later
+        // text, and an article that cannot be opened has no next line.
+        if (line < 1 || line > (int)lines->size() || load.stop.compare(0, 14, "Specified font") == 0 ||
             load.stop.compare(0, 11, "Cannot open") == 0)
             break;
         (*lines)[(size_t)line - 1].clear();
