@@ -107,6 +107,8 @@ static void handle_button(const SDL_MouseButtonEvent& button, bool down)
     int bit = button.button == SDL_BUTTON_LEFT    ? MOUSE_BUTTON_LEFT
               : button.button == SDL_BUTTON_RIGHT ? MOUSE_BUTTON_RIGHT
                                                   : 0;
+    if (down && (button.button == SDL_BUTTON_WHEELUP || button.button == SDL_BUTTON_WHEELDOWN))
+        magazine_wheel(button.button == SDL_BUTTON_WHEELDOWN ? 1 : -1);
     if (down)
         mouseState->button_bits |= bit;
     else

@@ -31,7 +31,8 @@ static void release(LockedFile* f)
     resource_unlock(f->path);
 }
 
-static void choose_output(LockedFile* out)
+// The number of the name chosen.
+static int choose_output(LockedFile* out)
 {
     for (;;) {
         char name[64];
@@ -40,7 +41,7 @@ static void choose_output(LockedFile* out)
         lock_path(name, out);
         FILE* existing = fopen(out->path, "rb");
         if (!existing)
-            return;
+            return exportCounter - 1;
         fclose(existing);
         resource_unlock(out->path);
     }
@@ -63,18 +64,20 @@ static void write_untagged(const char* piece, FILE* out)
     }
 }
 
-void art_export_text(const Art* art)
+int art_export_text(const Art* art)
 {
     LockedFile source;
     lock_path(art->name, &source);
     source.file = fopen(source.path, "rb");
     if (!source.file) {
         release(&source);
-        return;
+        return -1;
     }
     LockedFile output;
-    choose_output(&output);
+    int number = choose_output(&output);
     output.file = fopen(output.path, "wb");
+    if (!output.file)
+        number = -1;
     if (output.file) {
         char piece[ART_TEXT_SIZE];
         while (fgets(piece, sizeof piece, source.file))
@@ -82,4 +85,5 @@ void art_export_text(const Art* art)
     }
     release(&source);
     release(&output);
+    return number;
 }
