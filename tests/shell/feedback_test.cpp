@@ -2,7 +2,10 @@
 // the mouse wheel, in the running magazine.
 #include "shell/view_harness.h"
 
+#include "text/ttfengine.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -64,6 +67,67 @@ TEST_F(Feedback, CommandsSayWhatTheyDidForTwoSeconds)
         EXPECT_EQ(caption_columns(), title);
     }
     EXPECT_EQ(access("fil_0.txt", F_OK), 0);   // the export of a fresh test program
+}
+
+// The title in a TrueType face, with descenders and accents, drawn in the
+// caption box: every pixel of it is there (as drawn into a tall image), and
+// a text wider than the box stops at its edge.
+TEST_F(Feedback, TheCaptionKeepsItsDescendersAndStopsAtTheBoxEdge)
+{
+    const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(kFont, R_OK) != 0)
+        GTEST_SKIP() << "no DejaVu Sans";
+    std::filesystem::copy_file(kFont, "DejaVuSans.ttf");
+    write_text("fonts.txt", "DATA/fonts/DejaVuSans.ttf\n");
+    struct Case {
+        const char* title;
+        int clipped;   // wider than the box
+    } cases[] = {
+        {"\xC9t\xE9 gypsy \xE7" "a", 0},
+        {"A very long caption that goes on well beyond the right edge of its box", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        write_text("main.txt", kPanelWithCaption);
+        write_text("index.art", std::string("<#FACENAME:DATA/fonts/DejaVuSans.ttf#><#SIZE:16:16#><#TITLE#>") +
+                                    c.title + "<#END#>\nbody\n");
+        start();
+        engineSetup.mouseSleepDelay = 1000000;
+        frame();
+        const Art* art = ::magazine.article;
+        ASSERT_NE(art->titleFace, nullptr);
+        // The reference: the same text, baseline far from any edge.
+        Pix tall = {};
+        pix_alloc(&tall, 1200, 200);
+        memset(tall.pixels, 0, (size_t)1200 * 200 * 4);
+        ttf_draw_text(::magazine.ttf_engine, c.title, 0, 100, art->titleColour, art->titleFace, &tall, 0,
+                      art->titleAntialias);
+        int reference = 0, referenceInBox = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 1200; x++)
+                if (tall.pixels[y * 1200 + x]) {
+                    reference++;
+                    referenceInBox += x < kBoxW;
+                }
+        pix_free(&tall);
+        int inBox = 0, outside = 0, lowest = -1;
+        for (int y = 0; y < BAND_TOP; y++)
+            for (int x = 0; x < 640; x++) {
+                if (::magazine.frame.pixels[y * 640 + x] == PANEL_COLOUR)
+                    continue;
+                bool inside = x >= kBoxX && x < kBoxX + kBoxW && y >= kBoxY && y < kBoxY + kBoxH;
+                inBox += inside;
+                outside += !inside;
+                lowest = std::max(lowest, y);
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(inBox, c.clipped ? referenceInBox : reference);
+        EXPECT_GT(reference, referenceInBox * c.clipped);
+        // The deepest descender of the face ends on the box's last row or above it.
+        EXPECT_LE(lowest, kBoxY + kBoxH - 1);
+        EXPECT_GE(lowest, kBoxY + kBoxH - 1 - 2) << "the baseline sits near the bottom";
+        stop();
+    }
 }
 
 TEST_F(Feedback, WithoutACaptionBoxNothingIsShown)
