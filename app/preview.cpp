@@ -186,6 +186,8 @@ int preview_main(const char* article)
         fprintf(stderr, "orvane: --preview needs an unpacked issue: no DATA folder here\n");
         return OPTIONS_BAD_STATUS;
     }
+    // The tree the author edits, even when an older data.rs lies beside it.
+    resource_open_issue(".", RESOURCE_TREE_FIRST);
     readerOptions.skipCover = 1;
     readerOptions.window = readerOptions.fullscreen ? 0 : 1;
     magazine_set_first_article(article);
