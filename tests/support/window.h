@@ -104,12 +104,13 @@ struct XReader {
     }
 
     // Starts the reader in folder (relative to the working directory, which
-    // keeps stdout.txt and stderr.txt).
+    // keeps stdout.txt and stderr.txt) with the command line's arguments.
     template <class Prepare>
-    void start_in(const std::string& folder, Prepare prepare)
+    void start_in(const std::string& folder, Prepare prepare, const std::string& arguments = "")
     {
         std::string command = std::string("echo \"$DISPLAY\" > display.txt; cd '") + folder + "' && exec " +
-                              ORVANE_BINARY_DIR "/orvane > \"$OLDPWD/stdout.txt\" 2> \"$OLDPWD/stderr.txt\"";
+                              ORVANE_BINARY_DIR "/orvane " + arguments +
+                              " > \"$OLDPWD/stdout.txt\" 2> \"$OLDPWD/stderr.txt\"";
         launch(command, prepare);
     }
 
