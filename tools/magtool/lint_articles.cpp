@@ -126,7 +126,7 @@ static LintOutcome load_article(const std::string& name)
 
 // The source line of a stop: the shortest head of the article that stops
 // with the same text (the parser reads one line at a time and never looks back).
-static int stop_line(const std::string& source, const std::string& stopText)
+int lint_stop_line(const std::string& source, const std::string& stopText)
 {
     std::vector<size_t> ends;   // end offset of each line
     for (size_t i = 0; i < source.size(); i++) {
@@ -215,7 +215,7 @@ static void check_article(LintIssue* issue, size_t index)
     lint_read_resource(name, &source);
     LintOutcome load = load_article(name);
     if (!load.ok) {
-        lint_problem(name, stop_line(source, load.stopText), load.stop);
+        lint_problem(name, lint_stop_line(source, load.stopText), load.stop);
         return;
     }
     // The article keeps its targets newest first.
