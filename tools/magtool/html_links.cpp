@@ -73,7 +73,7 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
     } else if (starts_with(action, "http://") || starts_with(action, "https://") || starts_with(action, "mailto:")) {
         link.href = action;
     } else if (kind != "PAN:") {
-        link.problem = "link target without an action (ART:, PAN:, MSX: or EXE:): " + target;
+        link.problem = "link target without an action (ART:, PAN:, MSX: or EXE:): " + action;
     }
     return link;
 }
