@@ -249,6 +249,34 @@ TEST_F(DemoSite, LatinOneLettersReadRightInTheBrowser)
     EXPECT_NE(doms["arts/francais.html"].find("<title>Lettres françaises</title>"), std::string::npos);
 }
 
+// The search page runs from file:// on the index written at build time; the
+// query comes in the address's fragment.
+TEST_F(DemoSite, SearchFindsByTheReadersRulesAndInTheText)
+{
+    struct Case {
+        const char* query;
+        std::vector<std::string> found;   // in the order shown
+        const char* total;
+    };
+    const Case cases[] = {
+        {"k%3Amusic", {"arts/reading.html", "arts/music.html"}, "Found total 2 results!"},
+        {"t%3ALETTRES", {"arts/francais.html"}, "Found total 1 results!"},
+        {"t%3A", {}, "Found total 0 results!"},
+        {"plasma", {"arts/reading.html", "arts/panels.html", "arts/magtool.html", "arts/help.html",
+                    "arts/formats.html"},
+         "Found total 5 results!"},
+    };
+    std::regex result("<li><a href=\"([^\"]*)\">");
+    for (const Case& c : cases) {
+        std::string dom = chromium_dom(site + "/search.html#" + c.query);
+        std::vector<std::string> found;
+        for (auto m = std::sregex_iterator(dom.begin(), dom.end(), result); m != std::sregex_iterator(); ++m)
+            found.push_back((*m)[1]);
+        EXPECT_EQ(found, c.found) << c.query;
+        EXPECT_NE(dom.find(c.total), std::string::npos) << c.query;
+    }
+}
+
 // Share of the pixels of the window at (x0, y0) equal to the picture's.
 double same_pixels(const Picture& shot, int x0, int y0, const Picture& picture)
 {
@@ -447,6 +475,25 @@ TEST_F(SmallIssue, MarkupErrorsAndMissingPicturesAreReportedAtTheirLine)
     // A keyed picture: its colour 0 is transparent, the rest opaque.
     EXPECT_NE(page("index.html").find("src=\"pics/dot.png\""), std::string::npos);
     EXPECT_TRUE(support::file_exists(site + "/pics/dot.png"));
+}
+
+// A large issue shows its progress on a terminal, and only there.
+TEST_F(SmallIssue, ProgressLineOnATerminalOnly)
+{
+    const int kCount = 30;
+    put("DATA/arts/index.art", kFace + "front\n");
+    for (int i = 0; i < kCount; i++)
+        put("DATA/arts/page" + std::to_string(i) + ".art", kFace + "page " + std::to_string(i) + "\n");
+    support::ToolRun plain = publish();
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.err.find("articles"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("31 pages"), std::string::npos) << plain.err;
+
+    support::ToolRun terminal = support::run_tool("script -qec \"" + kMagtool + " html --issue " + issue + " " +
+                                                  site + "\" /dev/null");
+    ASSERT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("\rmagtool html: 0/31 articles"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\rmagtool html: 31/31 articles\r\n"), std::string::npos) << terminal.out;
 }
 
 unsigned glyph_of(unsigned character)
