@@ -1,6 +1,7 @@
 // magtool html on an issue of 1,000 articles (the demo issue's articles in
 // turn under new names, packed), in seconds per article; beside it, in the
-// same run, magtool lint of the same issue, which loads every article too.
+// same run, the layout alone: magtool art (the laid-out model as JSON) run
+// once for every article of the same issue.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -57,7 +58,15 @@ struct LargeIssue {
             fputs(copy.c_str(), script);
             pclose(script);
         }
-        sh(magtool + " pack " + stage + " " + issue + "/data.rs >/dev/null");
+        sh(magtool + " pack " + stage + " " + issue + "/data.rs >/dev/null && cp " + build + "/issue/readme.txt " +
+           issue);
+        FILE* list = fopen((root + "/articles.txt").c_str(), "w");
+        for (int i = 0; list && i < kArticles; i++)
+            fprintf(list, "DATA/arts/many/a%04d.art\n", i);
+        for (size_t i = 0; list && i < demo.size(); i++)
+            fprintf(list, "DATA/arts/%s.art\n", demo[i].c_str());
+        if (list)
+            fclose(list);
     }
     ~LargeIssue() { sh("rm -rf " + root); }
 };
@@ -88,14 +97,16 @@ void BM_HtmlExport(benchmark::State& state)
               kArticles + 11);
 }
 
-void BM_LintSameIssue(benchmark::State& state)
+void BM_ArtModelOfEachArticle(benchmark::State& state)
 {
     LargeIssue& large = large_issue();
-    run_timed(state, large.magtool + " lint " + large.issue + " >/dev/null 2>&1", kArticles + 11);
+    run_timed(state, "cd " + large.issue + " && while read a; do " + large.magtool +
+                         " art $a >/dev/null || exit 1; done < " + large.root + "/articles.txt",
+              kArticles + 11);
 }
 
 BENCHMARK(BM_HtmlExport)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LintSameIssue)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ArtModelOfEachArticle)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

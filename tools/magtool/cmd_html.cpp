@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -280,10 +279,8 @@ static void build_page(const HtmlBuild& build, const std::string& name)
         else
             lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + file}));
     }
-    std::string page = html_article_page(site, art, context);
-    std::string path = site.out + context.page;
-    html_make_parents(path);
-    std::ofstream(path, std::ios::binary) << page;
+    if (!html_write_file(site.out + context.page, html_article_page(site, art, context)))
+        lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + context.page}));
     lint_send(record(RECORD_PAGE, {}));
     send_search(art, source, article_text(art));
 }
@@ -296,8 +293,8 @@ static void write_stopped_page(const HtmlSite& site, const std::string& name, co
     out += "<body>\n" + html_navigation(site, page) + "<div id=\"search\"><p>" +
            html_escape(html_utf8_face(name.c_str(), nullptr)) + " cannot be shown: " +
            html_escape(html_utf8_face(stop.c_str(), nullptr)) + "</p></div>\n</body>\n</html>\n";
-    html_make_parents(site.out + page);
-    std::ofstream(site.out + page, std::ios::binary) << out;
+    if (!html_write_file(site.out + page, out))
+        lint_problem(name, 0, "cannot write " + page);
 }
 
 // ---- The parent's side ---------------------------------------------------------------
@@ -454,8 +451,12 @@ static int run_html(int argc, char** argv)
         publish_article(&build, i);
     }
     show_progress(build.articles.size(), build.articles.size(), true);
-    html_write_site_files(build.site, html_write_fonts(build.site, "site/site.css"));
-    html_write_search(build.site, build.search);
+    int fonts = 0;
+    std::string faces = html_write_fonts(build.site, "site/site.css", &fonts);
+    if (!fonts || !html_write_site_files(build.site, faces))
+        lint_problem(build.site.out + "site", 0, "cannot write the style sheet, script or fonts");
+    if (!html_write_search(build.site, build.search))
+        lint_problem(build.site.out + "search.html", 0, "cannot write the search page");
     resource_close();
     int problems = lint_problem_count();
     fprintf(stderr, "magtool html: %zu pages in %s, %d problem%s\n", build.articles.size(),

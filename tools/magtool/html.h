@@ -35,6 +35,10 @@ std::string html_file_name(const std::string& dataName, const char* extension);
 std::string html_relative(const std::string& fromFile, const std::string& toFile);
 // Creates the folders of a file name below the site (like mkdir -p of its dirname).
 void html_make_parents(const std::string& path);
+// Writes a whole file, its folders first; 0 when it cannot be written.
+int html_write_file(const std::string& path, const std::string& bytes);
+// A whole file's bytes; empty when it cannot be read.
+std::string html_read_file(const std::string& path);
 
 // ---- Text ----------------------------------------------------------------------------
 
@@ -56,8 +60,9 @@ std::string html_face_family(const char* faceName);
 // Ascent and descent (pixels, as a browser rounds them) of a pool face at a
 // CSS size in pixels; the monospace stack (no face) uses DejaVu Sans Mono's.
 void html_face_metrics(const char* faceName, double sizePx, int* ascent, int* descent);
-// The @font-face rules of every pool face, with each TTF copied into fonts/.
-std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile);
+// The @font-face rules of every pool face, with each TTF copied into fonts/;
+// *written is 0 when a copy failed.
+std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, int* written);
 
 // ---- Pictures ------------------------------------------------------------------------
 
@@ -91,7 +96,7 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
 std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context);
 // The style sheet and script every page links (site/site.css, site/site.js);
 // fontFaces are the @font-face rules.
-void html_write_site_files(const HtmlSite& site, const std::string& fontFaces);
+int html_write_site_files(const HtmlSite& site, const std::string& fontFaces);
 // The common top of every page: doctype, head with title, styles and scripts.
 std::string html_page_head(const std::string& page, const std::string& title);
 // The navigation bar (index, back, help, search).
@@ -106,8 +111,8 @@ struct HtmlSearchEntry {
     std::string text;        // the article's words (UTF-8)
 };
 
-// Writes search-index.js and search.html.
-void html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& entries);
+// Writes search-index.js and search.html; 0 when one cannot be written.
+int html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& entries);
 
 // ---- Music ---------------------------------------------------------------------------
 

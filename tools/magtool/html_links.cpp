@@ -5,7 +5,6 @@
 #include "tools/magtool/lint.h"
 
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 
 static bool starts_with(const std::string& text, const char* head)
@@ -24,15 +23,9 @@ static bool plain_document(const HtmlSite& site, const std::string& name)
     return stat((site.issueDir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-static void copy_document(const HtmlSite& site, const std::string& name, const std::string& file)
+static bool copy_document(const HtmlSite& site, const std::string& name, const std::string& file)
 {
-    std::string path = site.out + file;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return;
-    html_make_parents(path);
-    std::ifstream in(site.issueDir + name, std::ios::binary);
-    std::ofstream(path, std::ios::binary) << in.rdbuf();
+    return html_write_file(site.out + file, html_read_file(site.issueDir + name));
 }
 
 HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target)
@@ -59,8 +52,10 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
             link.href = argument;
         } else if (plain_document(site, argument)) {
             std::string file = "files/" + argument;
-            copy_document(site, argument, file);
-            link.href = html_relative(page, file);
+            if (copy_document(site, argument, file))
+                link.href = html_relative(page, file);
+            else
+                link.problem = "cannot copy " + argument + " into the site";
         } else {
             link.problem = "EXE: link to a document that is not beside data.rs: " + argument;
         }

@@ -3,7 +3,6 @@
 #include "tools/magtool/html.h"
 
 #include <cstdio>
-#include <fstream>
 
 static std::string js_string(const std::string& utf8)
 {
@@ -77,7 +76,7 @@ window.orvaneSearch = function () {
 };
 )JS";
 
-void html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& entries)
+int html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& entries)
 {
     // Newest first, as the reader keeps the list: the last of search.lst leads.
     std::string index = "var ORVANE_INDEX = [\n";
@@ -89,8 +88,8 @@ void html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>&
     }
     index += "];\n";
     index += kSearchScript;
-    html_make_parents(site.out + "site/search-index.js");
-    std::ofstream(site.out + "site/search-index.js", std::ios::binary) << index;
+    if (!html_write_file(site.out + "site/search-index.js", index))
+        return 0;
 
     std::string page = html_page_head("search.html", "Search");
     page += "<body>\n" + html_navigation(site, "search.html");
@@ -102,5 +101,5 @@ void html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>&
             "anything else searches all three and the text of every article.</p>\n"
             "<ul id=\"results\"></ul>\n<p id=\"total\"></p>\n</div>\n"
             "<script src=\"site/search-index.js\"></script>\n</body>\n</html>\n";
-    std::ofstream(site.out + "search.html", std::ios::binary) << page;
+    return html_write_file(site.out + "search.html", page);
 }

@@ -1,7 +1,6 @@
 // magtool html: the style sheet and the script every page shares.
 #include "tools/magtool/html.h"
 
-#include <fstream>
 
 static const char kStyle[] = R"CSS(
 html, body { margin: 0; padding: 0; height: 100%; overflow: hidden; background: #000; }
@@ -107,9 +106,8 @@ static const char kScript[] = R"JS(
 })();
 )JS";
 
-void html_write_site_files(const HtmlSite& site, const std::string& fontFaces)
+int html_write_site_files(const HtmlSite& site, const std::string& fontFaces)
 {
-    html_make_parents(site.out + "site/site.css");
-    std::ofstream(site.out + "site/site.css", std::ios::binary) << fontFaces << kStyle;
-    std::ofstream(site.out + "site/site.js", std::ios::binary) << kScript;
+    return html_write_file(site.out + "site/site.css", fontFaces + kStyle) &&
+           html_write_file(site.out + "site/site.js", kScript);
 }

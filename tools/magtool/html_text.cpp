@@ -74,6 +74,16 @@ void html_make_parents(const std::string& path)
     }
 }
 
+int html_write_file(const std::string& path, const std::string& bytes)
+{
+    html_make_parents(path);
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && ok;
+}
+
 // ---- Text ----------------------------------------------------------------------------
 
 std::string html_escape(const std::string& utf8)
@@ -200,14 +210,15 @@ void html_face_metrics(const char* faceName, double sizePx, int* ascent, int* de
     *descent = (int)lround(down * sizePx / units);
 }
 
-static std::string read_bytes(const char* path)
+std::string html_read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile)
+std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, int* written)
 {
+    *written = 1;
     TtfEngine* engine = art_text_engine();
     std::string css;
     for (int i = 0; engine && i < engine->font_count; i++) {
@@ -215,9 +226,8 @@ std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile)
         if (!font || !font->lock)
             continue;
         std::string file = html_file_name(font->name, ".ttf");
-        std::string path = site.out + file;
-        html_make_parents(path);
-        std::ofstream(path, std::ios::binary) << read_bytes(font->lock->path);
+        if (!html_write_file(site.out + file, html_read_file(font->lock->path)))
+            *written = 0;
         css += "@font-face{font-family:f" + std::to_string(i) + ";src:url(\"" +
                html_relative(cssFile, file) + "\") format(\"truetype\")}\n";
     }
