@@ -71,18 +71,21 @@ try:
     report["second_url"] = driver.current_url
     report["second_title"] = driver.title
     driver.save_screenshot(os.path.join(shots, "second.png"))
+    # The pages' own requests: those made for a document of the site (the
+    # browser's own pages, such as its new tab page, are not the site's).
+    ours = {}
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
         params = message.get("params", {})
         if message["method"] == "Network.requestWillBeSent":
-            if params["request"]["url"].startswith("file:"):
+            if params.get("documentURL", "").startswith("file:"):
+                ours[params["requestId"]] = params["request"]["url"]
                 report["requests"].append(params["request"]["url"])
-        elif message["method"] == "Network.loadingFailed":
-            report["failed"].append(params.get("errorText", "") + " " + params.get("requestId", ""))
-        elif message["method"] == "Network.responseReceived":
-            status = params["response"].get("status", 200)
-            if status >= 400 and params["response"]["url"].startswith("file:"):
-                report["failed"].append("%s %s" % (status, params["response"]["url"]))
+        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
+            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
+        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
+            if params["response"].get("status", 200) >= 400:
+                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
 finally:
     driver.quit()
 print(json.dumps(report))

@@ -152,9 +152,13 @@ class DemoSite : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = new support::TempDir("orvane_html", support::TempDir::Cwd::Stay);
-        run = new support::ToolRun(
-            support::run_tool(kMagtool + " html --issue " + kIssue + " " + dir->path() + "/site"));
+        // Entered: run_tool keeps its out.txt and err.txt there, apart from other tests.
+        dir = new support::TempDir("orvane_html");
+        // A copy of the demo issue: the archive's extractions stay apart from other tests'.
+        issue = dir->path() + "/issue";
+        support::shell_status("mkdir " + issue + " && cp " + kIssue + "/data.rs " + kIssue + "/readme.txt " + kIssue +
+                              "/setup.cfg " + issue);
+        run = new support::ToolRun(support::run_tool(kMagtool + " html --issue " + issue + " " + dir->path() + "/site"));
         site = dir->path() + "/site";
     }
     static void TearDownTestSuite()
@@ -165,10 +169,12 @@ protected:
     static support::TempDir* dir;
     static support::ToolRun* run;
     static std::string site;
+    static std::string issue;
 };
 support::TempDir* DemoSite::dir;
 support::ToolRun* DemoSite::run;
 std::string DemoSite::site;
+std::string DemoSite::issue;
 
 TEST_F(DemoSite, PublishesEveryArticleWithoutProblems)
 {
@@ -292,7 +298,7 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     ASSERT_EQ(run->status, 0);
     support::TempDir shots("orvane_html_shots", support::TempDir::Cwd::Stay);
     std::string reader = shots.file("reader.png");
-    ASSERT_EQ(support::shell_status("cd " + kIssue + " && " + kMagtool + " shot DATA/arts/index.art " + reader +
+    ASSERT_EQ(support::shell_status("cd " + issue + " && " + kMagtool + " shot DATA/arts/index.art " + reader +
                                     " --height " + std::to_string(kBandHeight)),
               0);
     support::ToolRun browser = support::run_tool("/usr/bin/python3 " + kSource + "/tests/tools/html_browser.py " +
@@ -352,7 +358,7 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
 // A packed issue of a few files around one front page, in its own folder.
 class SmallIssue : public ::testing::Test {
 protected:
-    support::TempDir dir{"orvane_html_issue", support::TempDir::Cwd::Stay};
+    support::TempDir dir{"orvane_html_issue"};
     std::string stage = dir.file("stage"), issue = dir.file("issue"), site = dir.file("site");
 
     void SetUp() override
@@ -550,7 +556,7 @@ TEST_F(SmallIssue, TableFacesCarryTheCharactersOfTheirGlyphs)
 TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
 {
     support::TempDir out("orvane_html_music", support::TempDir::Cwd::Stay);
-    support::ToolRun html = support::run_tool(kMagtool + " html --music --strict --issue " + kIssue + " " + out.path());
+    support::ToolRun html = support::run_tool(kMagtool + " html --music --strict --issue " + issue + " " + out.path());
     ASSERT_EQ(html.status, 0) << html.out << html.err;
     std::string music = support::read_text(out.file("arts/music.html"));
     EXPECT_NE(music.find("<audio id=\"tune\""), std::string::npos);

@@ -1,6 +1,7 @@
 // magtool html: the issue published as a static web site. Every article is
 // laid out by the reader's own article unit in a child process (a fatal stop
 // becomes a reported problem), and its page is written from that layout.
+#include "tools/magtool/art_model.h"
 #include "tools/magtool/html.h"
 #include "tools/magtool/lint.h"
 #include "tools/magtool/magtool.h"
@@ -199,17 +200,9 @@ static std::string read_source(const std::string& name)
 static std::string article_text(const Art* art)
 {
     std::string text;
-    std::vector<const ArtLine*> lines;
-    for (const ArtLine* line = art->lines; line; line = line->next)
-        lines.insert(lines.begin(), line);
-    for (const ArtLine* line : lines) {
-        for (const TextRun* run = line->runs; run; run = run->next) {
-            const char* face = nullptr;
-            for (const FontCacheEntry* e = art->fontCache; run->face && e; e = e->next)
-                if (e->glyphs == run->face)
-                    face = e->faceName;
-            text += html_utf8_face(run->text, face);
-        }
+    for (const ArtLine* line : art_oldest_first(art->lines)) {
+        for (const TextRun* run = line->runs; run; run = run->next)
+            text += html_utf8_face(run->text, art_model_face_name(art, run->face));
         text += ' ';
     }
     return text;
@@ -251,10 +244,7 @@ static void build_page(const HtmlBuild& build, const std::string& name)
     for (const LinkTarget* t = art->linkTargets; t; t = t->next)
         linkCount = std::max(linkCount, t->linkId + 1);
     context.links.resize((size_t)linkCount);
-    std::vector<const LinkTarget*> targets;
-    for (const LinkTarget* t = art->linkTargets; t; t = t->next)
-        targets.insert(targets.begin(), t);
-    for (const LinkTarget* t : targets) {
+    for (const LinkTarget* t : art_oldest_first(art->linkTargets)) {
         HtmlLink link = html_classify_link(site, context.page, t->text);
         std::string line = std::to_string(lint_line_of(source, t->text));
         if (!link.problem.empty())

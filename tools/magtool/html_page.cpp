@@ -4,6 +4,7 @@
 
 #include "articles/art.h"
 #include "text/ttfengine.h"
+#include "tools/magtool/art_model.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,28 +29,12 @@ static std::string colour_css(uint32_t colour)
     return buffer;
 }
 
-template <class T>
-static std::vector<const T*> oldest_first(const T* head)
-{
-    std::vector<const T*> items;
-    for (; head; head = head->next)
-        items.push_back(head);
-    return std::vector<const T*>(items.rbegin(), items.rend());
-}
-
-static const char* face_name(const Art* art, const GlyphSet* face)
-{
-    for (const FontCacheEntry* e = art->fontCache; face && e; e = e->next)
-        if (e->glyphs == face)
-            return e->faceName;
-    return nullptr;
-}
 
 // The style of text in one face, with its top placed so that the baseline
 // falls on row y.
 static std::string text_style(const Art* art, const GlyphSet* face, int y)
 {
-    const char* name = face_name(art, face);
+    const char* name = art_model_face_name(art, face);
     double size = face ? (face->char_height < 1 ? 1 : face->char_height) * kPointPx : kFixedSizePx;
     int ascent = 0, descent = 0;
     html_face_metrics(name, size, &ascent, &descent);
@@ -95,7 +80,7 @@ static std::string link_close(const HtmlLink* link)
 
 static void put_run(std::string& out, const Art* art, const TextRun* run, const HtmlPageContext& context)
 {
-    std::string text = html_utf8_face(run->text, face_name(art, run->face));
+    std::string text = html_utf8_face(run->text, art_model_face_name(art, run->face));
     if (text.find_first_not_of(' ') == std::string::npos && !run->isLink)
         return;
     std::string style = "left:" + px(run->x) + ";" + text_style(art, run->face, run->y) +
@@ -160,7 +145,7 @@ static void put_rule(std::string& out, const ArtRule* rule)
 
 static std::string title_text(const Art* art)
 {
-    return art->title ? html_utf8_face(art->title, face_name(art, art->titleFace)) : "";
+    return art->title ? html_utf8_face(art->title, art_model_face_name(art, art->titleFace)) : "";
 }
 
 // The caption box: the title, where the reader draws it; hovering a link
@@ -203,11 +188,11 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
     out += "<div id=\"art\" style=\"left:" + px(site.articleX) + ";height:" + px(height) + "\">\n";
     if (!title.empty())
         out += "<h1 class=\"hidden\">" + html_escape(title) + "</h1>\n";
-    for (const ArtPicture* pic : oldest_first(art->pictures))
+    for (const ArtPicture* pic : art_oldest_first(art->pictures))
         put_picture(out, art, pic, context);
-    for (const ArtRule* rule : oldest_first(art->rules))
+    for (const ArtRule* rule : art_oldest_first(art->rules))
         put_rule(out, rule);
-    for (const ArtLine* line : oldest_first(art->lines))
+    for (const ArtLine* line : art_oldest_first(art->lines))
         for (const TextRun* run = line->runs; run; run = run->next)
             put_run(out, art, run, context);
     out += "</div>\n</div>\n";
