@@ -3,6 +3,7 @@
 #include "app/main.h"
 
 #include "app/misc.h"
+#include "app/setup_fields.h"
 #include "fsys/mx_fsys.h"
 
 #include <cstdio>
@@ -26,19 +27,14 @@ enum { SETUP_BLOCK = 48, SETUP_DEPTH = 4, SETUP_FILE = SETUP_BLOCK + SETUP_DEPTH
 static const char kSetupName[] = "DATA/configs/setup.cfg";
 static const char kPlainSetup[] = "setup.cfg";
 
-// The stored fields in file order: the twelve of the block, then the depth.
 static int* setup_field(EngineSetup* s, int index)
 {
-    int* fields[13] = {&s->useSimd, &s->useMmx, &s->fullScreen, &s->mouseSleepDelay,
-                       &s->scrollFadeTime, &s->doubleBuffered, &s->softCursor,
-                       &s->msxQuality, &s->useMsx, &s->startingTune, &s->surfacesInVram,
-                       &s->directXBlit, &s->bitsPerPixel};
-    return fields[index];
+    return &(s->*kSetupFields[index].member);
 }
 
 static void setup_to_bytes(EngineSetup* s, unsigned char bytes[SETUP_FILE])
 {
-    for (int i = 0; i < 13; i++) {
+    for (int i = 0; i < SETUP_STORED_FIELDS; i++) {
         uint32_t v = (uint32_t)*setup_field(s, i);
         for (int b = 0; b < 4; b++)
             bytes[i * 4 + b] = (unsigned char)(v >> (8 * b));
@@ -47,7 +43,7 @@ static void setup_to_bytes(EngineSetup* s, unsigned char bytes[SETUP_FILE])
 
 static void setup_from_bytes(EngineSetup* s, const unsigned char bytes[SETUP_FILE])
 {
-    for (int i = 0; i < 13; i++) {
+    for (int i = 0; i < SETUP_STORED_FIELDS; i++) {
         uint32_t v = 0;
         for (int b = 0; b < 4; b++)
             v |= (uint32_t)bytes[i * 4 + b] << (8 * b);
@@ -55,19 +51,13 @@ static void setup_from_bytes(EngineSetup* s, const unsigned char bytes[SETUP_FIL
     }
 }
 
-static bool is_switch(int v) { return v == 0 || v == 1; }
-
+// Every stored field must hold a value the reader accepts; all violations
+// stop with the same message, so the order of the checks does not show.
 static void setup_validate(const EngineSetup& s)
 {
-    bool ok = is_switch(s.surfacesInVram) && is_switch(s.directXBlit) && is_switch(s.useSimd) &&
-              is_switch(s.useMmx) && is_switch(s.softCursor) && is_switch(s.fullScreen) &&
-              s.mouseSleepDelay >= 1 && s.mouseSleepDelay <= 10000 &&
-              s.scrollFadeTime >= 1 && s.scrollFadeTime <= 10000 &&
-              is_switch(s.doubleBuffered) && s.msxQuality >= 1 && s.msxQuality <= 3 &&
-              is_switch(s.useMsx) &&
-              (s.bitsPerPixel == 15 || s.bitsPerPixel == 16 || s.bitsPerPixel == 32);
-    if (!ok)
-        FATAL("\n SetupFile fucked !");
+    for (const SetupField& field : kSetupFields)
+        if (!setup_field_valid(field, s.*field.member))
+            FATAL("\n SetupFile fucked !");
 }
 
 void setup_load()

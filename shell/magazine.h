@@ -105,6 +105,11 @@ void magazine_run(int mode);
 void magazine_init();
 void magazine_frame();
 void magazine_shutdown();
+// The frame statistics line of the last shutdown ("STATS: Beg[...] ..."),
+// empty before one.
+const char* magazine_stats_line();
+// Set by start-up before the init: 1 goes straight to the magazine.
+extern int skipBeginCover;
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
 int video_lock();

@@ -263,12 +263,7 @@ static void paint_panel(const std::string& panel_file)
     mask.width = 640;
     mask.height = 480;
     mask.indexes.assign(640 * 480, 0);
-    for (int i = 0; i < 256; i++) {
-        // A palette that shows the regions when the mask is viewed.
-        mask.palette[i * 3] = uint8_t(i * 97);
-        mask.palette[i * 3 + 1] = uint8_t(i * 57);
-        mask.palette[i * 3 + 2] = uint8_t(i ? 128 + i / 2 : 0);
-    }
+    mask_palette(mask.palette);
     for (const PanelButtonDesc& b : d.buttons) {
         Canvas rest = button_face(s, b.action, 0);
         canvas_copy(rest, 0, 0, rest.width, rest.height, skin, b.x, b.y);
