@@ -7,6 +7,8 @@ driver, as a reader would, and prints what happened as JSON:
 - rows.png: the page with the band's background and the skin hidden (only
   the article's text and pictures on black), for comparing text rows;
 - page.png: the page as it looks;
+- resting.png, hover.png: the picture link to LINK_HREF scrolled into view,
+  without and with the pointer over it;
 - second.png: the page reached by clicking the link whose href is LINK_HREF;
 - every request made and every request that failed.
 """
@@ -17,6 +19,7 @@ import tempfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -57,6 +60,20 @@ try:
     report["mag"] = driver.execute_script(RECT, "mag")
     report["title"] = driver.title
     driver.save_screenshot(os.path.join(shots, "page.png"))
+    # The pointer over the picture link to LINK_HREF: its hover picture and caption.
+    picture = driver.find_element(By.CSS_SELECTOR, 'a[href="%s"] img.p' % link_href)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", picture)
+    settle()
+    report["picture"] = driver.execute_script(
+        "var r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", picture)
+    driver.save_screenshot(os.path.join(shots, "resting.png"))
+    ActionChains(driver).move_to_element(picture).perform()
+    settle()
+    report["hover_caption"] = driver.execute_script("return document.getElementById('caption-text').textContent;")
+    driver.save_screenshot(os.path.join(shots, "hover.png"))
+    ActionChains(driver).move_to_element(driver.find_element(By.ID, "nav")).perform()
+    driver.execute_script("document.getElementById('band').scrollTop = 0;")
+    settle()
     driver.execute_script(
         "document.getElementById('band').style.background = '#000';"
         "var skins = document.querySelectorAll('img.skin, #caption, #nav');"

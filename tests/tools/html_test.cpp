@@ -345,6 +345,16 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     EXPECT_GT(same_pixels(page, (int)mag[0], (int)mag[1], top), 0.85);
     EXPECT_GT(same_pixels(page, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
 
+    // The pointer over a picture link: its hover picture, and its caption in the caption box.
+    std::vector<double> rect = json_numbers(json, "picture");
+    ASSERT_EQ(rect.size(), 4u);
+    Picture hover(shots.file("hover.png")), resting(shots.file("resting.png")),
+        hoverPicture(site + "/pics/go_read_hi.png"), restingPicture(site + "/pics/go_read.png");
+    EXPECT_GT(same_pixels(hover, (int)rect[0], (int)rect[1], hoverPicture), 0.6);
+    EXPECT_GT(same_pixels(resting, (int)rect[0], (int)rect[1], restingPicture), 0.6);
+    EXPECT_LT(same_pixels(resting, (int)rect[0], (int)rect[1], hoverPicture), 0.3);
+    EXPECT_EQ(json_string(json, "hover_caption"), "Start reading here");
+
     // Clicking a link reaches its article.
     EXPECT_TRUE(ends_with(json_string(json, "second_url"), "/arts/reading.html")) << json;
     EXPECT_EQ(json_string(json, "second_title"), "Reading the magazine");

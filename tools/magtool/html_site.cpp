@@ -21,7 +21,7 @@ html, body { margin: 0; padding: 0; height: 100%; overflow: hidden; background: 
 .p.hi { display: none; }
 a:hover .p.hi { display: inline; }
 a { text-decoration: none; }
-a:hover .t { color: #f00 !important; }
+a:hover .t, a.lit .t { color: #f00 !important; }
 .r { position: absolute; }
 .inert { cursor: default; }
 .caption { position: absolute; overflow: hidden; }
@@ -65,14 +65,20 @@ static const char kScript[] = R"JS(
       e.style[property] = (now + (want - have) / gaps) + 'px';
     }
   }
-  function captions() {
+  // As in the reader: every run of the link under the pointer lights up, and
+  // its caption stands in the caption box.
+  function hovers() {
     var box = document.getElementById('caption-text');
-    if (!box) return;
-    var title = box.textContent;
-    var links = document.querySelectorAll('[data-link][title]');
+    var title = box ? box.textContent : '';
+    function light(link, on) {
+      var group = document.querySelectorAll('a[data-link="' + link.getAttribute('data-link') + '"]');
+      for (var j = 0; j < group.length; j++) group[j].classList.toggle('lit', on);
+      if (box) box.textContent = on && link.getAttribute('title') ? link.getAttribute('title') : title;
+    }
+    var links = document.querySelectorAll('[data-link]');
     for (var i = 0; i < links.length; i++) {
-      links[i].addEventListener('mouseenter', function () { box.textContent = this.getAttribute('title'); });
-      links[i].addEventListener('mouseleave', function () { box.textContent = title; });
+      links[i].addEventListener('mouseenter', function () { light(this, true); });
+      links[i].addEventListener('mouseleave', function () { light(this, false); });
     }
   }
   function tunes() {
@@ -94,7 +100,7 @@ static const char kScript[] = R"JS(
   function start() {
     fit();
     back();
-    captions();
+    hovers();
     tunes();
     if (document.fonts && document.fonts.ready) document.fonts.ready.then(justify); else justify();
     var band = document.getElementById('band');
