@@ -5,9 +5,11 @@
 #include "app/misc.h"
 #include "app/setup_fields.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 static const char kUnit[] = "main";
 
@@ -60,16 +62,24 @@ static void setup_validate(const EngineSetup& s)
             FATAL("\n SetupFile fucked !");
 }
 
+// A copy in the issue (packed, or in the DATA/ tree) would make every saved
+// change vanish: the plain file among the reader's own files, then the one
+// beside the archive, counts first.
+static FILE* open_setup(const char* lockPath)
+{
+    std::string beside = resource_issue_dir();
+    beside = beside == "." ? kPlainSetup : beside + "/" + kPlainSetup;
+    for (const char* path : {ownfile_path(kPlainSetup), beside.c_str(), lockPath}) {
+        if (FILE* file = fopen(path, "rb"))
+            return file;
+    }
+    return nullptr;
+}
+
 void setup_load()
 {
     ResourceLock* lock = resource_lock(kSetupName);
-    FILE* file = nullptr;
-    // A copy packed into the archive would make every saved change vanish;
-    // the plain file beside it, once written, is the one that counts.
-    if (lock->temporary)
-        file = fopen(kPlainSetup, "rb");
-    if (!file)
-        file = fopen(lock->path, "rb");
+    FILE* file = open_setup(lock->path);
     if (!file) {
         resource_unlock(lock->path);
         return;
@@ -89,20 +99,24 @@ void setup_load()
     resource_unlock(lock->path);
 }
 
-void setup_save()
+int setup_write(const EngineSetup* setup)
 {
-    ResourceLock* lock = resource_lock(kSetupName);
-    FILE* file = fopen(lock->temporary ? kPlainSetup : lock->path, "wb");
-    if (!file) {
-        resource_unlock(lock->path);
-        return;
-    }
+    // Always the plain file, written whole or not at all: an archived copy
+    // would lose the change, a failed write would lose the old settings.
+    EngineSetup stored = *setup;
     unsigned char bytes[SETUP_FILE];
-    setup_to_bytes(&engineSetup, bytes);
-    fwrite(bytes, 1, SETUP_BLOCK, file);
-    fwrite(bytes + SETUP_BLOCK, 1, SETUP_DEPTH, file);
-    fclose(file);
-    resource_unlock(lock->path);
+    setup_to_bytes(&stored, bytes);
+    return ownfile_write(kPlainSetup, bytes, SETUP_FILE);
+}
+
+int setup_save()
+{
+    return setup_write(&engineSetup);
+}
+
+const char* setup_saved_path()
+{
+    return ownfile_path(kPlainSetup);
 }
 
 // ---- Start-up steps ------------------------------------------------------

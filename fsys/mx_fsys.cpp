@@ -1,6 +1,7 @@
 #include "fsys/mx_fsys.h"
 
 #include "app/misc.h"
+#include "fsys/ownfile.h"
 
 #include <algorithm>
 #include <climits>
@@ -249,6 +250,7 @@ void resource_open_issue(const char* dir, ResourceOrder order)
     if (!dir || !dir[0])
         FATAL("Internal error !");
     copy_path(issueDir, dir);
+    ownfile_sweep_stale();
     std::string archive = issue_path("data.rs");
     struct stat info;
     bool packed = stat(archive.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -443,6 +445,16 @@ static const char* last_component(const char* name)
     return base;
 }
 
+static std::string plain_path(const char* name)
+{
+    const char* base = last_component(name);
+    const char* own = ownfile_path(base);
+    struct stat info;
+    if (strcmp(own, issue_path(base).c_str()) && lstat(own, &info) == 0)
+        return own;
+    return issue_path(base);
+}
+
 static ResourceLock* push_lock(const char* path, int temporary)
 {
     ResourceLock* lock = new ResourceLock;
@@ -460,19 +472,23 @@ ResourceLock* resource_lock(const char* name)
     resource_open();
     const ResourceEntry* entry = find_entry(name);
     // A tree's file is read in place; anything else not held is the plain
-    // file beside the issue.
+    // file beside the issue (or among the own files of a read-only one).
     if (!entry || treeOpen) {
-        std::string path = issue_path(entry ? entry->name : last_component(name));
+        std::string path = entry ? issue_path(entry->name) : plain_path(name);
         if (path.size() > (size_t)kMaxPath)
             FATAL("Internal error !");
         return push_lock(path.c_str(), 0);
     }
-    char path[64 + kMatchBuffer];
-    snprintf(path, sizeof path, "tmp_%i%s", tempCounter, temp_suffix(name));
-    if (strlen(path) > (size_t)kMaxPath)
+    // Extractions go to the private folder: a name planted in the issue
+    // folder is never written through.
+    const char* privateDir = ownfile_private_dir();
+    if (!privateDir)
+        FATAL("Cannot save temporary file !");
+    std::string path = std::string(privateDir) + "/tmp_" + std::to_string(tempCounter) + temp_suffix(name);
+    if (path.size() > (size_t)kMaxPath)
         FATAL("Internal error !");
     tempCounter++;
-    ResourceLock* lock = push_lock(path, 1);
+    ResourceLock* lock = push_lock(path.c_str(), 1);
     resource_extract(entry, lock->path);
     return lock;
 }
@@ -521,4 +537,5 @@ void resource_close()
         delete locks;
         locks = next;
     }
+    ownfile_close();
 }

@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"
@@ -95,8 +96,10 @@ static void load_plasma()
 {
     Magazine& m = magazine;
     ResourceLock* lock = resource_lock("DATA/panels/plasma.gif");
-    if (!gif_load(lock->path, &m.plasma, nullptr))
+    if (!gif_load(lock->path, &m.plasma, nullptr)) {
+        fatal_about("DATA/panels/plasma.gif", load_reason());
         FATAL("Pix loader error ![GIF]");
+    }
     resource_unlock(lock->path);
     if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
         FATAL("Wrong plasma file !");
@@ -187,6 +190,7 @@ static void magazine_steps()
     Magazine& m = magazine;
     memset(m.current_action, 0, sizeof m.current_action);
     art_set_view(m.article, &m.current_panel->image_a);
+    magazine_say_refresh();
     check_pointer_activity();
     run_view_command();
     if (m.frame_abandoned)

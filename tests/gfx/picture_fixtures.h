@@ -317,6 +317,34 @@ inline bool make_png(const std::string& path, const PngSpec& s)
     return true;
 }
 
+// A black RGB picture of any size written row by row (a 20000 x 20000 one
+// is about 1.5 MB): valid data whose decoded size is what counts.
+inline bool make_flat_png(const std::string& path, int width, int height)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    Bytes row((size_t)width * 3, 0);
+    for (int y = 0; y < height; y++)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+    return true;
+}
+
 // --- JPEG ----------------------------------------------------------------
 
 // components 1 (grey), 3 (RGB) or 4 (CMYK); quality 100 keeps flat areas exact.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -63,7 +64,9 @@ protected:
         keys[5] = 80;
         keys[6] = 73;
         keys[15] = 14;
+        keys[11] = 20;   // T: the transition style
         write_keydefs(keys);
+        prepare_issue();
         for (int attempt = 0; attempt < 3 && window_.empty(); attempt++) {
             if (attempt > 0)
                 stop_reader();
@@ -76,6 +79,9 @@ protected:
         stop_reader();
         delete dir_;
     }
+
+    // Changes to the issue before the reader starts.
+    virtual void prepare_issue() {}
 
     void start_reader()
     {
@@ -125,8 +131,14 @@ protected:
     std::vector<uint32_t> row(int y)
     {
         x("import -window " + window_ + " shot.png");
-        std::string text = run("/usr/bin/convert shot.png -crop 640x1+0+" + std::to_string(y) +
-                               " -depth 8 txt:- 2>/dev/null");
+        return shot_rows(y, 1);
+    }
+
+    // Rows y … y + count - 1 of the last screenshot, left to right, top down.
+    std::vector<uint32_t> shot_rows(int y, int count)
+    {
+        std::string text = run("/usr/bin/convert shot.png -crop 640x" + std::to_string(count) + "+0+" +
+                               std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
         std::vector<uint32_t> pixels;
         std::istringstream lines(text);
         std::string line;
@@ -227,6 +239,102 @@ TEST_F(BrowsingWindow, KeysScrollAndLinksOpenAndGoBack)
     EXPECT_EQ(wait_first_line(kOtherLength), kOtherLength);
     key("BackSpace", 20, 51);
     EXPECT_EQ(wait_first_line(1), 1);
+}
+
+TEST_F(BrowsingWindow, TheWheelScrollsThreeLinesANotch)
+{
+    ASSERT_FALSE(window_.empty()) << "no reader window appeared; the reader said [" << output() << "]";
+    ASSERT_TRUE(wait_for_magazine());
+    EXPECT_EQ(wait_first_line(1), 1);
+    x("xdotool mousemove 300 200 click 5");
+    EXPECT_EQ(wait_first_line(4), 4) << "one notch down: three lines";
+    x("xdotool click 5 click 5");
+    EXPECT_EQ(wait_first_line(10), 10);
+    x("xdotool click 4");
+    EXPECT_EQ(wait_first_line(7), 7);
+}
+
+// The panel with a caption box in its top band and the title in DejaVu Sans.
+class CaptionWindow : public BrowsingWindow {
+protected:
+    static constexpr int kBoxX = 10, kBoxY = 4, kBoxW = 300, kBoxH = 30;
+    void prepare_issue() override
+    {
+        write_text("main.txt", "DATA/panels/panel.png\n40\n440\n16\n0\n1\n10\n4\n300\n30\n0\n0\n");
+        run("cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf DejaVuSans.ttf");
+        write_text("fonts.txt", "DATA/fonts/DejaVuSans.ttf\n");
+        write_text("index.art", std::string("<#FACENAME:DATA/fonts/DejaVuSans.ttf#><#SIZE:16:16#>"
+                                            "<#COLOR:FFFF00#><#TITLE#>") + title() + "<#END#>\n"
+                                "<#FACENAME::FIXED#>" + index_article());
+    }
+    virtual std::string title() const { return "\xC9t\xE9: gypsy \xE7" "a jog"; }
+
+    // Pixels of the top band (rows 0 to 39) that differ from the panel,
+    // inside the box and outside it; the lowest row of them.
+    struct TopBand {
+        int inBox = 0, outside = 0, lowest = -1, rightmost = -1;
+    };
+    TopBand top_band()
+    {
+        x("import -window " + window_ + " shot.png");
+        std::vector<uint32_t> pixels = shot_rows(0, 40);
+        TopBand t;
+        for (int i = 0; i < (int)pixels.size(); i++) {
+            if (pixels[i] == kBand)
+                continue;
+            int px = i % 640, py = i / 640;
+            bool inside = px >= kBoxX && px < kBoxX + kBoxW && py >= kBoxY && py < kBoxY + kBoxH;
+            (inside ? t.inBox : t.outside)++;
+            t.lowest = std::max(t.lowest, py);
+            t.rightmost = std::max(t.rightmost, px);
+        }
+        return t;
+    }
+};
+
+TEST_F(CaptionWindow, DescendersAndAccentsStayInsideTheBoxAndTheStyleKeySaysItsName)
+{
+    ASSERT_FALSE(window_.empty()) << "no reader window appeared; the reader said [" << output() << "]";
+    ASSERT_TRUE(wait_for_magazine());
+    x("xdotool mousemove 600 470");
+    pause_ms(500);
+    TopBand t = top_band();
+    run("cp shot.png " ORVANE_BINARY_DIR "/caption_window.png");
+    EXPECT_GT(t.inBox, 300);
+    EXPECT_EQ(t.outside, 0);
+    // g, y and j reach the box's last rows, not below them.
+    EXPECT_LE(t.lowest, kBoxY + kBoxH - 1);
+    EXPECT_GE(t.lowest, kBoxY + kBoxH - 4);
+
+    key("t");
+    pause_ms(300);
+    TopBand said = top_band();
+    run("cp shot.png " ORVANE_BINARY_DIR "/caption_window_said.png");
+    EXPECT_EQ(said.outside, 0);
+    EXPECT_NE(said.inBox, t.inBox) << "\"Transition: diagonal wipe\" in place of the title";
+    pause_ms(2500);
+    EXPECT_EQ(top_band().inBox, t.inBox) << "the title back after two seconds";
+}
+
+class LongCaptionWindow : public CaptionWindow {
+protected:
+    std::string title() const override
+    {
+        return "A caption far too long for its box, going on and on past the right edge of it";
+    }
+};
+
+TEST_F(LongCaptionWindow, TextWiderThanTheBoxStopsAtItsEdge)
+{
+    ASSERT_FALSE(window_.empty()) << "no reader window appeared; the reader said [" << output() << "]";
+    ASSERT_TRUE(wait_for_magazine());
+    x("xdotool mousemove 600 470");
+    pause_ms(500);
+    TopBand t = top_band();
+    run("cp shot.png " ORVANE_BINARY_DIR "/caption_window_long.png");
+    EXPECT_EQ(t.outside, 0);
+    EXPECT_GE(t.rightmost, kBoxX + kBoxW - 8) << "the text runs to the edge";
+    EXPECT_LE(t.rightmost, kBoxX + kBoxW - 1);
 }
 
 }  // namespace

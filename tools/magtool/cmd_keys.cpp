@@ -1,6 +1,7 @@
 // magtool keys: keydefs.cfg (24 scan codes) to "slot = key" text and back.
 #include "tools/magtool/keynames.h"
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/makers.h"
 
 #include "shell/magazine_names.h"
 
@@ -78,22 +79,22 @@ static bool key_code(const std::string& value, int* code)
     return *code >= 0;
 }
 
-static int keys_to_binary(const MakerFiles& files)
+bool keys_from_text(const char* where, const std::string& text, int codes[SLOT_COUNT])
 {
     std::vector<MakerAssignment> lines;
     std::string error;
-    if (!maker_read_assignments(files.in, &lines, &error)) {
+    if (!maker_parse_assignments(where, text, &lines, &error)) {
         fprintf(stderr, "magtool keys: %s\n", error.c_str());
-        return 1;
+        return false;
     }
-    int codes[SLOT_COUNT] = {};
+    for (int s = 0; s < SLOT_COUNT; s++)
+        codes[s] = 0;
     int seenAt[SLOT_COUNT] = {};
     int bad = 0;
     for (const MakerAssignment& a : lines) {
         int slot = keyslot_find(a.name.c_str());
         int code = 0;
         bool known = key_code(a.value, &code);
-        const char* where = files.in;
         if (slot < 0) {
             fprintf(stderr, "magtool keys: %s:%d: unknown slot \"%s\" (`magtool help files` lists them)\n",
                     where, a.line, a.name.c_str());
@@ -110,7 +111,18 @@ static int keys_to_binary(const MakerFiles& files)
         }
         bad = 1;
     }
-    if (bad)
+    return !bad;
+}
+
+static int keys_to_binary(const MakerFiles& files)
+{
+    std::string text, error;
+    if (!maker_read_file(files.in, &text, &error)) {
+        fprintf(stderr, "magtool keys: %s\n", error.c_str());
+        return 1;
+    }
+    int codes[SLOT_COUNT];
+    if (!keys_from_text(files.in, text, codes))
         return 1;
     if (!maker_write_ints(files.out, codes, SLOT_COUNT)) {
         fprintf(stderr, "magtool keys: %s: cannot write\n", files.out);

@@ -1,6 +1,7 @@
 // magtool mask: a button mask from rectangles, as an 8-bit GIF whose pixels
 // hold exactly the given values (an image editor would remap them).
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/makers.h"
 
 #include "imgwrite.h"
 
@@ -34,10 +35,10 @@ static bool parse_size(const char* text, int* width, int* height)
            *height <= 65535;
 }
 
-// Paints the rectangles of the text into the mask; false after reporting
-// every bad line.
-static bool paint_rectangles(const char* path, const std::string& text, Indexed* mask)
+bool mask_from_text(const char* path, const std::string& text, Indexed* mask)
 {
+    mask->indexes.assign((size_t)mask->width * mask->height, 0);
+    mask_palette(mask->palette);
     bool ok = true;
     size_t start = 0;
     for (int line = 1; start < text.size(); line++) {
@@ -101,9 +102,7 @@ static int run_mask(int argc, char** argv)
     Indexed mask;
     mask.width = width;
     mask.height = height;
-    mask.indexes.assign((size_t)width * height, 0);
-    mask_palette(mask.palette);
-    if (!paint_rectangles(rects, text, &mask))
+    if (!mask_from_text(rects, text, &mask))
         return 1;
     if (!write_gif(out, mask)) {
         fprintf(stderr, "magtool mask: %s: cannot write\n", out);

@@ -1,6 +1,7 @@
 // magtool setup: setup.cfg (13 little-endian integers) to "field = value"
 // text and back, checked as the reader checks it at start.
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/makers.h"
 
 #include "app/main.h"
 #include "app/setup_fields.h"
@@ -96,13 +97,13 @@ static bool parse_int(const std::string& text, int* value)
     return end != text.c_str() && !*end && errno == 0 && n >= INT_MIN && n <= INT_MAX;
 }
 
-static int setup_to_binary(const MakerFiles& files)
+bool setup_from_text(const char* in, const std::string& text, int values[SETUP_STORED_FIELDS])
 {
     std::vector<MakerAssignment> lines;
     std::string error;
-    if (!maker_read_assignments(files.in, &lines, &error)) {
+    if (!maker_parse_assignments(in, text, &lines, &error)) {
         fprintf(stderr, "magtool setup: %s\n", error.c_str());
-        return 1;
+        return false;
     }
     EngineSetup setup;
     setup_defaults(&setup);
@@ -111,7 +112,6 @@ static int setup_to_binary(const MakerFiles& files)
     for (const MakerAssignment& a : lines) {
         const SetupField* f = setup_field_find(a.name.c_str());
         int value = 0;
-        const char* in = files.in;
         if (!f) {
             fprintf(stderr, "magtool setup: %s:%d: unknown field \"%s\" (`magtool help files` lists them)\n", in,
                     a.line, a.name.c_str());
@@ -130,10 +130,20 @@ static int setup_to_binary(const MakerFiles& files)
         }
         bad = 1;
     }
-    if (bad)
-        return 1;
-    int values[SETUP_STORED_FIELDS];
     setup_values(setup, values);
+    return !bad;
+}
+
+static int setup_to_binary(const MakerFiles& files)
+{
+    std::string text, error;
+    if (!maker_read_file(files.in, &text, &error)) {
+        fprintf(stderr, "magtool setup: %s\n", error.c_str());
+        return 1;
+    }
+    int values[SETUP_STORED_FIELDS];
+    if (!setup_from_text(files.in, text, values))
+        return 1;
     if (!maker_write_ints(files.out, values, SETUP_STORED_FIELDS)) {
         fprintf(stderr, "magtool setup: %s: cannot write\n", files.out);
         return 1;

@@ -52,9 +52,11 @@ struct MakerAssignment {
     std::string value;
 };
 
-// The assignments of a text file in order; false with "FILE:LINE: reason"
-// (or "FILE: cannot open") in error.
-bool maker_read_assignments(const char* path, std::vector<MakerAssignment>* out, std::string* error);
+// The assignments of a text in order; false with "WHERE:LINE: reason" in error.
+bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
+                             std::string* error);
+// The whole file; false with "FILE: cannot open" in error.
+bool maker_read_file(const char* path, std::string* text, std::string* error);
 
 // count little-endian 32-bit values; false when the file cannot be written.
 bool maker_write_ints(const char* path, const int* values, int count);

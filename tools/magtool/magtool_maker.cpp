@@ -40,15 +40,21 @@ static std::string trimmed(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
-bool maker_read_assignments(const char* path, std::vector<MakerAssignment>* out, std::string* error)
+bool maker_read_file(const char* path, std::string* text, std::string* error)
 {
     FILE* file = fopen(path, "rb");
     if (!file) {
         *error = std::string(path) + ": cannot open";
         return false;
     }
-    std::string text = magtool_read_all(file);
+    *text = magtool_read_all(file);
     fclose(file);
+    return true;
+}
+
+bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
+                             std::string* error)
+{
     size_t start = 0;
     for (int line = 1; start < text.size(); line++) {
         size_t end = text.find('\n', start);
@@ -67,7 +73,7 @@ bool maker_read_assignments(const char* path, std::vector<MakerAssignment>* out,
         if (equals != std::string::npos)
             a.value = trimmed(content.substr(equals + 1));
         if (equals == std::string::npos || a.name.empty() || a.value.empty()) {
-            *error = std::string(path) + ":" + std::to_string(line) + ": expected \"name = value\"";
+            *error = std::string(where) + ":" + std::to_string(line) + ": expected \"name = value\"";
             return false;
         }
         out->push_back(a);
