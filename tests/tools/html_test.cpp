@@ -493,6 +493,44 @@ TEST_F(SmallIssue, MarkupErrorsAndMissingPicturesAreReportedAtTheirLine)
     EXPECT_TRUE(support::file_exists(site + "/pics/dot.png"));
 }
 
+// An unpacked DATA tree is what the author edits: it is read first; --packed
+// reads data.rs only; a folder with neither is no issue.
+TEST_F(SmallIssue, TheTreeIsReadBeforeTheArchive)
+{
+    struct Case {
+        bool packed, tree;
+        const char* options;
+        int status;
+        const char* shown;   // what the front page says, or the message
+    };
+    const Case cases[] = {
+        {true, false, "", 0, "from the archive"},
+        {false, true, "", 0, "from the tree"},
+        {true, true, "", 0, "from the tree"},
+        {true, true, "--packed", 0, "from the archive"},
+        {false, true, "--packed", 1, "no issue here (no data.rs)"},
+        {false, false, "", 1, "no issue here (neither data.rs nor a DATA folder)"},
+    };
+    for (const Case& c : cases) {
+        std::string where = std::string(c.packed ? "packed " : "") + (c.tree ? "tree " : "") + c.options;
+        support::shell_status("rm -rf " + issue + "/* " + site);
+        put("DATA/arts/index.art", kFace + "from the archive\n");
+        if (c.packed) {
+            ASSERT_EQ(support::shell_status(kMagtool + " pack " + stage + " " + issue + "/data.rs >/dev/null"), 0);
+        }
+        put("DATA/arts/index.art", kFace + "from the tree\n");
+        if (c.tree) {
+            ASSERT_EQ(support::shell_status("cp -r " + stage + "/DATA " + issue), 0);
+        }
+        support::ToolRun html = support::run_tool(kMagtool + " html --issue " + issue + " " + c.options + " " + site);
+        EXPECT_EQ(html.status, c.status) << where << html.err;
+        if (c.status == 0)
+            EXPECT_NE(page("index.html").find(std::string(">") + c.shown + "</span>"), std::string::npos) << where;
+        else
+            EXPECT_NE(html.err.find(c.shown), std::string::npos) << where << html.err;
+    }
+}
+
 // A large issue shows its progress on a terminal, and only there.
 TEST_F(SmallIssue, ProgressLineOnATerminalOnly)
 {

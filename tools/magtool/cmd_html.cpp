@@ -5,6 +5,7 @@
 #include "tools/magtool/html.h"
 #include "tools/magtool/lint.h"
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/magtool_issue.h"
 
 #include "app/misc.h"
 #include "articles/art.h"
@@ -32,9 +33,10 @@ static int run_html(int argc, char** argv);
 
 static const MagtoolCommand kHtmlCommand = {
     "html",
-    "[--issue DIR] [--music] [--strict] OUT/",
+    "[--issue DIR] [--packed] [--music] [--strict] OUT/",
     "publish the issue as a static web site",
-    "Writes the issue of DIR (default: the working directory; data.rs when present)\n"
+    "Writes the issue of DIR (default: the working directory) from its DATA tree,\n"
+    "or from data.rs when it has none (--packed: from data.rs only),\n"
     "into the folder OUT as a site that works from the file system or any web\n"
     "server: one page per article (every .art below DATA/arts and every article\n"
     "a link reaches), named by its path below DATA/ in lower case with .html\n"
@@ -388,24 +390,30 @@ static bool make_folder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-static void open_issue()
+// The DATA tree the author edits when the folder has one, else data.rs.
+static bool open_issue(const IssueOptions& options)
 {
-    // Without data.rs every DATA/... name is a plain file: an empty archive.
-    if (access("data.rs", F_OK) == 0)
-        resource_open();
-    else
-        resource_open_file("/dev/null");
+    struct stat st;
+    bool packed = stat("data.rs", &st) == 0 && S_ISREG(st.st_mode);
+    bool tree = stat("DATA", &st) == 0 && S_ISDIR(st.st_mode);
+    if (!packed && (options.packedOnly || !tree))
+        return false;
+    resource_open_issue(".", options.packedOnly ? RESOURCE_PACKED_ONLY : RESOURCE_TREE_FIRST);
+    return true;
 }
 
 static int run_html(int argc, char** argv)
 {
-    const char* issue = ".";
+    IssueOptions options;
     const char* output = nullptr;
     int music = 0, strict = 0;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--issue") && i + 1 < argc)
-            issue = argv[++i];
-        else if (!strcmp(argv[i], "--music"))
+        int taken = magtool_issue_option(argc, argv, &i, &options);
+        if (taken < 0)
+            return magtool_usage_error(kHtmlCommand);
+        if (taken)
+            continue;
+        if (!strcmp(argv[i], "--music"))
             music = 1;
         else if (!strcmp(argv[i], "--strict"))
             strict = 1;
@@ -425,12 +433,16 @@ static int run_html(int argc, char** argv)
         fprintf(stderr, "magtool html: cannot create the folder %s\n", output);
         return 1;
     }
-    build.site.issueDir = absolute_folder(issue);
+    build.site.issueDir = absolute_folder(options.dir);
     if (build.site.issueDir.empty() || chdir(build.site.issueDir.c_str()) != 0) {
-        fprintf(stderr, "magtool html: cannot open the issue folder %s\n", issue);
+        fprintf(stderr, "magtool html: %s: cannot enter the folder\n", options.dir);
         return 1;
     }
-    open_issue();
+    if (!open_issue(options)) {
+        fprintf(stderr, "magtool html: %s: no issue here (%s)\n", options.dir,
+                options.packedOnly ? "no data.rs" : "neither data.rs nor a DATA folder");
+        return 1;
+    }
     open_fonts();
     write_skin(&build.site);
     if (lint_resource_exists("DATA/arts/help.art"))
