@@ -493,6 +493,46 @@ TEST_F(SmallIssue, MarkupErrorsAndMissingPicturesAreReportedAtTheirLine)
     EXPECT_TRUE(support::file_exists(site + "/pics/dot.png"));
 }
 
+// A two-column article is shown page by page as the reader shows it: each
+// page beside the next, in spreads one band high.
+TEST_F(SmallIssue, TwoColumnArticlesAreSpreadsOfPages)
+{
+    const int kLines = 70, kBand = 400;   // the panel: rows 40 to 439
+    std::string article = "<#COLUMNS#>\n";
+    for (int i = 0; i < kLines; i++)
+        article += kFace + "line " + std::to_string(i) + "\n";
+    put("DATA/arts/index.art", article);
+    ASSERT_EQ(publish("--strict").status, 0);
+    std::string index = page("index.html");
+    std::regex span("left:(-?[0-9.]+)(?:px)?;top:(-?[0-9.]+)(?:px)?[^>]*>line ([0-9]+)</span>");
+    struct Placed {
+        double left, top;
+    };
+    std::map<int, Placed> lines;
+    for (auto m = std::sregex_iterator(index.begin(), index.end(), span); m != std::sregex_iterator(); ++m)
+        lines[std::stoi((*m)[3])] = {std::stod((*m)[1]), std::stod((*m)[2])};
+    ASSERT_EQ(lines.size(), (size_t)kLines);
+    // Reading order: down a column, then the next column, then the next spread.
+    int pages = 1;
+    for (int i = 1; i < kLines; i++) {
+        const Placed &before = lines[i - 1], &now = lines[i];
+        int spreadBefore = (int)before.top / kBand, spread = (int)now.top / kBand;
+        bool sameColumn = spread == spreadBefore && now.left == before.left;
+        if (sameColumn) {
+            EXPECT_GT(now.top, before.top) << "line " << i;
+            continue;
+        }
+        pages++;
+        bool nextColumn = spread == spreadBefore && before.left == 0 && now.left == 320;
+        bool nextSpread = spread == spreadBefore + 1 && before.left == 320 && now.left == 0;
+        EXPECT_TRUE(nextColumn || nextSpread) << "line " << i << " at " << now.left << "," << now.top;
+        EXPECT_LT(now.top - spread * kBand, 20) << "a page starts at the top of its column: line " << i;
+    }
+    EXPECT_GE(pages, 3);
+    EXPECT_NE(index.find("id=\"art\" style=\"left:0;height:" + std::to_string((pages + 1) / 2 * kBand) + "px\""),
+              std::string::npos);
+}
+
 // An unpacked DATA tree is what the author edits: it is read first; --packed
 // reads data.rs only; a folder with neither is no issue.
 TEST_F(SmallIssue, TheTreeIsReadBeforeTheArchive)

@@ -53,6 +53,38 @@ static std::string text_style(const Art* art, const GlyphSet* face, int y)
     return css;
 }
 
+// Where the page puts an item of the article. A one-column article is one
+// long column. A two-column article is shown as the reader shows it, page by
+// page: each page of the layout (from one page stop to the next) beside the
+// next, in spreads one band high, one below the other.
+struct Placement {
+    int dx, dy;
+};
+
+static const int kRightColumnX = 320;
+
+static bool in_spreads(const Art* art, const HtmlSite& site)
+{
+    return art->columns && art->pageStopCount > 1 && site.bandHeight > 0;
+}
+
+static Placement placement(const Art* art, const HtmlSite& site, int top)
+{
+    if (!in_spreads(art, site))
+        return {0, 0};
+    int page = 0;
+    while (page + 1 < art->pageStopCount && art->pageStops[page + 1] <= top)
+        page++;
+    return {(page % 2) * kRightColumnX, (page / 2) * site.bandHeight - art->pageStops[page]};
+}
+
+static int article_height(const Art* art, const HtmlSite& site)
+{
+    if (!in_spreads(art, site))
+        return std::max(art->contentHeight, 1);
+    return (art->pageStopCount + 1) / 2 * site.bandHeight;
+}
+
 static const HtmlLink* link_of(const HtmlPageContext& context, int isLink, int linkId)
 {
     if (!isLink || linkId < 0 || linkId >= (int)context.links.size())
@@ -78,12 +110,13 @@ static std::string link_close(const HtmlLink* link)
     return !link ? "" : link->href.empty() ? "</span>" : "</a>";
 }
 
-static void put_run(std::string& out, const Art* art, const TextRun* run, const HtmlPageContext& context)
+static void put_run(std::string& out, const Art* art, const TextRun* run, Placement at,
+                    const HtmlPageContext& context)
 {
     std::string text = html_utf8_face(run->text, art_model_face_name(art, run->face));
     if (text.find_first_not_of(' ') == std::string::npos && !run->isLink)
         return;
-    std::string style = "left:" + px(run->x) + ";" + text_style(art, run->face, run->y) +
+    std::string style = "left:" + px(run->x + at.dx) + ";" + text_style(art, run->face, run->y + at.dy) +
                         ";color:" + colour_css(run->colour);
     if (run->justifyMode == 1 && run->spaceExtra != 0)
         style += ";word-spacing:" + px(run->spaceExtra);
@@ -107,11 +140,12 @@ static std::string picture_file(const Art* art, const Pix* pix, const HtmlPageCo
     return "";
 }
 
-static void put_picture(std::string& out, const Art* art, const ArtPicture* pic, const HtmlPageContext& context)
+static void put_picture(std::string& out, const Art* art, const ArtPicture* pic, Placement at,
+                        const HtmlPageContext& context)
 {
     const HtmlLink* link = link_of(context, pic->isLink, pic->linkId);
     std::string alt = link ? link->caption : "";
-    std::string place = "left:" + px(pic->x) + ";top:" + px(pic->y);
+    std::string place = "left:" + px(pic->x + at.dx) + ";top:" + px(pic->y + at.dy);
     std::string base = picture_file(art, pic->basePix, context);
     std::string hover = pic->hasHover && pic->alterPix ? picture_file(art, pic->alterPix, context) : "";
     auto image = [&](const std::string& file, const char* cls, const Pix* pix) {
@@ -126,19 +160,20 @@ static void put_picture(std::string& out, const Art* art, const ArtPicture* pic,
 }
 
 // A rule of the reader's line walk: one pixel wide, both ends included.
-static void put_rule(std::string& out, const ArtRule* rule)
+static void put_rule(std::string& out, const ArtRule* rule, Placement at)
 {
     double dx = rule->x2 - rule->x1, dy = rule->y2 - rule->y1;
+    int x1 = rule->x1 + at.dx, x2 = rule->x2 + at.dx, y1 = rule->y1 + at.dy, y2 = rule->y2 + at.dy;
     std::string colour = colour_css(rule->colour);
     if (dx == 0 || dy == 0) {
-        int left = std::min(rule->x1, rule->x2), top = std::min(rule->y1, rule->y2);
+        int left = std::min(x1, x2), top = std::min(y1, y2);
         out += "<div class=\"r\" style=\"left:" + px(left) + ";top:" + px(top) + ";width:" +
                px(std::fabs(dx) + 1) + ";height:" + px(std::fabs(dy) + 1) + ";background:" + colour + "\"></div>\n";
         return;
     }
     double length = std::sqrt(dx * dx + dy * dy) + 1;
     double angle = std::atan2(dy, dx) * 180.0 / M_PI;
-    out += "<div class=\"r\" style=\"left:" + px(rule->x1) + ";top:" + px(rule->y1) + ";width:" + px(length) +
+    out += "<div class=\"r\" style=\"left:" + px(x1) + ";top:" + px(y1) + ";width:" + px(length) +
            ";height:1px;background:" + colour + ";transform-origin:0 0;transform:rotate(" +
            std::to_string(angle) + "deg)\"></div>\n";
 }
@@ -184,17 +219,17 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
         site.skin ? ";background-image:url(" + html_relative(context.page, "site/band.png") + ")" : "";
     out += "<div id=\"band\" tabindex=\"0\" style=\"top:" + px(site.skinTop) + ";height:" + px(site.bandHeight) +
            background + "\">\n";
-    int height = std::max(art->contentHeight, 1);
+    int height = article_height(art, site);
     out += "<div id=\"art\" style=\"left:" + px(site.articleX) + ";height:" + px(height) + "\">\n";
     if (!title.empty())
         out += "<h1 class=\"hidden\">" + html_escape(title) + "</h1>\n";
     for (const ArtPicture* pic : art_oldest_first(art->pictures))
-        put_picture(out, art, pic, context);
+        put_picture(out, art, pic, placement(art, site, pic->y), context);
     for (const ArtRule* rule : art_oldest_first(art->rules))
-        put_rule(out, rule);
+        put_rule(out, rule, placement(art, site, std::min(rule->y1, rule->y2)));
     for (const ArtLine* line : art_oldest_first(art->lines))
         for (const TextRun* run = line->runs; run; run = run->next)
-            put_run(out, art, run, context);
+            put_run(out, art, run, placement(art, site, line->y), context);
     out += "</div>\n</div>\n";
     out += skin("site/bottom.png", site.skinTop + site.bandHeight, site.skinBottom);
     out += "</div>\n<audio id=\"tune\" preload=\"none\"></audio>\n</body>\n</html>\n";
