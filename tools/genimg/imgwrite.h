@@ -18,6 +18,8 @@ struct Indexed {
 };
 
 int write_png(const std::string& path, const Canvas& c);
+// RGB with an alpha channel: one opacity byte per pixel (255 opaque).
+int write_png_alpha(const std::string& path, const Canvas& c, const std::vector<uint8_t>& alpha);
 int write_jpg(const std::string& path, const Canvas& c, int quality);
 int write_bmp24(const std::string& path, const Canvas& c);
 int write_bmp8(const std::string& path, const Indexed& picture);
