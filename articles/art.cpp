@@ -248,7 +248,9 @@ void art_build_links_table(Art* art)
             if (!run->isLink)
                 continue;
             int h = run->face ? run->face->char_height : 12;
-            add_region(art, run->linkId, run->x, run->y - h, run->width, h);
+            // A face of any declared height keeps the region's top inside int.
+            long long top = std::max((long long)run->y - h, -(1LL << 30));
+            add_region(art, run->linkId, run->x, (int)top, run->width, h);
         }
     }
     for (ArtPicture* pic = art->pictures; pic; pic = pic->next)

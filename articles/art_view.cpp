@@ -14,6 +14,16 @@ static const char kUnit[] = "art";
 
 enum { RIGHT_COLUMN_X = 320 };
 
+// View arithmetic mixes article coordinates, sizes, JLIMIT widths and view
+// offsets: it is done in 64 bits, and a position handed on to a drawing call
+// is held within +-2^30, far outside any view, so no article can overflow it.
+static const long long kHeldPosition = 1LL << 30;
+
+static int held(long long v)
+{
+    return (int)std::max(-kHeldPosition, std::min(v, kHeldPosition));
+}
+
 static int view_height(const Art* art)
 {
     return art->view ? art->view->height : 0;
@@ -120,36 +130,36 @@ void art_set_pointer(Art* art, int x, int y)
 
 static int align_top(const Art* art, int off)
 {
-    int m = 0;
+    long long m = 0;
     for (const ArtLine* line = art->lines; line; line = line->next) {
-        int top = line->y + off;
+        long long top = (long long)line->y + off;
         if (top < 0 && top + line->height > 0)
             m = std::max(m, -top);
     }
-    return off + m;
+    return held(off + m);
 }
 
 static int right_column_offset(const Art* art, int off)
 {
-    int V = view_height(art);
-    int m = 0;
+    long long V = view_height(art);
+    long long m = 0;
     for (const ArtLine* line = art->lines; line; line = line->next) {
-        int top = line->y + off;
+        long long top = (long long)line->y + off;
         if (top < V && top + line->height > V)
             m = std::max(m, V - top);
     }
-    return off - V + m;
+    return held(off - V + m);
 }
 
 static int line_step(const Art* art)
 {
-    int off = -art->scroll;
+    long long off = -(long long)art->scroll;
     const ArtLine* nearest = nullptr;
-    int m = 0;
+    long long m = 0;
     for (const ArtLine* line = art->lines; line; line = line->next) {
         if (line->y + off < 0)
             continue;
-        int bottom = line->y + line->height + off;
+        long long bottom = line->y + off + line->height;
         if (!nearest || bottom < m) {
             nearest = line;
             m = bottom;
@@ -161,7 +171,7 @@ static int line_step(const Art* art)
     }
     int step = 0;
     for (const ArtLine* line = art->lines; line; line = line->next)
-        if (line->y + off >= 0 && line->y + line->height + off == m)
+        if (line->y + off >= 0 && line->y + off + line->height == m)
             step = std::max(step, line->height);
     return step;
 }
@@ -288,7 +298,7 @@ void art_line_down(Art* art)
     int n = art->pageStopCount;
     if (n == 0 || !art->scrollLines)
         return;
-    art->scroll += line_step(art);
+    art->scroll = held((long long)art->scroll + line_step(art));
     int last = !art->columns ? n - 1 : (n == 1 ? 0 : n - 2);
     int limit = art->pageStops[last];
     if (art->scroll > limit)
@@ -300,7 +310,7 @@ void art_line_up(Art* art)
 {
     if (art->pageStopCount == 0 || !art->scrollLines)
         return;
-    art->scroll -= line_step(art);
+    art->scroll = held((long long)art->scroll - line_step(art));
     if (art->scroll < 0)
         art->scroll = 0;
     finish_line_move(art);
@@ -369,10 +379,10 @@ static void set_spacing(const TextRun* run)
 
 static int line_visible(const Art* art, const ArtLine* line, int x0, int off)
 {
-    int V = view_height(art);
-    int top = off + line->y;
-    return x0 + line->x + line->width >= 0 && x0 + line->x < art->view->width && top >= 0 &&
-           top + line->height <= V;
+    long long left = (long long)x0 + line->x;
+    long long top = (long long)off + line->y;
+    return left + line->width >= 0 && left < art->view->width && top >= 0 &&
+           top + line->height <= view_height(art);
 }
 
 static int hit_line(const Art* art, const ArtLine* line, int x0, int off)
@@ -386,10 +396,11 @@ static int hit_line(const Art* art, const ArtLine* line, int x0, int off)
         if (run->face) {
             set_spacing(run);
             hit = ttf_hit_test(art_text_engine(), art->pointerX, art->pointerY, run->text,
-                               x0 + run->x, off + run->y, run->face);
+                               held((long long)x0 + run->x), held((long long)off + run->y),
+                               run->face);
         } else {
             hit = bitfont_hit_test(art_bitmap_font(), art->pointerX, art->pointerY, run->text,
-                                   x0 + run->x, off + run->y);
+                                   held((long long)x0 + run->x), held((long long)off + run->y));
         }
         if (hit)
             return run->linkId;
@@ -402,7 +413,7 @@ static int hit_pictures(const Art* art, int x0, int off)
     for (const ArtPicture* pic = art->pictures; pic; pic = pic->next) {
         if (!pic->isLink)
             continue;
-        int px = x0 + pic->x, py = off + pic->y;
+        long long px = (long long)x0 + pic->x, py = (long long)off + pic->y;
         if (px <= art->pointerX && art->pointerX <= px + pic->basePix->width && py <= art->pointerY &&
             art->pointerY <= py + pic->basePix->height)
             return pic->linkId;
@@ -430,33 +441,14 @@ static void draw_line_runs(Art* art, const ArtLine* line, int x0, int off)
         uint32_t colour = run->isLink && run->linkId == art->hoveredLinkId ? 0xFF0000u : run->colour;
         if (run->face) {
             set_spacing(run);
-            ttf_draw_text(art_text_engine(), run->text, x0 + run->x, off + run->y, colour, run->face,
-                          art->view, 0, run->antialias);
+            ttf_draw_text(art_text_engine(), run->text, held((long long)x0 + run->x),
+                          held((long long)off + run->y), colour, run->face, art->view, 0,
+                          run->antialias);
         } else {
-            bitfont_draw_text(art_bitmap_font(), run->text, x0 + run->x, off + run->y, colour,
-                              art->view, 0);
+            bitfont_draw_text(art_bitmap_font(), run->text, held((long long)x0 + run->x),
+                              held((long long)off + run->y), colour, art->view, 0);
         }
     }
-}
-
-// draw_line plots every point of a line, inside the view or not. A rule that
-// misses the view draws nothing, and a level or upright rule is cut to the
-// view first: the same pixels, without walking millions of points of a long
-// rule (or of a right column that shows nothing) every frame.
-static void draw_rule(Pix* view, int xa, int xb, int ya, int yb, uint32_t colour)
-{
-    int w = view->width, h = view->height;
-    if (std::max(xa, xb) < 0 || std::min(xa, xb) >= w || std::max(ya, yb) < 0 ||
-        std::min(ya, yb) >= h)
-        return;
-    if (ya == yb) {
-        xa = std::min(std::max(xa, 0), w - 1);
-        xb = std::min(std::max(xb, 0), w - 1);
-    } else if (xa == xb) {
-        ya = std::min(std::max(ya, 0), h - 1);
-        yb = std::min(std::max(yb, 0), h - 1);
-    }
-    draw_line(xa, xb, ya, yb, colour, view);
 }
 
 static void draw_column(Art* art, int x0, int off)
@@ -466,11 +458,14 @@ static void draw_column(Art* art, int x0, int off)
                                    pic->linkId == art->hoveredLinkId
                                ? pic->alterPix
                                : pic->basePix;
-        blit(image, x0 + pic->x, off + pic->y, art->view, BLIT_KEYED, 1.0f);
+        blit(image, held((long long)x0 + pic->x), held((long long)off + pic->y), art->view,
+             BLIT_KEYED, 1.0f);
     }
+    // draw_line visits only the points inside the view, however long the rule.
     for (const ArtRule* rule = art->rules; rule; rule = rule->next)
-        draw_rule(art->view, x0 + rule->x1, x0 + rule->x2, off + rule->y1, off + rule->y2,
-                  rule->colour);
+        draw_line(held((long long)x0 + rule->x1), held((long long)x0 + rule->x2),
+                  held((long long)off + rule->y1), held((long long)off + rule->y2), rule->colour,
+                  art->view);
     for (const ArtLine* line = art->lines; line; line = line->next)
         draw_line_runs(art, line, x0, off);
 }
@@ -566,7 +561,7 @@ int art_first_visible_link(const Art* art)
     if (art->scroll == 0)
         return 0;
     for (int i = 0; i < table.count; i++)
-        if (table.entries[i].y - art->scroll >= 0)
+        if ((long long)table.entries[i].y - art->scroll >= 0)
             return i;
     return -1;
 }
@@ -579,7 +574,7 @@ int art_last_visible_link(const Art* art)
     int V = view_height(art);
     int result = -1;
     for (int i = 0; i < table.count; i++) {
-        int bottom = table.entries[i].y + table.entries[i].height - art->scroll;
+        long long bottom = (long long)table.entries[i].y + table.entries[i].height - art->scroll;
         if (bottom >= 0 && bottom <= V)
             result = i;
     }

@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"
@@ -95,8 +96,10 @@ static void load_plasma()
 {
     Magazine& m = magazine;
     ResourceLock* lock = resource_lock("DATA/panels/plasma.gif");
-    if (!gif_load(lock->path, &m.plasma, nullptr))
+    if (!gif_load(lock->path, &m.plasma, nullptr)) {
+        fatal_about("DATA/panels/plasma.gif", load_reason());
         FATAL("Pix loader error ![GIF]");
+    }
     resource_unlock(lock->path);
     if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
         FATAL("Wrong plasma file !");
@@ -159,6 +162,15 @@ void present_frame()
 
 // ---- One frame ---------------------------------------------------------------------
 
+int skipBeginCover = 0;
+
+// Straight to the magazine: no cover, no dissolve, the starting tune.
+static void skip_begin_cover()
+{
+    begcover_skip();
+    msx_select(engineSetup.startingTune);
+}
+
 static void begin_cover_frame()
 {
     Magazine& m = magazine;
@@ -200,6 +212,8 @@ void magazine_frame()
     m.presented = 0;
     if (m.dissolve_pending == 0)
         m.cursor_wake_blocked = 0;
+    if (skipBeginCover && begcover_finished() == 0)
+        skip_begin_cover();
     if (begcover_finished() == 0 || endcover_running() != 0)
         mouse_cursor_hide();
     if (begcover_finished() == 0)
@@ -214,14 +228,22 @@ void magazine_frame()
 
 // ---- Shutdown ---------------------------------------------------------------------
 
+static char statsLine[256];
+
 static void log_statistics()
 {
     Magazine& m = magazine;
     Uint32 end = sdl().SDL_GetTicks();
     float seconds = (float)(end - m.stats_start) * 0.001f;
     float rate = seconds > 0 ? (float)m.stats_frames / seconds : 0.0f;
-    log_message("STATS: Beg[%i] End[%i] Sec[%f] Flp[%i] FPS[%f]   ", (int)m.stats_start,
-                (int)end, (double)seconds, m.stats_frames, (double)rate);
+    snprintf(statsLine, sizeof statsLine, "STATS: Beg[%i] End[%i] Sec[%f] Flp[%i] FPS[%f]   ",
+             (int)m.stats_start, (int)end, (double)seconds, m.stats_frames, (double)rate);
+    log_message("%s", statsLine);
+}
+
+const char* magazine_stats_line()
+{
+    return statsLine;
 }
 
 void magazine_shutdown()

@@ -22,6 +22,10 @@ struct KeyDefs {
     int capture;               // 1 while the search panel takes the keyboard
     int captured_key;
     int captured_down;
+    int capture_cancelled;     // 1 after the quit key was pressed in capture mode
+    // Presses seen in capture mode by SDL key code, so a key pressed again
+    // before a frame saw its release still counts as a new press.
+    unsigned capture_presses[SDLK_LAST];
     KeyDefs();                 // keydefs_init
 };
 
@@ -36,6 +40,11 @@ int keydefs_take_quit();
 void keydefs_request_quit();
 void keydefs_capture_on();
 void keydefs_capture_off();
+// In capture mode the quit key closes the typing instead of quitting: 1 once
+// after such a press (then cleared).
+int keydefs_take_capture_cancel();
+// How many times the key (an SDL key code) was pressed in capture mode.
+unsigned keydefs_capture_presses(int sym);
 // The PC set-1 scan code of an X11 key code (what SDL 1.2 reports under X).
 int keydefs_translate_scancode(int code);
 
@@ -110,6 +119,11 @@ void magazine_run(int mode);
 void magazine_init();
 void magazine_frame();
 void magazine_shutdown();
+// The frame statistics line of the last shutdown ("STATS: Beg[...] ..."),
+// empty before one.
+const char* magazine_stats_line();
+// Set by start-up before the init: 1 goes straight to the magazine.
+extern int skipBeginCover;
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
 int video_lock();

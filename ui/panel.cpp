@@ -1,6 +1,7 @@
 #include "ui/panel.h"
 
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
@@ -8,6 +9,7 @@
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 
+#include <cstdio>
 #include <cstring>
 
 static const char kUnit[] = "panel";
@@ -58,10 +60,17 @@ static void load_mask(Panel* panel, const char* maskName, int width, int height)
     memcpy(path, lock->path, sizeof path);
     int ok = gif_load(path, &panel->mask, nullptr);
     resource_unlock(path);
-    if (!ok)
+    if (!ok) {
+        fatal_about(maskName, load_reason());
         FATAL("Pix loader error ![GIF]");
-    if (panel->mask.width != width || panel->mask.height != height)
+    }
+    if (panel->mask.width != width || panel->mask.height != height) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "%i x %i, not the panel picture's %i x %i", panel->mask.width,
+                 panel->mask.height, width, height);
+        fatal_about(maskName, reason);
         FATAL("Buttonmask have wrong size !");
+    }
 }
 
 void panel_create(Panel* panel, const char* pictureName, int top, int bottom,

@@ -601,3 +601,109 @@ TEST_F(View, VisibleLinks)
 }
 
 }  // namespace
+
+// ---- Values at the edge of int ------------------------------------------------------
+//
+// Numbers an article may write (JLIMIT, GOTO, FLINE, picture sizes) far beyond
+// int: every view step runs on them; the ASan build's UBSan stops at any overflow.
+
+struct Point {
+    int x, y;
+};
+
+struct EdgeCase {
+    const char* name;
+    const char* text;
+    std::vector<Point> lit;     // drawn at the first page
+    std::vector<Point> dark;    // left empty there
+    Point pointer;
+    int hovered;                // expected hovered link id at the pointer
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"JustifiedToAHugeLimit", "<#JLIMIT:21111111111#><#JUSTIFY1#>a b\n", {{3, 10}}, {{12, 10}},
+     {0, 0}, -1},
+    {"LetterGapsToAHugeLimit", "<#JLIMIT:2147483647#><#JUSTIFY2#>abc\n", {{3, 10}}, {{30, 10}},
+     {0, 0}, -1},
+    {"RuleToAHugeLimit", "<#JLIMIT:21111111111#><#HLINE#>a\n", {{0, 4}, {639, 4}, {3, 18}},
+     {{0, 3}}, {0, 0}, -1},
+    {"HugeLimitOnALink", "<#LINK:x#><#JLIMIT:21111111111#><#JUSTIFY1#>a b<#ENDL#>\n",
+     {{3, 10}}, {}, {3, 10}, 0},
+    {"PositionBeyondInt", "<#GOTO:99999999999:99999999999#>far\nnear\n", {}, {{3, 10}}, {0, 0},
+     -1},
+    {"NegativePositionBeyondInt", "<#GOTO:-99999999999:-99999999999#>x\n<#GOTO:0:0#>a\n",
+     {{3, 10}}, {}, {0, 0}, -1},
+    {"RelativeStepsBeyondInt",
+     "<#GOTO:+2147483647:0#>a<#GOTO:+2147483647:0#>b<#GOTO:-2147483647:0#><#GOTO:-2147483647:0#>c\n",
+     {}, {}, {0, 0}, -1},
+    {"RuleAcrossTheWholePlane", "<#FLINE:-2147483647:2147483647:-2147483647:2147483647#>\n",
+     {{50, 50}, {100, 100}}, {{50, 51}}, {0, 0}, -1},
+    {"TallPictureAtTheLimit", "<#GOTO:0:2147483647#><#PICTURE:tall.png#>\n<#GOTO:0:0#>a\n",
+     {{3, 10}}, {}, {0, 0}, -1},
+    {"PictureLinkBeyondInt",
+     "<#GOTO:2147483647:-2147483647#><#PICLINK:tall.png:wide.png:go#>\n<#GOTO:0:0#>a\n",
+     {{3, 10}}, {}, {639, 119}, -1},
+    {"TwoColumnsFarApart", "<#COLUMNS#>a\n<#GOTO:0:99999999999#>b\n", {{3, 10}}, {}, {0, 0},
+     -1},
+};
+
+class Edge : public View, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(Edge, EveryViewStepStaysInRange)
+{
+    const EdgeCase& c = GetParam();
+    write_png("tall.png", 2, 300000, 0x00FF00);
+    write_png("wide.png", 300000, 2, 0x0000FF);
+    Art* art = load(c.text);
+    attach(art, 120);
+    art_set_pointer(art, c.pointer.x, c.pointer.y);
+    art_render(art, 0, 1, 1, 1);
+    EXPECT_EQ(art->hoveredLinkId, c.hovered);
+    for (const Point& p : c.lit)
+        EXPECT_NE(at(p.x, p.y), 0u) << p.x << "," << p.y;
+    for (const Point& p : c.dark)
+        EXPECT_EQ(at(p.x, p.y), 0u) << p.x << "," << p.y;
+    // Every move, query and column offset on the same values.
+    for (Move m : {END, LINE_UP, LINE_DOWN, PAGE_UP, PAGE_DOWN, LINE_DOWN, HOME, LINE_UP}) {
+        apply(art, m);
+        art_render(art, -50, 1, 1, 1);
+        art_render(art, 600, 1, 1, 1);
+        float f = art_scroll_fraction(art);
+        EXPECT_TRUE(f >= 0 && f <= 1) << f;
+        art_first_visible_link(art);
+        art_last_visible_link(art);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmap, Edge, ::testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Hand-made lines at the very ends of int: the view's own sums must hold.
+TEST_F(View, LinesAtTheEndsOfIntAreNeverDrawn)
+{
+    const int kMax = 2147483647, kMin = -kMax - 1;
+    const struct {
+        int x, y, width, height;
+    } lines[] = {{kMax, 0, kMax, 16}, {kMin, 0, kMax, 16}, {0, kMax, 8, 16},
+                 {0, kMin, 8, kMax}, {kMax, kMax, kMax, 1}};
+    for (const auto& l : lines) {
+        Art* art = load("");
+        ArtLine* line = make_line(l.x, l.y, l.width, l.height);
+        line->hasLink = 1;
+        art_add_line(art, line);
+        pix_alloc(&pix, 640, 120);
+        art->viewPix = pix;
+        art->view = &art->viewPix;  // no page stops: the lines cannot be paged
+        int view[2] = {kMax, kMin};
+        art_set_scroll(art, view);
+        art->columns = 1;
+        art_render(art, 0, 1, 1, 1);
+        art_line_down(art);
+        art_line_up(art);
+        EXPECT_EQ(art->hoveredLinkId, -1);
+        for (int i = 0; i < 640 * 120; i++)
+            ASSERT_EQ(pix.pixels[i], 0u) << l.x << "," << l.y;
+        pix_free(&pix);
+        art_free(art);
+    }
+}

@@ -1,4 +1,5 @@
 #include "gfx/pixload.h"
+#include "fsys/ownfile.h"
 
 #include "gfx/archive_dir.h"
 #include "../support/child.h"
@@ -45,7 +46,7 @@ TEST(PixLoad, ArchivedGifBecomesPaletteColours)
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(pix.pixels[i], expected[i]) << i;
     pix_free(&pix);
-    EXPECT_EQ(temporary_files(dir.path()), 0) << "the extraction is unlocked";
+    EXPECT_EQ(temporary_files(ownfile_private_dir()), 0) << "the extraction is unlocked";
 }
 
 TEST(PixLoad, PlainFilesByExtensionInAnyCase)

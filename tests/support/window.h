@@ -73,8 +73,15 @@ struct XReader {
     template <class Prepare>
     void start(Prepare prepare)
     {
-        std::string command = std::string("echo \"$DISPLAY\" > display.txt; exec ") +
-                              ORVANE_BINARY_DIR "/orvane > stdout.txt";
+        launch(std::string("echo \"$DISPLAY\" > display.txt; exec ") + ORVANE_BINARY_DIR "/orvane > stdout.txt",
+               prepare);
+    }
+
+    // Runs the shell command under a private X server, in a process group
+    // of its own, and waits for the display name it writes.
+    template <class Prepare>
+    void launch(const std::string& command, Prepare prepare)
+    {
         pid = fork();
         if (pid == 0) {
             setpgid(0, 0);
@@ -94,6 +101,30 @@ struct XReader {
     void start()
     {
         start([] {});
+    }
+
+    // Starts the reader in folder (relative to the working directory, which
+    // keeps stdout.txt and stderr.txt).
+    template <class Prepare>
+    void start_in(const std::string& folder, Prepare prepare)
+    {
+        std::string command = std::string("echo \"$DISPLAY\" > display.txt; cd '") + folder + "' && exec " +
+                              ORVANE_BINARY_DIR "/orvane > \"$OLDPWD/stdout.txt\" 2> \"$OLDPWD/stderr.txt\"";
+        launch(command, prepare);
+    }
+
+    // Waits up to ten seconds for the reader's window, pressing START on
+    // the launcher (Return) now and then; its id, or "" when none came.
+    std::string wait_for_window(const std::string& title = "Orvane! #5 \\[win32\\]")
+    {
+        std::string window;
+        for (int i = 0; i < 200 && window.empty(); i++) {
+            pause_ms(50);
+            window = x("xdotool search --name '" + title + "' 2>/dev/null | head -n1");
+            if (window.empty() && i % 10 == 9)
+                x("xdotool mousemove 20 20 key Return 2>/dev/null");
+        }
+        return window;
     }
 
     // The shell command run against the reader's display.

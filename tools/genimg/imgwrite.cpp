@@ -262,6 +262,15 @@ std::vector<uint8_t> gif_lzw_encode(const std::vector<uint8_t>& indexes, int min
     return out.blocks;
 }
 
+void mask_palette(uint8_t palette[768])
+{
+    for (int i = 0; i < 256; i++) {
+        palette[i * 3] = uint8_t(i * 97);
+        palette[i * 3 + 1] = uint8_t(i * 57);
+        palette[i * 3 + 2] = uint8_t(i ? 128 + i / 2 : 0);
+    }
+}
+
 int write_gif(const std::string& path, const Indexed& picture)
 {
     // The reader takes the image descriptor right after the global colour

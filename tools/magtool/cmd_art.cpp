@@ -14,9 +14,10 @@ static int run_art(int argc, char** argv);
 
 static const MagtoolCommand kArtCommand = {
     "art",
-    "ARTICLE [--view-height H]",
+    "ARTICLE [--issue DIR] [--packed] [--view-height H]",
     "print an article's laid-out model as JSON",
-    "Run in an issue directory (through data.rs when present, else plain files).\n"
+    "Reads the issue in DIR (default: the current folder): its DATA folder when\n"
+    "it has one, else data.rs; --packed reads data.rs only.\n"
     "Starts the text engine with the faces of DATA/configs/fonts.txt (none when\n"
     "missing), loads ARTICLE as the reader does, attaches a 640 x H view\n"
     "(default 300) and prints one JSON object: name, title, columns, scroll,\n"
@@ -207,7 +208,13 @@ static int run_art(int argc, char** argv)
 {
     const char* article = nullptr;
     int viewHeight = 300;
+    IssueOptions issue;
     for (int i = 1; i < argc; i++) {
+        int taken = magtool_issue_option(argc, argv, &i, &issue);
+        if (taken < 0)
+            return magtool_usage_error(kArtCommand);
+        if (taken)
+            continue;
         if (!strcmp(argv[i], "--view-height")) {
             if (i + 1 >= argc || !art_env_parse_int(argv[++i], 1, &viewHeight))
                 return magtool_usage_error(kArtCommand);
@@ -221,7 +228,7 @@ static int run_art(int argc, char** argv)
         return magtool_usage_error(kArtCommand);
 
     ArtEnv env;
-    art_env_open(&env, article, viewHeight);
+    art_env_open(&env, issue, article, viewHeight);
     const Art* art = env.art;
     std::string out = "{\"name\":";
     put_string(out, art->name);
