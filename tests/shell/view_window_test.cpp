@@ -274,9 +274,23 @@ protected:
     struct TopBand {
         int inBox = 0, outside = 0, lowest = -1, rightmost = -1;
     };
-    TopBand top_band()
+    // The window is there and shows the magazine, the pointer away from the caption.
+    ::testing::AssertionResult magazine_shown()
+    {
+        if (window_.empty())
+            return ::testing::AssertionFailure() << "no reader window appeared; the reader said [" << output() << "]";
+        if (!wait_for_magazine())
+            return ::testing::AssertionFailure() << "the begin cover did not hand over";
+        x("xdotool mousemove 600 470");
+        pause_ms(500);
+        return ::testing::AssertionSuccess();
+    }
+    // keep: a name to copy the screenshot to in the build folder, to look at.
+    TopBand top_band(const std::string& keep = "")
     {
         x("import -window " + window_ + " shot.png");
+        if (!keep.empty())
+            run("cp shot.png " ORVANE_BINARY_DIR "/" + keep);
         std::vector<uint32_t> pixels = shot_rows(0, 40);
         TopBand t;
         for (int i = 0; i < (int)pixels.size(); i++) {
@@ -294,12 +308,8 @@ protected:
 
 TEST_F(CaptionWindow, DescendersAndAccentsStayInsideTheBoxAndTheStyleKeySaysItsName)
 {
-    ASSERT_FALSE(window_.empty()) << "no reader window appeared; the reader said [" << output() << "]";
-    ASSERT_TRUE(wait_for_magazine());
-    x("xdotool mousemove 600 470");
-    pause_ms(500);
-    TopBand t = top_band();
-    run("cp shot.png " ORVANE_BINARY_DIR "/caption_window.png");
+    ASSERT_TRUE(magazine_shown());
+    TopBand t = top_band("caption_window.png");
     EXPECT_GT(t.inBox, 300);
     EXPECT_EQ(t.outside, 0);
     // g, y and j reach the box's last rows, not below them.
@@ -308,8 +318,7 @@ TEST_F(CaptionWindow, DescendersAndAccentsStayInsideTheBoxAndTheStyleKeySaysItsN
 
     key("t");
     pause_ms(300);
-    TopBand said = top_band();
-    run("cp shot.png " ORVANE_BINARY_DIR "/caption_window_said.png");
+    TopBand said = top_band("caption_window_said.png");
     EXPECT_EQ(said.outside, 0);
     EXPECT_NE(said.inBox, t.inBox) << "\"Transition: diagonal wipe\" in place of the title";
     pause_ms(2500);
@@ -326,12 +335,8 @@ protected:
 
 TEST_F(LongCaptionWindow, TextWiderThanTheBoxStopsAtItsEdge)
 {
-    ASSERT_FALSE(window_.empty()) << "no reader window appeared; the reader said [" << output() << "]";
-    ASSERT_TRUE(wait_for_magazine());
-    x("xdotool mousemove 600 470");
-    pause_ms(500);
-    TopBand t = top_band();
-    run("cp shot.png " ORVANE_BINARY_DIR "/caption_window_long.png");
+    ASSERT_TRUE(magazine_shown());
+    TopBand t = top_band("caption_window_long.png");
     EXPECT_EQ(t.outside, 0);
     EXPECT_GE(t.rightmost, kBoxX + kBoxW - 8) << "the text runs to the edge";
     EXPECT_LE(t.rightmost, kBoxX + kBoxW - 1);
