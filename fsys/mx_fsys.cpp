@@ -531,7 +531,7 @@ static const char* temp_suffix(const char* name)
     return dot;
 }
 
-static const char* last_component(const char* name)
+const char* resource_plain_name(const char* name)
 {
     const char* base = name;
     for (const char* p = name; *p; p++) {
@@ -543,7 +543,7 @@ static const char* last_component(const char* name)
 
 static std::string plain_path(const char* name)
 {
-    const char* base = last_component(name);
+    const char* base = resource_plain_name(name);
     const char* own = ownfile_path(base);
     struct stat info;
     if (strcmp(own, issue_path(base).c_str()) && lstat(own, &info) == 0)

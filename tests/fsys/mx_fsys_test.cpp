@@ -10,16 +10,6 @@ using namespace archive_test;
 
 namespace {
 
-// Locks name, reads what the lock's path holds, unlocks.
-std::string read_locked(const char* name)
-{
-    ResourceLock* lock = resource_lock(name);
-    std::string path = lock->path;
-    std::string bytes = read_file(path);
-    resource_unlock(path.c_str());
-    return bytes;
-}
-
 TEST(Archive, LookupsResolveNames)
 {
     TempDir dir;
