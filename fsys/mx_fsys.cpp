@@ -278,9 +278,15 @@ static std::string issue_path(const char* name)
     return path + name;
 }
 
-// Regular files below folder (relative to the issue folder) into names;
+struct TreeFile {
+    std::string name;
+    int size;
+    bool operator<(const TreeFile& other) const { return name < other.name; }
+};
+
+// Regular files below folder (relative to the issue folder) into files;
 // links are not followed, so a tree cannot reach outside itself or loop.
-static void list_tree(const std::string& folder, std::vector<std::string>& names)
+static void list_tree(const std::string& folder, std::vector<TreeFile>& files)
 {
     DIR* d = opendir(issue_path(folder.c_str()).c_str());
     if (!d)
@@ -296,11 +302,11 @@ static void list_tree(const std::string& folder, std::vector<std::string>& names
         if (S_ISDIR(info.st_mode))
             subfolders.push_back(name);
         else if (S_ISREG(info.st_mode) && name.size() < (size_t)kNameField && info.st_size <= INT_MAX)
-            names.push_back(name);
+            files.push_back({name, (int)info.st_size});
     }
     closedir(d);
     for (const std::string& sub : subfolders)
-        list_tree(sub, names);
+        list_tree(sub, files);
 }
 
 static void open_tree(const std::string& treeName)
@@ -308,19 +314,16 @@ static void open_tree(const std::string& treeName)
     treeOpen = 1;
     mark_open();
     log_message("LOG: Initialising resource [%s]", issue_path(treeName.c_str()).c_str());
-    std::vector<std::string> names;
-    list_tree(treeName, names);
+    std::vector<TreeFile> files;
+    list_tree(treeName, files);
     // Name order, so that of names equal but for case the last one wins, as
     // the later entry of an archive does.
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        struct stat info;
-        if (lstat(issue_path(name.c_str()).c_str(), &info) != 0)
-            continue;
+    std::sort(files.begin(), files.end());
+    for (const TreeFile& file : files) {
         ResourceEntry* entry = new ResourceEntry{};
         entry->magic = kMagic;
-        memcpy(entry->name, name.c_str(), name.size() + 1);
-        entry->storedSize = entry->fileSize = (int)info.st_size;
+        memcpy(entry->name, file.name.c_str(), file.name.size() + 1);
+        entry->storedSize = entry->fileSize = file.size;
         add_entry(entry);
     }
     build_index();
