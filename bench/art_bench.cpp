@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +66,20 @@ std::string article_text(int lines)
     return text;
 }
 
+std::string link_target(int i)
+{
+    return "ART:DATA/arts/target" + std::to_string(i) + ".art:ALT:Page " + std::to_string(i);
+}
+
+// Only link tags, each with a target of its own: the load is the link ids.
+std::string links_text(int targets)
+{
+    std::string text;
+    for (int i = 0; i < targets; i++)
+        text += "<#LINK:" + link_target(i) + "#><#ENDL#>\n";
+    return text;
+}
+
 void setup_issue()
 {
     static bool done = false;
@@ -88,6 +103,8 @@ void setup_issue()
     art_use_fonts(engine, nullptr);
     for (int lines : {1000, 5000, 10000, 20000, 100000})
         write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));
+    for (int targets : {5000, 50000})
+        write_text(("l" + std::to_string(targets) + ".art").c_str(), links_text(targets));
 }
 
 std::string article_name(int lines)
@@ -239,6 +256,44 @@ void BM_PageStopsLiteralPeer(benchmark::State& state)
     state.counters["stops"] = count;
 }
 BENCHMARK(BM_PageStopsLiteralPeer)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Loading an article of 5,000 and 50,000 distinct link targets, against the
+// peer: a hash map given the same texts.
+void BM_LinkTargets(benchmark::State& state)
+{
+    setup_issue();
+    int targets = (int)state.range(0);
+    std::string name = "DATA/arts/l" + std::to_string(targets) + ".art";
+    Art* art = new Art();
+    for (auto _ : state) {
+        art_load(art, name.c_str());
+        state.PauseTiming();
+        if (art->linkTargets->linkId != targets - 1)
+            state.SkipWithError("ids are not 0 ... n - 1");
+        art_free(art);
+        memset((void*)art, 0, sizeof *art);
+        state.ResumeTiming();
+    }
+    delete art;
+    state.counters["targets"] = targets;
+}
+BENCHMARK(BM_LinkTargets)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_LinkTargetsHashPeer(benchmark::State& state)
+{
+    int targets = (int)state.range(0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < targets; i++)
+        texts.push_back(link_target(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, int> ids;
+        for (const std::string& t : texts)
+            ids.emplace(t, (int)ids.size());
+        benchmark::DoNotOptimize(ids.size());
+    }
+    state.counters["targets"] = targets;
+}
+BENCHMARK(BM_LinkTargetsHashPeer)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
