@@ -2,6 +2,8 @@
 #include "app/main.h"
 
 #include "app/misc.h"
+#include "app/options.h"
+#include "app/preview.h"
 #include "app/setup_dialog.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
@@ -11,6 +13,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 static const char kUnit[] = "main";
 
@@ -55,16 +62,28 @@ static void quit_sdl_at_exit()
     sdl().SDL_Quit();
 }
 
+// SDL's own words on what failed go to stderr beside the fatal message.
+static void report_sdl_error()
+{
+    const char* error = sdl().SDL_GetError();
+    fprintf(stderr, "SDL: %s\n", error && *error ? error : "(no reason given)");
+    fflush(stderr);
+}
+
 static void open_window()
 {
     Uint32 flags = video_mode_flags();
-    if (sdl().SDL_Init(SDL_INIT_VIDEO) < 0)
+    if (sdl().SDL_Init(SDL_INIT_VIDEO) < 0) {
+        report_sdl_error();
         FATAL("SDL: Cannot init !");
+    }
     atexit(quit_sdl_at_exit);
     set_window_icon();
-    screenSurface = sdl().SDL_SetVideoMode(640, 480, engineSetup.bitsPerPixel, flags);
-    if (!screenSurface)
+    screenSurface = window_open(engineSetup.bitsPerPixel, flags, readerOptions.scale);
+    if (!screenSurface) {
+        report_sdl_error();
         FATAL("SDL: Cannot set video !");
+    }
     sdl().SDL_ShowCursor(engineSetup.softCursor == 0 ? 1 : 0);
     pix_load("DATA/panels/cursor.png", &cursorPix);
     sdl().SDL_WM_SetCaption("Orvane! #5 [win32]", nullptr);
@@ -76,11 +95,6 @@ static void open_window()
 
 // ---- Event loop ------------------------------------------------------------
 
-void event_loop_reset()
-{
-    quitRequested = 0;
-    endCoverStarted = 0;
-}
 
 static void start_end_cover_once()
 {
@@ -102,15 +116,123 @@ static void handle_key(const SDL_Event* event)
     }
 }
 
+static int button_bit(const SDL_MouseButtonEvent& button)
+{
+    return button.button == SDL_BUTTON_LEFT    ? MOUSE_BUTTON_LEFT
+           : button.button == SDL_BUTTON_RIGHT ? MOUSE_BUTTON_RIGHT
+                                               : 0;
+}
+
 static void handle_button(const SDL_MouseButtonEvent& button, bool down)
 {
-    int bit = button.button == SDL_BUTTON_LEFT    ? MOUSE_BUTTON_LEFT
-              : button.button == SDL_BUTTON_RIGHT ? MOUSE_BUTTON_RIGHT
-                                                  : 0;
+    int bit = button_bit(button);
+    if (down && (button.button == SDL_BUTTON_WHEELUP || button.button == SDL_BUTTON_WHEELDOWN))
+        magazine_wheel(button.button == SDL_BUTTON_WHEELDOWN ? 1 : -1);
     if (down)
         mouseState->button_bits |= bit;
     else
         mouseState->button_bits &= ~bit;
+}
+
+// ---- Presses shorter than a frame ---------------------------------------------
+// A key or button released before any frame has seen its press is held for
+// one frame: its release is kept back until that frame has run.
+
+enum { HELD_BACK_MAX = 64 };
+
+static SDL_Event heldBack[HELD_BACK_MAX];
+static int heldBackCount = 0;
+static unsigned char keyPressedSinceFrame[256];
+static int buttonsPressedSinceFrame = 0;
+
+static Uint8* key_states()
+{
+    return sdl().SDL_GetKeyState(nullptr);
+}
+
+static void set_key_state(SDLKey sym, Uint8 value)
+{
+    Uint8* keys = key_states();
+    if (keys && sym > 0 && sym < SDLK_LAST)
+        keys[sym] = value;
+}
+
+static void forget_held_back_key(Uint8 scancode)
+{
+    int kept = 0;
+    for (int i = 0; i < heldBackCount; i++)
+        if (heldBack[i].type != SDL_KEYUP || heldBack[i].key.keysym.scancode != scancode)
+            heldBack[kept++] = heldBack[i];
+    heldBackCount = kept;
+}
+
+// Whether the event is a release to keep back (its press not yet seen).
+static bool hold_back(const SDL_Event& event)
+{
+    if (heldBackCount >= HELD_BACK_MAX)
+        return false;
+    if (event.type == SDL_KEYUP && keyPressedSinceFrame[event.key.keysym.scancode]) {
+        // The search box reads SDL's key states: they stay down as well.
+        set_key_state(event.key.keysym.sym, 1);
+        heldBack[heldBackCount++] = event;
+        return true;
+    }
+    int bit = event.type == SDL_MOUSEBUTTONUP ? button_bit(event.button) : 0;
+    if (bit && (buttonsPressedSinceFrame & bit)) {
+        heldBack[heldBackCount++] = event;
+        return true;
+    }
+    return false;
+}
+
+static void note_press(const SDL_Event& event)
+{
+    if (event.type == SDL_KEYDOWN) {
+        // Pressed again before the frame: the key is simply down.
+        forget_held_back_key(event.key.keysym.scancode);
+        keyPressedSinceFrame[event.key.keysym.scancode] = 1;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+        buttonsPressedSinceFrame |= button_bit(event.button);
+    }
+}
+
+static void release_held_back()
+{
+    memset(keyPressedSinceFrame, 0, sizeof keyPressedSinceFrame);
+    buttonsPressedSinceFrame = 0;
+    int count = heldBackCount;
+    heldBackCount = 0;
+    for (int i = 0; i < count; i++) {
+        const SDL_Event& event = heldBack[i];
+        if (event.type == SDL_KEYUP) {
+            set_key_state(event.key.keysym.sym, 0);
+            handle_key(&event);
+        } else {
+            handle_button(event.button, false);
+        }
+    }
+}
+
+void event_loop_reset()
+{
+    quitRequested = 0;
+    endCoverStarted = 0;
+    heldBackCount = 0;
+    memset(keyPressedSinceFrame, 0, sizeof keyPressedSinceFrame);
+    buttonsPressedSinceFrame = 0;
+}
+
+static int run_frame()
+{
+    magazine_run(2);
+    release_held_back();
+    if (keydefs_take_quit())
+        quitRequested = 1;
+    if (quitRequested && !endCoverStarted) {
+        start_end_cover_once();
+        return 1;
+    }
+    return quitRequested ? 0 : 1;
 }
 
 int event_loop_pass()
@@ -118,23 +240,22 @@ int event_loop_pass()
     main_check_signal();
     SDL_Event event;
     if (!sdl().SDL_PollEvent(&event)) {
-        magazine_run(2);
-        if (keydefs_take_quit())
-            quitRequested = 1;
-        if (quitRequested && !endCoverStarted) {
-            start_end_cover_once();
+        // Input that comes while waiting for the frame is taken first.
+        if (!pace_wait_for_frame())
             return 1;
-        }
-        return quitRequested ? 0 : 1;
+        return run_frame();
     }
+    note_press(event);
+    if (hold_back(event))
+        return 1;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         handle_key(&event);
         break;
     case SDL_MOUSEMOTION:
-        mouseState->x = event.motion.x;
-        mouseState->y = event.motion.y;
+        mouseState->x = window_picture_x(event.motion.x);
+        mouseState->y = window_picture_y(event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
         handle_button(event.button, true);
@@ -153,11 +274,53 @@ int event_loop_pass()
 
 // ---- The run -----------------------------------------------------------------
 
+// The archive's fatal stop says what failed; this line says where it looked.
+static void name_missing_archive()
+{
+    struct stat st;
+    if (stat("data.rs", &st) == 0 || (stat("DATA", &st) == 0 && S_ISDIR(st.st_mode)))
+        return;
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder))
+        copy_limited(folder, ".", sizeof folder);
+    fprintf(stderr, "orvane: no data.rs in %s (and no DATA folder there)\n", folder);
+    fflush(stderr);
+}
+
+// Without a choice of its own, SDL may fall back to a terminal driver when
+// the X server cannot be reached; on a desktop the answer is X or an error.
+static void choose_video_driver()
+{
+    const char* display = getenv("DISPLAY");
+    if (display && *display && !getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+}
+
+// --window and --fullscreen hold for this run only: setup.cfg keeps its own.
+static void apply_run_overrides()
+{
+    if (readerOptions.window)
+        engineSetup.fullScreen = 0;
+    if (readerOptions.fullscreen)
+        engineSetup.fullScreen = 1;
+}
+
 void main_start()
 {
     main_install_signal_handlers();
+    choose_video_driver();
+    register_exit_handler(name_missing_archive);
+    pace_set_rate(readerOptions.fps);
+    skipBeginCover = readerOptions.skipCover;
     setup_defaults(&engineSetup);
-    setup_run_dialogs(&engineSetup.bitsPerPixel);
+    if (readerOptions.preview) {
+        setup_load();   // the preview is for looking, not for choosing settings
+    } else {
+        main_watch_signals_in_dialogs(1);
+        setup_run_dialogs(&engineSetup.bitsPerPixel);
+        main_watch_signals_in_dialogs(0);
+    }
+    apply_run_overrides();
     setup_print_summary();
     open_window();
     mouseState = new MouseState();
@@ -168,16 +331,56 @@ void main_start()
 void main_finish()
 {
     magazine_run(3);
+    if (readerOptions.stats) {
+        fprintf(stderr, "%s\n", magazine_stats_line());
+        fflush(stderr);
+    }
     delete mouseState;
     mouseState = nullptr;
     delete keyDefs;
     keyDefs = nullptr;
     pix_free(&cursorPix);
+    window_forget();
     resource_close();
 }
 
-int orvane_main(int, char**)
+// The reader works in the issue's folder: ISSUE names it, or its data.rs.
+static bool enter_issue_folder(const char* issue)
 {
+    struct stat st;
+    std::string folder = issue;
+    size_t slash = folder.find_last_of('/');
+    std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    bool found = stat(issue, &st) == 0;
+    // A missing data.rs is the archive's to report, from inside its folder.
+    if (!found && compare_nocase(last.c_str(), "data.rs") != 0) {
+        fprintf(stderr, "orvane: no issue at %s\n", issue);
+        return false;
+    }
+    if (!found || !S_ISDIR(st.st_mode)) {
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    if (chdir(folder.c_str()) != 0) {
+        fprintf(stderr, "orvane: cannot enter the issue folder %s\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+int orvane_main(int argc, char** argv)
+{
+    switch (options_parse(argc, argv, &readerOptions, stdout, stderr)) {
+    case OPTIONS_DONE:
+        return 0;
+    case OPTIONS_BAD:
+        return OPTIONS_BAD_STATUS;
+    case OPTIONS_RUN:
+        break;
+    }
+    if (readerOptions.issue && !enter_issue_folder(readerOptions.issue))
+        return OPTIONS_BAD_STATUS;
+    if (readerOptions.preview)
+        return preview_main(readerOptions.preview);
     main_start();
     event_loop_reset();
     while (event_loop_pass()) {

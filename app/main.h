@@ -26,11 +26,16 @@ extern EngineSetup engineSetup;
 
 void setup_defaults(EngineSetup* setup);
 // Reads DATA/configs/setup.cfg over engineSetup and validates it; a plain
-// setup.cfg beside data.rs wins over an archived copy.
+// setup.cfg among the reader's own files or beside data.rs wins over a copy
+// in the issue.
 void setup_load();
-// Writes engineSetup (48 + 4 bytes); into the plain setup.cfg when the
-// archive holds its own copy, so a save is never lost.
-void setup_save();
+// Writes engineSetup (48 + 4 bytes) to the plain setup.cfg of the reader's
+// own files, atomically: 1 saved; 0 failed, the old file kept.
+int setup_save();
+// setup_save of another record.
+int setup_write(const EngineSetup* setup);
+// Where setup_save writes.
+const char* setup_saved_path();
 
 struct MouseState {
     int x;
@@ -87,7 +92,49 @@ void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen);
 void mouse_cursor_hide();
 void mouse_cursor_show();
 
+// ---- Frame pacing ----------------------------------------------------------
+
+// Presentations per second; 0 leaves the loop unpaced.
+void pace_set_rate(int fps);
+int pace_rate();
+// Between frames: sleeps in 1 ms polls until the next frame is due; 0 as
+// soon as an event is waiting, 1 when the frame may run.
+int pace_wait_for_frame();
+// Before every flip (frames and animation steps): waits until the
+// presentation is due and books the next one.
+void pace_before_flip();
+
+// ---- The scaled window -------------------------------------------------------
+
+// The video mode and where the 640×480 picture lies in it.
+struct WindowLayout {
+    int width, height;     // the video mode
+    int scale;             // 1 ... 4
+    int offsetX, offsetY;  // the picture's top-left corner (full screen centres it)
+};
+
+// The layout for a window (the largest scale that fits the desktop's width
+// and 90 % of its height, or requestedScale 1-4) or for full screen (the
+// desktop's size, the largest scale that fits, at most requestedScale).
+// A desktop size below 640×480 counts as unknown: scale 1.
+WindowLayout window_layout(int fullScreen, int requestedScale, int desktopW, int desktopH);
+// Sets the video mode for the desktop SDL reports; returns the surface the
+// picture is drawn into (the video surface itself at scale 1 in a window,
+// else a 640×480 surface of its format), null when the mode failed.
+SDL_Surface* window_open(int depth, Uint32 flags, int requestedScale);
+const WindowLayout& window_current_layout();
+// A pointer position of the video surface in picture coordinates (clamped).
+int window_picture_x(int x);
+int window_picture_y(int y);
+// Shows the (unlocked) picture: scaled into the video surface, then flipped.
+void window_flip(SDL_Surface* picture);
+// Frees the picture surface (at the end of the run).
+void window_forget();
+
 // SIGINT/SIGTERM: handled at the next loop pass or presentation, where the
 // temporary files are removed before the process ends.
 void main_install_signal_handlers();
 void main_check_signal();
+// While the launcher and setup dialogs wait for the user (1 on, 0 off): a
+// noted signal closes them, and the end of the program then dies by it.
+void main_watch_signals_in_dialogs(int on);

@@ -170,8 +170,8 @@ static void draw_software_cursor()
     SDL_Event event;
     if (sdl().SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) == 1 &&
         event.type == SDL_MOUSEMOTION) {
-        mouseState->x = event.motion.x;
-        mouseState->y = event.motion.y;
+        mouseState->x = window_picture_x(event.motion.x);
+        mouseState->y = window_picture_y(event.motion.y);
     }
     draw_cursor(&cursorPix, mouseState->x, mouseState->y, screenSurface);
 }
@@ -179,7 +179,8 @@ static void draw_software_cursor()
 static void unlock_and_flip()
 {
     sdl().SDL_UnlockSurface(screenSurface);
-    sdl().SDL_Flip(screenSurface);
+    pace_before_flip();
+    window_flip(screenSurface);
 }
 
 void present_pix(const Pix* image, int x, int y)

@@ -5,9 +5,13 @@
 #include "fsys/mx_fsys.h"
 #include "platform/sdl.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 static volatile sig_atomic_t pendingSignal = 0;
 
@@ -38,4 +42,46 @@ void main_check_signal()
     signal(number, SIG_DFL);
     raise(number);
     _Exit(128 + number);
+}
+
+// The dialogs wait inside SDL, which a signal does not wake: a watcher
+// thread turns a noted signal into a close request (SDL's queue may be fed
+// from any thread), and the exit that follows the closed dialog ends by the
+// signal through the check registered here.
+static std::thread watcher;
+static std::atomic<bool> watching(false);
+
+static void watch()
+{
+    while (watching) {
+        if (pendingSignal && sdl().SDL_WasInit(SDL_INIT_VIDEO)) {
+            SDL_Event quit;
+            quit.type = SDL_QUIT;
+            sdl().SDL_PushEvent(&quit);
+        }
+        usleep(10000);
+    }
+}
+
+static void check_signal_at_exit()
+{
+    main_watch_signals_in_dialogs(0);
+    main_check_signal();
+}
+
+void main_watch_signals_in_dialogs(int on)
+{
+    static bool registered = false;
+    if (on && !watching) {
+        if (!registered) {
+            registered = true;
+            atexit(check_signal_at_exit);
+        }
+        sdl();   // loaded here, not on the watcher's first look
+        watching = true;
+        watcher = std::thread(watch);
+    } else if (!on && watching) {
+        watching = false;
+        watcher.join();
+    }
 }

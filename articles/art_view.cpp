@@ -568,8 +568,6 @@ static int caption_split(const char* text)
 
 void art_draw_caption(Art* art, int x, int y, Pix* target)
 {
-    if (!target || !target->pixels)
-        return;
     static char buffer[ART_TEXT_SIZE];
     const char* text = nullptr;
     if (art->hoveredTarget) {
@@ -581,6 +579,18 @@ void art_draw_caption(Art* art, int x, int y, Pix* target)
     } else {
         return;
     }
+    art_draw_caption_text(art, text, x, y, target);
+}
+
+int art_caption_descent(const Art* art)
+{
+    return art->titleFace ? ttf_descent(art->titleFace) : BITFONT_DESCENT;
+}
+
+void art_draw_caption_text(Art* art, const char* text, int x, int y, Pix* target)
+{
+    if (!target || !target->pixels || !text)
+        return;
     if (art->titleFace) {
         TtfEngine* engine = art_text_engine();
         engine->letter_spacing = 0;

@@ -6,12 +6,14 @@
 #include "articles/art.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static const char kUnit[] = "search";
@@ -28,6 +30,7 @@ enum {
 };
 
 static const uint32_t kQueryColour = 0xFF00;
+enum { SEARCH_CELL_WIDTH = 8 };   // the bitmap font's advance
 
 // ---- Start-up ------------------------------------------------------------------
 
@@ -240,13 +243,19 @@ static void run_search(char* resultName, int* searchActive)
     keydefs_capture_off();
     snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
     s.resultCounter++;
-    ResourceLock* lock = resource_lock(resultName);
-    FILE* file = fopen(lock->path, "wb");
+    // The page is made in memory and written whole among the reader's own
+    // files, so a link planted at its name is replaced, not followed.
+    char* page = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&page, &size);
     if (!file)
         FATAL("Internal error !");
     write_result_page(file, s.query);
     fclose(file);
-    resource_unlock(lock->path);
+    int written = ownfile_write(resultName, page, size);
+    free(page);
+    if (!written)
+        FATAL("Internal error !");
 }
 
 // ---- Typing --------------------------------------------------------------------
@@ -265,27 +274,103 @@ static char shifted(char c)
     return (c && at) ? kShifted[at - kPlain] : c;
 }
 
-// The first typed key held down, its state cleared so that a press types
-// once; 0 when none.
-static char take_typed_key(Uint8* keys)
+// Typing as desktop text fields do: a press acts once, a key held for
+// 0.4 s repeats 25 times a second. Indexed by SDL key code (typed keys and
+// Backspace).
+enum { TYPING_REPEAT_DELAY_MS = 400, TYPING_REPEAT_INTERVAL_MS = 40, TYPING_KEYS = 123 };
+
+struct KeyRepeat {
+    int down;          // the press has acted
+    Uint32 next;       // when the held key acts again
+    unsigned presses;  // the key's capture-mode presses acted on
+};
+
+static KeyRepeat keyRepeat[TYPING_KEYS];
+
+static void forget_released_keys(const Uint8* keys)
+{
+    for (int code = 0; code < TYPING_KEYS; code++)
+        if (!keys[code])
+            keyRepeat[code].down = 0;
+}
+
+// Pressed again before a frame saw the release: a new press all the same.
+static bool pressed_anew(int code)
+{
+    return keydefs_capture_presses(code) != keyRepeat[code].presses;
+}
+
+static bool key_due(const Uint8* keys, int code, Uint32 now)
+{
+    const KeyRepeat& r = keyRepeat[code];
+    return pressed_anew(code) || (keys[code] && (!r.down || (int32_t)(now - r.next) >= 0));
+}
+
+static void key_acted(int code, Uint32 now)
+{
+    KeyRepeat& r = keyRepeat[code];
+    if (!r.down || pressed_anew(code)) {
+        r.presses = keydefs_capture_presses(code);
+        r.down = 1;
+        r.next = now + TYPING_REPEAT_DELAY_MS;
+        return;
+    }
+    r.next += TYPING_REPEAT_INTERVAL_MS;
+    // A slow frame does not turn into a burst of characters.
+    if ((int32_t)(now - r.next) >= 0)
+        r.next = now + TYPING_REPEAT_INTERVAL_MS;
+}
+
+// The first typed key due in this frame; 0 when none.
+static char take_typed_key(const Uint8* keys, Uint32 now)
 {
     for (int code = 32; code <= 122; code++) {
-        if (is_typed_key(code) && keys[code]) {
-            keys[code] = 0;
+        if (is_typed_key(code) && key_due(keys, code, now)) {
+            key_acted(code, now);
             return (char)code;
         }
     }
     return 0;
 }
 
+static bool take_backspace(const Uint8* keys, Uint32 now)
+{
+    if (!key_due(keys, KEY_BACKSPACE, now))
+        return false;
+    key_acted(KEY_BACKSPACE, now);
+    return true;
+}
+
 static void start_query(Uint8* keys)
 {
     SearchEngine& s = searchEngine;
     memset(keys, 0, KEY_STATES_CLEARED);
+    memset(keyRepeat, 0, sizeof keyRepeat);
+    for (int code = 0; code < TYPING_KEYS; code++)
+        keyRepeat[code].presses = keydefs_capture_presses(code);
     s.active = 1;
     keydefs_capture_on();
     memset(s.query, 0, sizeof s.query);
     s.queryLength = 0;
+}
+
+// The quit key closes the box; the magazine goes on.
+static void close_query(int* searchActive)
+{
+    searchEngine.active = 0;
+    *searchActive = 0;
+    keydefs_capture_off();
+}
+
+// As much of the query as fits between its start and the picture's right
+// edge: its end, where the typing happens.
+static const char* visible_query()
+{
+    const SearchEngine& s = searchEngine;
+    int room = (s.panelX + s.picture.width - s.textX) / SEARCH_CELL_WIDTH;
+    if (room < 0)
+        room = 0;
+    return s.queryLength > room ? s.query + (s.queryLength - room) : s.query;
 }
 
 void search_frame(char* resultName, int* searchActive, Pix* frame)
@@ -294,9 +379,15 @@ void search_frame(char* resultName, int* searchActive, Pix* frame)
     Uint8* keys = sdl().SDL_GetKeyState(nullptr);
     if (!s.active)
         start_query(keys);
+    if (keydefs_take_capture_cancel()) {
+        close_query(searchActive);
+        return;
+    }
+    Uint32 now = sdl().SDL_GetTicks();
+    forget_released_keys(keys);
     int shift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
-    char typed = take_typed_key(keys);
-    if (keys[KEY_BACKSPACE] && s.queryLength > 0)
+    char typed = take_typed_key(keys, now);
+    if (take_backspace(keys, now) && s.queryLength > 0)
         s.query[--s.queryLength] = 0;
     if (typed) {
         if (shift)
@@ -310,5 +401,6 @@ void search_frame(char* resultName, int* searchActive, Pix* frame)
         run_search(resultName, searchActive);
     blit(&s.picture, s.panelX, s.panelY, frame, BLIT_COPY, 0.0f);
     if (art_bitmap_font())
-        bitfont_draw_text(art_bitmap_font(), s.query, s.textX, s.textY, kQueryColour, frame, 0);
+        bitfont_draw_text(art_bitmap_font(), visible_query(), s.textX, s.textY, kQueryColour,
+                          frame, 0);
 }

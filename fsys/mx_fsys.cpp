@@ -1,14 +1,19 @@
 #include "fsys/mx_fsys.h"
 
 #include "app/misc.h"
+#include "fsys/ownfile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 static const char kUnit[] = "mx_fsys";
 
@@ -18,6 +23,7 @@ static const int kNameField = 257;
 static const int kMatchBuffer = 1024;
 static const int kMaxPath = 259;
 static const int kCopyChunk = 1024;
+static const int kMaxFileSize = 256 << 20;
 
 static int archiveOpen = 0;
 static int closeRegistered = 0;
@@ -28,6 +34,8 @@ static int entryCount = 0;
 static int fileOrderCapacity = 0;
 static int tempCounter = 0;                   // never reset: reopening keeps numbering
 static char archivePath[4096] = "data.rs";
+static char issueDir[4096] = ".";
+static int treeOpen = 0;                      // the directory lists a DATA/ tree
 
 static int read_le32(const unsigned char* p)
 {
@@ -104,18 +112,34 @@ static void remember_in_file_order(ResourceEntry* entry)
     fileOrder[entryCount++] = entry;
 }
 
-void resource_open_file(const char* path)
+static void copy_path(char* destination, const char* source)
 {
-    if (archiveOpen)
-        return;
-    if (strlen(path) >= sizeof archivePath)
+    if (strlen(source) >= sizeof archivePath)
         FATAL("Internal error !");
-    strcpy(archivePath, path);
+    strcpy(destination, source);
+}
+
+static void mark_open()
+{
     archiveOpen = 1;
     if (!closeRegistered) {
         closeRegistered = 1;
         atexit(close_at_exit);
     }
+}
+
+static void add_entry(ResourceEntry* entry)
+{
+    entry->next = directory;
+    directory = entry;
+    remember_in_file_order(entry);
+}
+
+static void open_archive(const char* path)
+{
+    copy_path(archivePath, path);
+    treeOpen = 0;
+    mark_open();
     log_message("LOG: Initialising resource [%s]", archivePath);
 
     FILE* file = fopen(archivePath, "rb");
@@ -127,9 +151,7 @@ void resource_open_file(const char* path)
         ResourceEntry* entry = entry_from_header(header, file);
         log_message("LOG: Adding: [%s] [%i %i %i] [%i]", entry->name, entry->storedSize,
                     entry->fileSize, entry->compressed, entry->dataOffset);
-        entry->next = directory;
-        directory = entry;
-        remember_in_file_order(entry);
+        add_entry(entry);
         if (fseek(file, entry->storedSize, SEEK_CUR) != 0)
             break;
     }
@@ -137,9 +159,123 @@ void resource_open_file(const char* path)
     log_message("LOG: Finished!");
 }
 
+// issueDir/name, or name itself when the issue is the working directory.
+static std::string issue_path(const char* name)
+{
+    if (!strcmp(issueDir, "."))
+        return name;
+    std::string path = issueDir;
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+// Regular files below folder (relative to the issue folder) into names;
+// links are not followed, so a tree cannot reach outside itself or loop.
+static void list_tree(const std::string& folder, std::vector<std::string>& names)
+{
+    DIR* d = opendir(issue_path(folder.c_str()).c_str());
+    if (!d)
+        return;
+    std::vector<std::string> subfolders;
+    while (dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        std::string name = folder + "/" + e->d_name;
+        struct stat info;
+        if (lstat(issue_path(name.c_str()).c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            subfolders.push_back(name);
+        else if (S_ISREG(info.st_mode) && name.size() < (size_t)kNameField && info.st_size <= INT_MAX)
+            names.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& sub : subfolders)
+        list_tree(sub, names);
+}
+
+static void open_tree(const std::string& treeName)
+{
+    treeOpen = 1;
+    mark_open();
+    log_message("LOG: Initialising resource [%s]", issue_path(treeName.c_str()).c_str());
+    std::vector<std::string> names;
+    list_tree(treeName, names);
+    // Name order, so that of names equal but for case the last one wins, as
+    // the later entry of an archive does.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat info;
+        if (lstat(issue_path(name.c_str()).c_str(), &info) != 0)
+            continue;
+        ResourceEntry* entry = new ResourceEntry{};
+        entry->magic = kMagic;
+        memcpy(entry->name, name.c_str(), name.size() + 1);
+        entry->storedSize = entry->fileSize = (int)info.st_size;
+        add_entry(entry);
+    }
+    log_message("LOG: Finished!");
+}
+
+void resource_open_file(const char* path)
+{
+    if (archiveOpen)
+        return;
+    copy_path(issueDir, ".");
+    open_archive(path);
+}
+
+// The issue's DATA folder as it is spelt on disk ("" when there is none).
+static std::string find_tree()
+{
+    std::string found;
+    DIR* d = opendir(issueDir);
+    if (!d)
+        return found;
+    while (dirent* e = readdir(d)) {
+        if (compare_nocase(e->d_name, "DATA") || (!found.empty() && found == "DATA"))
+            continue;
+        struct stat info;
+        if (lstat(issue_path(e->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            found = e->d_name;
+    }
+    closedir(d);
+    return found;
+}
+
+void resource_open_issue(const char* dir, ResourceOrder order)
+{
+    if (archiveOpen)
+        return;
+    if (!dir || !dir[0])
+        FATAL("Internal error !");
+    copy_path(issueDir, dir);
+    ownfile_sweep_stale();
+    std::string archive = issue_path("data.rs");
+    struct stat info;
+    bool packed = stat(archive.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::string tree = order == RESOURCE_PACKED_ONLY ? "" : find_tree();
+    bool useTree = !tree.empty() && (order == RESOURCE_TREE_FIRST || !packed);
+    if (useTree)
+        open_tree(tree);
+    else
+        open_archive(archive.c_str());
+}
+
+int resource_is_tree()
+{
+    return archiveOpen && treeOpen;
+}
+
+const char* resource_issue_dir()
+{
+    return issueDir;
+}
+
 void resource_open()
 {
-    resource_open_file("data.rs");
+    resource_open_issue(".", RESOURCE_PACKED_FIRST);
 }
 
 // Upper case with forward slashes, into a zero-filled 1024-byte buffer.
@@ -192,8 +328,6 @@ void resource_walk(ResourceVisitor visit, void* context)
 struct Extraction {
     FILE* archive;
     FILE* target;
-    unsigned char* stored;
-    unsigned char* decoded;
 };
 
 static void extraction_release(Extraction& x)
@@ -202,8 +336,6 @@ static void extraction_release(Extraction& x)
         fclose(x.archive);
     if (x.target)
         fclose(x.target);
-    xfree(x.stored, __LINE__, kUnit);
-    xfree(x.decoded, __LINE__, kUnit);
     x = Extraction{};
 }
 
@@ -226,9 +358,26 @@ static void extract_stored(Extraction& x, const ResourceEntry* entry)
     }
 }
 
+static int feed_read(void* context, unsigned char* into, int room)
+{
+    Extraction& x = *(Extraction*)context;
+    if (fread(into, 1, (size_t)room, x.archive) != (size_t)room)
+        extraction_stop(x, __LINE__, "Read error !");
+    return room;
+}
+
+static void feed_write(void* context, const unsigned char* bytes, int count)
+{
+    Extraction& x = *(Extraction*)context;
+    if (fwrite(bytes, 1, (size_t)count, x.target) != (size_t)count)
+        extraction_stop(x, __LINE__, "Write error !");
+}
+
+// Decoded in chunks straight into the target: memory does not grow with
+// the entry.
 static void extract_compressed(Extraction& x, const ResourceEntry* entry)
 {
-    // Check what the archive can hold before allocating: data cut short at
+    // Check what the archive can hold before decoding: data cut short at
     // the end is a read error, and no stream decodes to more than eight
     // bytes per code byte.
     struct stat info;
@@ -236,16 +385,22 @@ static void extract_compressed(Extraction& x, const ResourceEntry* entry)
         extraction_stop(x, __LINE__, "Read error !");
     if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024))
         extraction_stop(x, __LINE__, "HUFF broken !");
-
-    // xalloc's four spare zero bytes are the decoder's look-ahead.
-    x.stored = (unsigned char*)xalloc(entry->storedSize, __LINE__, kUnit);
-    x.decoded = (unsigned char*)xalloc(entry->fileSize, __LINE__, kUnit);
-    if (fread(x.stored, 1, (size_t)entry->storedSize, x.archive) != (size_t)entry->storedSize)
-        extraction_stop(x, __LINE__, "Read error !");
-    if (huff_decode(x.stored, entry->storedSize, x.decoded, entry->fileSize) != entry->fileSize)
+    HuffFeed feed = {feed_read, feed_write, &x};
+    if (huff_decode_stream(&feed, entry->storedSize, entry->fileSize) != entry->fileSize)
         extraction_stop(x, __LINE__, "HUFF broken !");
-    if (fwrite(x.decoded, 1, (size_t)entry->fileSize, x.target) != (size_t)entry->fileSize)
-        extraction_stop(x, __LINE__, "Write error !");
+}
+
+// A tree's file is copied whole, whatever its size is by now.
+static void extract_tree_file(Extraction& x)
+{
+    unsigned char chunk[kCopyChunk];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, x.archive)) > 0) {
+        if (fwrite(chunk, 1, n, x.target) != n)
+            extraction_stop(x, __LINE__, "Write error !");
+    }
+    if (ferror(x.archive))
+        extraction_stop(x, __LINE__, "Read error !");
 }
 
 void resource_extract(const ResourceEntry* entry, const char* path)
@@ -254,12 +409,17 @@ void resource_extract(const ResourceEntry* entry, const char* path)
     x.target = fopen(path, "wb");
     if (!x.target)
         extraction_stop(x, __LINE__, "Cannot save temporary file !");
-    x.archive = fopen(archivePath, "rb");
+    x.archive = fopen(treeOpen ? issue_path(entry->name).c_str() : archivePath, "rb");
     if (!x.archive)
         extraction_stop(x, __LINE__, "Cannot open resource file !");
     if (fseek(x.archive, entry->dataOffset, SEEK_SET) != 0)
         extraction_stop(x, __LINE__, "Read error !");
-    if (entry->compressed)
+    // No file of an issue is that large: a bigger one is a bomb.
+    if (!treeOpen && entry->fileSize > kMaxFileSize)
+        extraction_stop(x, __LINE__, "HUFF broken !");
+    if (treeOpen)
+        extract_tree_file(x);
+    else if (entry->compressed)
         extract_compressed(x, entry);
     else
         extract_stored(x, entry);
@@ -295,6 +455,16 @@ static const char* last_component(const char* name)
     return base;
 }
 
+static std::string plain_path(const char* name)
+{
+    const char* base = last_component(name);
+    const char* own = ownfile_path(base);
+    struct stat info;
+    if (strcmp(own, issue_path(base).c_str()) && lstat(own, &info) == 0)
+        return own;
+    return issue_path(base);
+}
+
 static ResourceLock* push_lock(const char* path, int temporary)
 {
     ResourceLock* lock = new ResourceLock;
@@ -311,18 +481,24 @@ ResourceLock* resource_lock(const char* name)
         FATAL("Internal error !");
     resource_open();
     const ResourceEntry* entry = find_entry(name);
-    if (!entry) {
-        const char* base = last_component(name);
-        if (strlen(base) > (size_t)kMaxPath)
+    // A tree's file is read in place; anything else not held is the plain
+    // file beside the issue (or among the own files of a read-only one).
+    if (!entry || treeOpen) {
+        std::string path = entry ? issue_path(entry->name) : plain_path(name);
+        if (path.size() > (size_t)kMaxPath)
             FATAL("Internal error !");
-        return push_lock(base, 0);
+        return push_lock(path.c_str(), 0);
     }
-    char path[64 + kMatchBuffer];
-    snprintf(path, sizeof path, "tmp_%i%s", tempCounter, temp_suffix(name));
-    if (strlen(path) > (size_t)kMaxPath)
+    // Extractions go to the private folder: a name planted in the issue
+    // folder is never written through.
+    const char* privateDir = ownfile_private_dir();
+    if (!privateDir)
+        FATAL("Cannot save temporary file !");
+    std::string path = std::string(privateDir) + "/tmp_" + std::to_string(tempCounter) + temp_suffix(name);
+    if (path.size() > (size_t)kMaxPath)
         FATAL("Internal error !");
     tempCounter++;
-    ResourceLock* lock = push_lock(path, 1);
+    ResourceLock* lock = push_lock(path.c_str(), 1);
     resource_extract(entry, lock->path);
     return lock;
 }
@@ -371,4 +547,5 @@ void resource_close()
         delete locks;
         locks = next;
     }
+    ownfile_close();
 }

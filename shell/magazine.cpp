@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"
@@ -82,12 +83,51 @@ static void load_font_list()
     config_close(&list);
 }
 
+static ArticleLoader articleLoader = nullptr;
+static char firstArticle[sizeof magazine.article_name] = "DATA/arts/index.art";
+
+void magazine_set_article_loader(ArticleLoader loader)
+{
+    articleLoader = loader;
+}
+
+Art* magazine_load_article(const char* name)
+{
+    if (articleLoader)
+        return articleLoader(name);
+    Art* art = new Art;
+    art_load(art, name);
+    return art;
+}
+
+void magazine_set_first_article(const char* name)
+{
+    copy_limited(firstArticle, name ? name : kFirstArticle, sizeof firstArticle);
+}
+
+void magazine_replace_article(Art* art)
+{
+    Magazine& m = magazine;
+    int view[2] = {0, 0};
+    if (m.article) {
+        art_get_scroll(m.article, view);
+        art_free(m.article);
+        delete m.article;
+    }
+    m.article = art;
+    art_set_view(m.article, &m.current_panel->image_a);
+    // An article that got shorter keeps the last page it still has.
+    int last = m.article->pageStopCount > 0 ? m.article->pageStops[m.article->pageStopCount - 1] : 0;
+    if (view[0] > last)
+        view[0] = last;
+    art_set_scroll(m.article, view);
+}
+
 static void load_first_article()
 {
     Magazine& m = magazine;
-    copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
-    m.article = new Art;
-    art_load(m.article, m.article_name);
+    copy_limited(m.article_name, firstArticle, sizeof m.article_name);
+    m.article = magazine_load_article(m.article_name);
     art_set_view(m.article, &m.current_panel->image_a);
 }
 
@@ -95,8 +135,10 @@ static void load_plasma()
 {
     Magazine& m = magazine;
     ResourceLock* lock = resource_lock("DATA/panels/plasma.gif");
-    if (!gif_load(lock->path, &m.plasma, nullptr))
+    if (!gif_load(lock->path, &m.plasma, nullptr)) {
+        fatal_about("DATA/panels/plasma.gif", load_reason());
         FATAL("Pix loader error ![GIF]");
+    }
     resource_unlock(lock->path);
     if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
         FATAL("Wrong plasma file !");
@@ -159,6 +201,15 @@ void present_frame()
 
 // ---- One frame ---------------------------------------------------------------------
 
+int skipBeginCover = 0;
+
+// Straight to the magazine: no cover, no dissolve, the starting tune.
+static void skip_begin_cover()
+{
+    begcover_skip();
+    msx_select(engineSetup.startingTune);
+}
+
 static void begin_cover_frame()
 {
     Magazine& m = magazine;
@@ -178,6 +229,7 @@ static void magazine_steps()
     Magazine& m = magazine;
     memset(m.current_action, 0, sizeof m.current_action);
     art_set_view(m.article, &m.current_panel->image_a);
+    magazine_say_refresh();
     check_pointer_activity();
     run_view_command();
     if (m.frame_abandoned)
@@ -199,6 +251,8 @@ void magazine_frame()
     m.presented = 0;
     if (m.dissolve_pending == 0)
         m.cursor_wake_blocked = 0;
+    if (skipBeginCover && begcover_finished() == 0)
+        skip_begin_cover();
     if (begcover_finished() == 0 || endcover_running() != 0)
         mouse_cursor_hide();
     if (begcover_finished() == 0)
@@ -213,14 +267,22 @@ void magazine_frame()
 
 // ---- Shutdown ---------------------------------------------------------------------
 
+static char statsLine[256];
+
 static void log_statistics()
 {
     Magazine& m = magazine;
     Uint32 end = sdl().SDL_GetTicks();
     float seconds = (float)(end - m.stats_start) * 0.001f;
     float rate = seconds > 0 ? (float)m.stats_frames / seconds : 0.0f;
-    log_message("STATS: Beg[%i] End[%i] Sec[%f] Flp[%i] FPS[%f]   ", (int)m.stats_start,
-                (int)end, (double)seconds, m.stats_frames, (double)rate);
+    snprintf(statsLine, sizeof statsLine, "STATS: Beg[%i] End[%i] Sec[%f] Flp[%i] FPS[%f]   ",
+             (int)m.stats_start, (int)end, (double)seconds, m.stats_frames, (double)rate);
+    log_message("%s", statsLine);
+}
+
+const char* magazine_stats_line()
+{
+    return statsLine;
 }
 
 void magazine_shutdown()

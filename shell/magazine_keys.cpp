@@ -86,6 +86,8 @@ void keydefs_init(KeyDefs* keys)
 {
     memset(keys->flags, 0, sizeof keys->flags);
     keys->capture = 0;
+    keys->capture_cancelled = 0;
+    memset(keys->capture_presses, 0, sizeof keys->capture_presses);
     memset(keyTable, 0, sizeof keyTable);
     const char* driver = nullptr;
     char driverName[32] = "";
@@ -120,9 +122,12 @@ void keydefs_handle_event(const SDL_Event* event)
     if (keyDefs->capture) {
         memset(keyDefs->flags, 0, sizeof keyDefs->flags);
         keyDefs->captured_key = code;
-        if (code >= 0 && code == keyTable[0])
-            keyDefs->flags[0] = down;
+        if (code >= 0 && code == keyTable[0] && down)
+            keyDefs->capture_cancelled = 1;
         keyDefs->captured_down = down;
+        int sym = event->key.keysym.sym;
+        if (down && sym > 0 && sym < SDLK_LAST)
+            keyDefs->capture_presses[sym]++;
         return;
     }
     // A key with no PC scan code (-1) matches nothing, not even a slot
@@ -169,4 +174,20 @@ void keydefs_capture_off()
 {
     if (keyDefs)
         keyDefs->capture = 0;
+}
+
+unsigned keydefs_capture_presses(int sym)
+{
+    if (!keyDefs || sym <= 0 || sym >= SDLK_LAST)
+        return 0;
+    return keyDefs->capture_presses[sym];
+}
+
+int keydefs_take_capture_cancel()
+{
+    if (!keyDefs)
+        return 0;
+    int cancelled = keyDefs->capture_cancelled;
+    keyDefs->capture_cancelled = 0;
+    return cancelled;
 }

@@ -43,6 +43,12 @@ void begcover_draw(Pix* screen)
 
 int begcover_finished() { return begCover.finished; }
 
+void begcover_skip()
+{
+    begcover_destroy();
+    begCover.finished = 1;
+}
+
 void begcover_destroy()
 {
     BegCover& c = begCover;

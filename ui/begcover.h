@@ -21,5 +21,7 @@ extern BegCover begCover;
 // One frame into the screen; nothing once finished.
 void begcover_draw(Pix* screen);
 int begcover_finished();
+// Marks the cover finished without showing it.
+void begcover_skip();
 // Frees the pictures if loaded; without effect afterwards.
 void begcover_destroy();

@@ -217,7 +217,8 @@ TEST(ReaderRun, MouseButtonsAsTheFramesSeeThem)
     auto at = [&](int frame, int type, int button) {
         s.events.insert({frame, make_event(type, button)});
     };
-    at(150, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);   // a click shorter than a frame gap
+    // A click shorter than a frame gap is held for the one frame after it.
+    at(150, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
     at(150, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
     at(152, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
     at(154, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE);
@@ -230,7 +231,7 @@ TEST(ReaderRun, MouseButtonsAsTheFramesSeeThem)
     RunResult r = run_reader(s);
     ASSERT_EQ(r.status, 0) << r.out;
     struct Case { int frame, bits; } cases[] = {
-        {150, 0}, {151, 0}, {152, 1}, {153, 1}, {154, 1}, {155, 3}, {156, 2}, {157, 2}, {158, 0},
+        {150, 1}, {151, 0}, {152, 1}, {153, 1}, {154, 1}, {155, 3}, {156, 2}, {157, 2}, {158, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.rec.bits[c.frame], c.bits) << "frame " << c.frame;

@@ -88,6 +88,7 @@ TEST_F(MagtoolArchive, UnpackRoundTrips)
     for (const char* name : {"DATA/arts/index.art", "DATA/fonts/font.ttf", "empty"})
         EXPECT_TRUE(read_file(std::string("out/") + name) == read_file(std::string("root/") + name)) << name;
     EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
+    EXPECT_TRUE(dir.private_folders().empty());
 }
 
 TEST_F(MagtoolArchive, UnpackWritesWhatLookupsTake)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct MagtoolCommand {
     const char* name;      // "pack"
@@ -27,3 +28,40 @@ std::string magtool_stop_message(const char* text);
 
 // The rest of an open file, read to its end.
 std::string magtool_read_all(FILE* file);
+
+// ---- Text <-> binary makers (keys, setup) ---------------------------------
+
+// The two forms a maker converts between; the binary side is the file whose
+// name ends in ".cfg".
+enum MakerDirection { MAKER_TO_TEXT, MAKER_TO_BINARY };
+
+struct MakerFiles {
+    const char* in;
+    const char* out;            // null: the text goes to standard output
+    MakerDirection direction;
+};
+
+// Reads "IN.cfg [OUT]" (binary to text) or "IN OUT.cfg" (text to binary);
+// returns 0, or the usage error's status.
+int maker_parse_files(const MagtoolCommand& command, int argc, char** argv, MakerFiles* files);
+
+// One "name = value" line of a maker's text; '#' starts a comment.
+struct MakerAssignment {
+    int line;
+    std::string name;
+    std::string value;
+};
+
+// The assignments of a text in order; false with "WHERE:LINE: reason" in error.
+bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
+                             std::string* error);
+// The whole file; false with "FILE: cannot open" in error.
+bool maker_read_file(const char* path, std::string* text, std::string* error);
+
+// count little-endian 32-bit values; false when the file cannot be written.
+bool maker_write_ints(const char* path, const int* values, int count);
+// Up to count values from the file; the number of whole values read, -1
+// when it cannot be opened.
+int maker_read_ints(const char* path, int* values, int count);
+// The text to OUT, or to standard output when out is null.
+bool maker_write_text(const char* out, const std::string& text);

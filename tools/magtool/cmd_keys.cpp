@@ -1,0 +1,140 @@
+// magtool keys: keydefs.cfg (24 scan codes) to "slot = key" text and back.
+#include "tools/magtool/keynames.h"
+#include "tools/magtool/magtool.h"
+#include "tools/magtool/makers.h"
+
+#include "shell/magazine_names.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static int run_keys(int argc, char** argv);
+
+static const MagtoolCommand kKeysCommand = {
+    "keys",
+    "KEYDEFS.cfg [OUT.txt] | TEXT OUT.cfg",
+    "key bindings: keydefs.cfg to text and back",
+    "The file whose name ends in .cfg is the binary keydefs.cfg (24 scan codes);\n"
+    "the other is text. Given a .cfg file first, writes its text (to OUT.txt, or\n"
+    "to standard output); given text first, writes OUT.cfg.\n"
+    "\n"
+    "The text holds one \"slot = key\" line per slot, '#' starts a comment:\n"
+    "  quit = Escape\n"
+    "  line_down = Down\n"
+    "  search = F3\n"
+    "Slots are named as `magtool help files` lists them, in file order. Keys are\n"
+    "X key names of the US layout, as xev and xdotool print them (Escape, Return,\n"
+    "space, a, F1, Page_Down, KP_Enter, grave, ...); a shifted name means its key\n"
+    "(exclam is 1). \"none\" leaves a slot unbound, and so does a slot the text\n"
+    "does not name; \"scancode:N\" stores the number N as it is (the reader\n"
+    "matches PC set-1 scan codes 1-255). Several\n"
+    "slots may share one key. Keys that report the same scan code (Up and KP_8,\n"
+    "Return and KP_Enter) read back as the main key. A bad line is reported as\n"
+    "FILE:LINE and nothing is written (exit 1).",
+    run_keys,
+};
+static MagtoolRegistrar registrar(kKeysCommand);
+
+static std::string key_text(int code)
+{
+    if (code == 0)
+        return "none";
+    const char* name = keyname_of_scancode(code);
+    return name ? name : "scancode:" + std::to_string(code);
+}
+
+static int keys_to_text(const MakerFiles& files)
+{
+    int codes[SLOT_COUNT] = {};
+    if (maker_read_ints(files.in, codes, SLOT_COUNT) < 0) {
+        fprintf(stderr, "magtool keys: %s: cannot open\n", files.in);
+        return 1;
+    }
+    std::string text;
+    for (const KeySlotName& s : kKeySlotNames)
+        text += std::string(s.name) + " = " + key_text(codes[s.slot]) + "\n";
+    if (!maker_write_text(files.out, text)) {
+        fprintf(stderr, "magtool keys: %s: cannot write\n", files.out ? files.out : "standard output");
+        return 1;
+    }
+    return 0;
+}
+
+// The stored value of a key text; false when the text names no key.
+static bool key_code(const std::string& value, int* code)
+{
+    *code = 0;
+    if (value == "none")
+        return true;
+    if (value.compare(0, 9, "scancode:") == 0) {
+        char* end = nullptr;
+        long long n = strtoll(value.c_str() + 9, &end, 0);
+        bool whole = end != value.c_str() + 9 && !*end && n >= INT32_MIN && n <= INT32_MAX;
+        *code = (int)n;
+        return whole;
+    }
+    *code = keyname_scancode(value);
+    return *code >= 0;
+}
+
+bool keys_from_text(const char* where, const std::string& text, int codes[SLOT_COUNT])
+{
+    std::vector<MakerAssignment> lines;
+    std::string error;
+    if (!maker_parse_assignments(where, text, &lines, &error)) {
+        fprintf(stderr, "magtool keys: %s\n", error.c_str());
+        return false;
+    }
+    for (int s = 0; s < SLOT_COUNT; s++)
+        codes[s] = 0;
+    int seenAt[SLOT_COUNT] = {};
+    int bad = 0;
+    for (const MakerAssignment& a : lines) {
+        int slot = keyslot_find(a.name.c_str());
+        int code = 0;
+        bool known = key_code(a.value, &code);
+        if (slot < 0) {
+            fprintf(stderr, "magtool keys: %s:%d: unknown slot \"%s\" (`magtool help files` lists them)\n",
+                    where, a.line, a.name.c_str());
+        } else if (seenAt[slot]) {
+            fprintf(stderr, "magtool keys: %s:%d: slot %s already set on line %d\n", where, a.line,
+                    a.name.c_str(), seenAt[slot]);
+        } else if (!known) {
+            fprintf(stderr, "magtool keys: %s:%d: unknown key \"%s\" (an X key name such as Escape or F1)\n",
+                    where, a.line, a.value.c_str());
+        } else {
+            seenAt[slot] = a.line;
+            codes[slot] = code;
+            continue;
+        }
+        bad = 1;
+    }
+    return !bad;
+}
+
+static int keys_to_binary(const MakerFiles& files)
+{
+    std::string text, error;
+    if (!maker_read_file(files.in, &text, &error)) {
+        fprintf(stderr, "magtool keys: %s\n", error.c_str());
+        return 1;
+    }
+    int codes[SLOT_COUNT];
+    if (!keys_from_text(files.in, text, codes))
+        return 1;
+    if (!maker_write_ints(files.out, codes, SLOT_COUNT)) {
+        fprintf(stderr, "magtool keys: %s: cannot write\n", files.out);
+        return 1;
+    }
+    return 0;
+}
+
+static int run_keys(int argc, char** argv)
+{
+    MakerFiles files;
+    if (int status = maker_parse_files(kKeysCommand, argc, argv, &files))
+        return status;
+    return files.direction == MAKER_TO_TEXT ? keys_to_text(files) : keys_to_binary(files);
+}
