@@ -114,27 +114,10 @@ bool keys_from_text(const char* where, const std::string& text, int codes[SLOT_C
     return !bad;
 }
 
-static int keys_to_binary(const MakerFiles& files)
-{
-    std::string text, error;
-    if (!maker_read_file(files.in, &text, &error)) {
-        fprintf(stderr, "magtool keys: %s\n", error.c_str());
-        return 1;
-    }
-    int codes[SLOT_COUNT];
-    if (!keys_from_text(files.in, text, codes))
-        return 1;
-    if (!maker_write_ints(files.out, codes, SLOT_COUNT)) {
-        fprintf(stderr, "magtool keys: %s: cannot write\n", files.out);
-        return 1;
-    }
-    return 0;
-}
-
 static int run_keys(int argc, char** argv)
 {
     MakerFiles files;
     if (int status = maker_parse_files(kKeysCommand, argc, argv, &files))
         return status;
-    return files.direction == MAKER_TO_TEXT ? keys_to_text(files) : keys_to_binary(files);
+    return files.direction == MAKER_TO_TEXT ? keys_to_text(files) : maker_text_to_ints(kKeysCommand, files, keys_from_text, SLOT_COUNT);
 }

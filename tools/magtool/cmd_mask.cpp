@@ -40,20 +40,11 @@ bool mask_from_text(const char* path, const std::string& text, Indexed* mask)
     mask->indexes.assign((size_t)mask->width * mask->height, 0);
     mask_palette(mask->palette);
     bool ok = true;
-    size_t start = 0;
-    for (int line = 1; start < text.size(); line++) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string content = text.substr(start, end - start);
-        start = end + 1;
-        content.erase(std::min(content.find('#'), content.size()));
-        if (content.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
+    maker_for_each_line(text, [&](int line, const std::string& content) {
         long x, y, w, h, value;
         int used = 0;
-        if (sscanf(content.c_str(), "%li %li %li %li %li %n", &x, &y, &w, &h, &value, &used) != 5 ||
-            content.find_first_not_of(" \t\r", (size_t)used) != std::string::npos) {
+        if (sscanf(content.c_str(), "%li %li %li %li %li%n", &x, &y, &w, &h, &value, &used) != 5 ||
+            used != (int)content.size()) {
             fprintf(stderr, "magtool mask: %s:%d: expected \"x y w h value\"\n", path, line);
             ok = false;
         } else if (value < 0 || value > 255) {
@@ -67,7 +58,7 @@ bool mask_from_text(const char* path, const std::string& text, Indexed* mask)
             for (long row = y; row < y + h; row++)
                 memset(&mask->indexes[(size_t)row * mask->width + x], (int)value, (size_t)w);
         }
-    }
+    });
     return ok;
 }
 

@@ -134,27 +134,10 @@ bool setup_from_text(const char* in, const std::string& text, int values[SETUP_S
     return !bad;
 }
 
-static int setup_to_binary(const MakerFiles& files)
-{
-    std::string text, error;
-    if (!maker_read_file(files.in, &text, &error)) {
-        fprintf(stderr, "magtool setup: %s\n", error.c_str());
-        return 1;
-    }
-    int values[SETUP_STORED_FIELDS];
-    if (!setup_from_text(files.in, text, values))
-        return 1;
-    if (!maker_write_ints(files.out, values, SETUP_STORED_FIELDS)) {
-        fprintf(stderr, "magtool setup: %s: cannot write\n", files.out);
-        return 1;
-    }
-    return 0;
-}
-
 static int run_setup(int argc, char** argv)
 {
     MakerFiles files;
     if (int status = maker_parse_files(kSetupCommand, argc, argv, &files))
         return status;
-    return files.direction == MAKER_TO_TEXT ? setup_to_text(files) : setup_to_binary(files);
+    return files.direction == MAKER_TO_TEXT ? setup_to_text(files) : maker_text_to_ints(kSetupCommand, files, setup_from_text, SETUP_STORED_FIELDS);
 }

@@ -52,8 +52,7 @@ bool maker_read_file(const char* path, std::string* text, std::string* error)
     return true;
 }
 
-bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
-                             std::string* error)
+void maker_for_each_line(const std::string& text, const std::function<void(int, const std::string&)>& each)
 {
     size_t start = 0;
     for (int line = 1; start < text.size(); line++) {
@@ -62,23 +61,49 @@ bool maker_parse_assignments(const char* where, const std::string& text, std::ve
             end = text.size();
         std::string content = text.substr(start, end - start);
         start = end + 1;
-        size_t hash = content.find('#');
-        if (hash != std::string::npos)
-            content.erase(hash);
-        content = trimmed(content);
-        if (content.empty())
-            continue;
+        content = trimmed(content.substr(0, content.find('#')));
+        if (!content.empty())
+            each(line, content);
+    }
+}
+
+int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
+                       bool (*convert)(const char* where, const std::string& text, int* values), int count)
+{
+    std::string text, error;
+    if (!maker_read_file(files.in, &text, &error)) {
+        fprintf(stderr, "magtool %s: %s\n", command.name, error.c_str());
+        return 1;
+    }
+    std::vector<int> values((size_t)count);
+    if (!convert(files.in, text, values.data()))
+        return 1;
+    if (!maker_write_ints(files.out, values.data(), count)) {
+        fprintf(stderr, "magtool %s: %s: cannot write\n", command.name, files.out);
+        return 1;
+    }
+    return 0;
+}
+
+bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
+                             std::string* error)
+{
+    bool ok = true;
+    maker_for_each_line(text, [&](int line, const std::string& content) {
+        if (!ok)
+            return;
         size_t equals = content.find('=');
         MakerAssignment a{line, trimmed(content.substr(0, equals)), ""};
         if (equals != std::string::npos)
             a.value = trimmed(content.substr(equals + 1));
         if (equals == std::string::npos || a.name.empty() || a.value.empty()) {
             *error = std::string(where) + ":" + std::to_string(line) + ": expected \"name = value\"";
-            return false;
+            ok = false;
+            return;
         }
         out->push_back(a);
-    }
-    return true;
+    });
+    return ok;
 }
 
 bool maker_write_ints(const char* path, const int* values, int count)
