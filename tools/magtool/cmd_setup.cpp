@@ -36,18 +36,12 @@ static const MagtoolCommand kSetupCommand = {
 };
 static MagtoolRegistrar registrar(kSetupCommand);
 
-static void setup_values(const EngineSetup& s, int values[SETUP_STORED_FIELDS])
-{
-    for (int i = 0; i < SETUP_STORED_FIELDS; i++)
-        values[i] = s.*kSetupFields[i].member;
-}
-
 // Reads the file over the defaults byte by byte, as the reader does.
 static bool read_setup_file(const char* path, int values[SETUP_STORED_FIELDS])
 {
     EngineSetup defaults;
     setup_defaults(&defaults);
-    setup_values(defaults, values);
+    setup_stored_values(defaults, values);
     FILE* file = fopen(path, "rb");
     if (!file)
         return false;
@@ -88,51 +82,7 @@ static int setup_to_text(const MakerFiles& files)
     return refused;
 }
 
-static bool parse_int(const std::string& text, int* value)
-{
-    errno = 0;
-    char* end = nullptr;
-    long long n = strtoll(text.c_str(), &end, 0);
-    *value = (int)n;
-    return end != text.c_str() && !*end && errno == 0 && n >= INT_MIN && n <= INT_MAX;
-}
 
-bool setup_from_text(const char* in, const std::string& text, int values[SETUP_STORED_FIELDS])
-{
-    std::vector<MakerAssignment> lines;
-    std::string error;
-    if (!maker_parse_assignments(in, text, &lines, &error)) {
-        fprintf(stderr, "magtool setup: %s\n", error.c_str());
-        return false;
-    }
-    EngineSetup setup;
-    setup_defaults(&setup);
-    int seenAt[SETUP_STORED_FIELDS] = {};
-    int bad = 0;
-    for (const MakerAssignment& a : lines) {
-        const SetupField* f = setup_field_find(a.name.c_str());
-        int value = 0;
-        if (!f) {
-            fprintf(stderr, "magtool setup: %s:%d: unknown field \"%s\" (`magtool help files` lists them)\n", in,
-                    a.line, a.name.c_str());
-        } else if (seenAt[f - kSetupFields]) {
-            fprintf(stderr, "magtool setup: %s:%d: %s already set on line %d\n", in, a.line, f->name,
-                    seenAt[f - kSetupFields]);
-        } else if (!parse_int(a.value, &value)) {
-            fprintf(stderr, "magtool setup: %s:%d: %s = %s: not a number\n", in, a.line, f->name, a.value.c_str());
-        } else if (!setup_field_valid(*f, value)) {
-            fprintf(stderr, "magtool setup: %s:%d: %s = %d: the reader accepts %s\n", in, a.line, f->name, value,
-                    f->limits);
-        } else {
-            seenAt[f - kSetupFields] = a.line;
-            setup.*f->member = value;
-            continue;
-        }
-        bad = 1;
-    }
-    setup_values(setup, values);
-    return !bad;
-}
 
 static int run_setup(int argc, char** argv)
 {

@@ -31,14 +31,6 @@ int maker_parse_files(const MagtoolCommand& command, int argc, char** argv, Make
     return 0;
 }
 
-static std::string trimmed(const std::string& s)
-{
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
 
 bool maker_read_file(const char* path, std::string* text, std::string* error)
 {
@@ -52,20 +44,6 @@ bool maker_read_file(const char* path, std::string* text, std::string* error)
     return true;
 }
 
-void maker_for_each_line(const std::string& text, const std::function<void(int, const std::string&)>& each)
-{
-    size_t start = 0;
-    for (int line = 1; start < text.size(); line++) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string content = text.substr(start, end - start);
-        start = end + 1;
-        content = trimmed(content.substr(0, content.find('#')));
-        if (!content.empty())
-            each(line, content);
-    }
-}
 
 int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
                        bool (*convert)(const char* where, const std::string& text, int* values), int count)
@@ -85,26 +63,6 @@ int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
     return 0;
 }
 
-bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
-                             std::string* error)
-{
-    bool ok = true;
-    maker_for_each_line(text, [&](int line, const std::string& content) {
-        if (!ok)
-            return;
-        size_t equals = content.find('=');
-        MakerAssignment a{line, trimmed(content.substr(0, equals)), ""};
-        if (equals != std::string::npos)
-            a.value = trimmed(content.substr(equals + 1));
-        if (equals == std::string::npos || a.name.empty() || a.value.empty()) {
-            *error = std::string(where) + ":" + std::to_string(line) + ": expected \"name = value\"";
-            ok = false;
-            return;
-        }
-        out->push_back(a);
-    });
-    return ok;
-}
 
 bool maker_write_ints(const char* path, const int* values, int count)
 {
