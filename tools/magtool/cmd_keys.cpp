@@ -5,9 +5,7 @@
 
 #include "shell/magazine_names.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 static int run_keys(int argc, char** argv);
@@ -62,12 +60,12 @@ static int keys_to_text(const MakerFiles& files)
     return 0;
 }
 
-
-
 static int run_keys(int argc, char** argv)
 {
     MakerFiles files;
     if (int status = maker_parse_files(kKeysCommand, argc, argv, &files))
         return status;
-    return files.direction == MAKER_TO_TEXT ? keys_to_text(files) : maker_text_to_ints(kKeysCommand, files, keys_from_text, SLOT_COUNT);
+    if (files.direction == MAKER_TO_TEXT)
+        return keys_to_text(files);
+    return maker_text_to_ints(kKeysCommand, files, keys_from_text, SLOT_COUNT);
 }

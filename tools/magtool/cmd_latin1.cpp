@@ -28,10 +28,6 @@ static const MagtoolCommand kLatin1Command = {
 };
 static MagtoolRegistrar registrar(kLatin1Command);
 
-
-
-
-
 // Writes beside the file and renames over it, keeping its permissions.
 static bool replace_file(const char* path, const std::string& bytes)
 {

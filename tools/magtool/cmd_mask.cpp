@@ -35,7 +35,6 @@ static bool parse_size(const char* text, int* width, int* height)
            *height <= 65535;
 }
 
-
 static int run_mask(int argc, char** argv)
 {
     const char* rects = nullptr;

@@ -6,10 +6,7 @@
 #include "app/main.h"
 #include "app/setup_fields.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 static int run_setup(int argc, char** argv);
@@ -82,12 +79,12 @@ static int setup_to_text(const MakerFiles& files)
     return refused;
 }
 
-
-
 static int run_setup(int argc, char** argv)
 {
     MakerFiles files;
     if (int status = maker_parse_files(kSetupCommand, argc, argv, &files))
         return status;
-    return files.direction == MAKER_TO_TEXT ? setup_to_text(files) : maker_text_to_ints(kSetupCommand, files, setup_from_text, SETUP_STORED_FIELDS);
+    if (files.direction == MAKER_TO_TEXT)
+        return setup_to_text(files);
+    return maker_text_to_ints(kSetupCommand, files, setup_from_text, SETUP_STORED_FIELDS);
 }

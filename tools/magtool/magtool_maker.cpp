@@ -31,7 +31,6 @@ int maker_parse_files(const MagtoolCommand& command, int argc, char** argv, Make
     return 0;
 }
 
-
 bool maker_read_file(const char* path, std::string* text, std::string* error)
 {
     FILE* file = fopen(path, "rb");
@@ -43,7 +42,6 @@ bool maker_read_file(const char* path, std::string* text, std::string* error)
     fclose(file);
     return true;
 }
-
 
 int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
                        bool (*convert)(const char* where, const std::string& text, int* values), int count)
@@ -62,7 +60,6 @@ int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
     }
     return 0;
 }
-
 
 bool maker_write_ints(const char* path, const int* values, int count)
 {
