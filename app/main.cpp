@@ -126,6 +126,8 @@ static int button_bit(const SDL_MouseButtonEvent& button)
 static void handle_button(const SDL_MouseButtonEvent& button, bool down)
 {
     int bit = button_bit(button);
+    if (down && (button.button == SDL_BUTTON_WHEELUP || button.button == SDL_BUTTON_WHEELDOWN))
+        magazine_wheel(button.button == SDL_BUTTON_WHEELDOWN ? 1 : -1);
     if (down)
         mouseState->button_bits |= bit;
     else

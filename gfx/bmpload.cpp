@@ -114,7 +114,7 @@ static int size_fits(const BmpHeader* h, long fileSize)
     int64_t width = h->width, height = h->height < 0 ? -(int64_t)h->height : h->height;
     if (width <= 0 || height <= 0)
         return 1; // left to the allocator's own stop
-    if (width > (0x7FFFFFFF - 32) / 4 / height)
+    if (!pix_size_allowed(width, height))
         return 0;
     int64_t dataBytes = width * (h->bitCount / 8);
     int64_t rowBytes = (dataBytes + 3) & ~(int64_t)3;

@@ -258,8 +258,10 @@ static int decode_file(GifFile* f, Pix8* pix8, uint8_t* palette)
     if ((d.flags & 0x80) && !read_colour_table(f, d.flags, palette))
         return refuse("the local colour table is cut short");
     // The allocator would stop on these: stop there once the file is released.
-    if (d.width == 0 || d.height == 0 || (int64_t)d.width * d.height + 32 > 0x7FFFFFFF)
+    if (d.width == 0 || d.height == 0)
         return -1;
+    if (!pix_size_allowed(d.width, d.height))
+        return refuse("more than 16,777,216 pixels");
     pix8_alloc(pix8, d.width, d.height);
     d.m = gif_byte(f);
     if (d.m < 2 || d.m > 9)

@@ -61,6 +61,13 @@ int jpg_load(const char* path, Pix* pix)
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    // Decompression itself allocates by the picture's size.
+    if (!pix_size_allowed(info.image_width, info.image_height)) {
+        load_reason_set("more than 16,777,216 pixels");
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+        return 0;
+    }
     jpeg_start_decompress(&info);
     int width = (int)info.output_width, height = (int)info.output_height;
     int components = info.output_components;

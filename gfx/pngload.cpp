@@ -114,8 +114,7 @@ int png_load(const char* path, Pix* pix)
     // After the transformations rows hold exactly 3 bytes per pixel; anything
     // else would read past the buffer.
     if (png_get_bit_depth(r.png, r.info) != 8 || png_get_channels(r.png, r.info) != 3
-        || rowBytes != (size_t)width * 3 || width <= 0 || height <= 0
-        || width > (0x7FFFFFFF - 32) / 4 / height) {
+        || rowBytes != (size_t)width * 3 || !pix_size_allowed(width, height)) {
         load_reason_set("too many pixels, or a layout the reader cannot expand to 8-bit RGB");
         png_release(&r, file);
         return 0;

@@ -234,6 +234,7 @@ static void magazine_steps()
     Magazine& m = magazine;
     memset(m.current_action, 0, sizeof m.current_action);
     art_set_view(m.article, &m.current_panel->image_a);
+    magazine_say_refresh();
     check_pointer_activity();
     run_view_command();
     if (m.frame_abandoned)

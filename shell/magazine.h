@@ -103,6 +103,11 @@ struct Magazine {
     int mouse_awake;
     Uint32 last_mouse_activity;
     int selection_reset;
+
+    // Feedback and the wheel
+    char saying[256];         // what magazine_say shows in the caption box
+    Uint32 saying_since;      // ticks it was said; the text shows for two seconds
+    int wheel_notches;        // turned since the last view command: + down, - up
 };
 
 extern Magazine magazine;
@@ -160,5 +165,22 @@ void open_article(const char* name);
 void go_back();
 // The frame steps after the view command (back ... next panel), in order.
 void magazine_actions();
-// Opens a document with the desktop's opener (xdg-open), not waiting for it.
+// Opens a document with the desktop's opener (xdg-open), not waiting for it,
+// when shell_refusal allows it; otherwise says why in the caption box.
 void shell_open(const char* text);
+// Why an "EXE:" argument is not opened, or null when it may be: a plain file
+// name (no separator, no "..") of a regular file in folder, or an http://,
+// https:// or mailto: address. The text lives until the next call.
+const char* shell_refusal(const char* text, const char* folder);
+
+// ---- Feedback and the wheel ------------------------------------------------
+
+// Shows text in the caption box for two seconds (nothing without a caption box).
+void magazine_say(const char* text);
+// Hands the caption boxes what is being said this frame.
+void magazine_say_refresh();
+// Mouse wheel notches (positive: towards the end); each scrolls three lines
+// in the next view command.
+void magazine_wheel(int notches);
+// Scrolls the view by the notches turned since the last call.
+void magazine_wheel_scroll();

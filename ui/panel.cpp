@@ -342,12 +342,24 @@ static void draw_progress_bar(const Panel* panel, const Art* article, Pix* scree
     }
 }
 
+void panel_set_caption_note(Panel* panel, const char* text)
+{
+    panel->caption_note = text;
+}
+
+// The baseline sits above the box's bottom by the face's descent, so
+// descenders and accents stay inside; the image's edges clip the rest.
 static void draw_caption(Panel* panel, Art* article, Pix* screen)
 {
     Pix& image = panel->caption_image;
     memset(image.pixels, 0, (size_t)image.width * image.height * 4);
-    if (article)
-        art_draw_caption(article, 0, image.height, &image);
+    if (article) {
+        int baseline = image.height - art_caption_descent(article);
+        if (panel->caption_note)
+            art_draw_caption_text(article, panel->caption_note, 0, baseline, &image);
+        else
+            art_draw_caption(article, 0, baseline, &image);
+    }
     blit(&image, panel->caption_x, panel->caption_y, screen, BLIT_KEYED, 0);
 }
 
