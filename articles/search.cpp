@@ -112,8 +112,10 @@ void search_scan_line(SearchEntry* entry, const char* line)
 static void scan_article(SearchEntry* entry)
 {
     ConfigFile article;
-    if (!config_open(&article, entry->name))
+    if (!config_open(&article, entry->name)) {
+        fatal_about(entry->name, "missing (named in DATA/configs/search.lst)");
         FATAL("Cannot open artFile !");
+    }
     char line[4096];
     while (fgets(line, sizeof line, article.file))
         search_scan_line(entry, line);
