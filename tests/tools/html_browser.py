@@ -60,6 +60,8 @@ try:
     report["art"] = driver.execute_script(RECT, "art")
     report["mag"] = driver.execute_script(RECT, "mag")
     report["title"] = driver.title
+    report["fonts"] = driver.execute_script(
+        "var all = []; document.fonts.forEach(function (f) { all.push(f.family + ' ' + f.status); }); return all;")
     report["caption"] = driver.execute_script("return document.getElementById('caption-text').textContent;")
     driver.save_screenshot(os.path.join(shots, "page.png"))
     # The pointer over the picture link to LINK_HREF: its hover picture and caption.

@@ -16,7 +16,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -208,6 +211,24 @@ TEST_F(DemoSite, EveryReferenceNamesAFileOfTheSite)
     EXPECT_GT(checked, 50);
 }
 
+// The faces are the issue's own files, byte for byte.
+TEST_F(DemoSite, FacesAreTheIssuesOwnFiles)
+{
+    for (const char* face : {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"}) {
+        std::string lower = face;
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        std::string copy = site + "/fonts/" + lower + ".ttf";
+        support::Bytes bytes = support::read_bytes(copy);
+        EXPECT_GT(bytes.size(), 100000u) << copy;
+        EXPECT_EQ(bytes, support::read_bytes(kIssue + "/stage/DATA/fonts/" + face + ".ttf")) << copy;
+    }
+    std::string css = support::read_text(site + "/site/site.css");
+    EXPECT_NE(css.find("@font-face{font-family:f0;src:url(\"../fonts/dejavusans.ttf\") format(\"truetype\")}"),
+              std::string::npos);
+    EXPECT_NE(css.find("image-rendering: pixelated"), std::string::npos);
+}
+
 TEST_F(DemoSite, EveryPageIsValidHtml)
 {
     int pages = 0;
@@ -314,6 +335,12 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
         ASSERT_EQ(url.compare(0, 7, "file://"), 0) << url;
         EXPECT_TRUE(support::file_exists(url.substr(7))) << url;
     }
+
+    // The issue's faces, not the browser's: the page's face loaded from the site.
+    std::vector<std::string> fonts = json_strings(json, "fonts");
+    EXPECT_NE(std::find(fonts.begin(), fonts.end(), "f0 loaded"), fonts.end()) << json;
+    for (const std::string& font : fonts)
+        EXPECT_EQ(font.find("error"), std::string::npos) << font;
 
     // The band where the panel puts it: skin above, the article at its offset.
     std::vector<double> band = json_numbers(json, "band"), art = json_numbers(json, "art"),
