@@ -3,6 +3,7 @@
 
 #include "app/misc.h"
 #include "app/options.h"
+#include "app/preview.h"
 #include "app/setup_dialog.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
@@ -312,9 +313,13 @@ void main_start()
     pace_set_rate(readerOptions.fps);
     skipBeginCover = readerOptions.skipCover;
     setup_defaults(&engineSetup);
-    main_watch_signals_in_dialogs(1);
-    setup_run_dialogs(&engineSetup.bitsPerPixel);
-    main_watch_signals_in_dialogs(0);
+    if (readerOptions.preview) {
+        setup_load();   // the preview is for looking, not for choosing settings
+    } else {
+        main_watch_signals_in_dialogs(1);
+        setup_run_dialogs(&engineSetup.bitsPerPixel);
+        main_watch_signals_in_dialogs(0);
+    }
     apply_run_overrides();
     setup_print_summary();
     open_window();
@@ -374,6 +379,8 @@ int orvane_main(int argc, char** argv)
     }
     if (readerOptions.issue && !enter_issue_folder(readerOptions.issue))
         return OPTIONS_BAD_STATUS;
+    if (readerOptions.preview)
+        return preview_main(readerOptions.preview);
     main_start();
     event_loop_reset();
     while (event_loop_pass()) {

@@ -1,6 +1,7 @@
 // The article model: loading and freeing, the picture and font caches, link
 // ids, justification and the LinksTable.
 #include "articles/art.h"
+#include "articles/art_local.h"
 
 #include "app/misc.h"
 #include "articles/parse.h"
@@ -52,6 +53,7 @@ static void reset(Art* art, const char* name)
     art->rules = nullptr;
     art->pageStopCount = 0;
     art->linksTable.count = 0;
+    art_view_forget(art);
 }
 
 void art_load(Art* art, const char* name)
@@ -104,6 +106,7 @@ void art_free(Art* art)
     art->hoveredLinkId = -1;
     art->hoveredTarget = nullptr;
     art->linksTable.count = 0;
+    art_view_forget(art);
 }
 
 // ---- Building ---------------------------------------------------------------------

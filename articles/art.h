@@ -9,6 +9,7 @@
 
 struct GlyphSet;
 struct TtfEngine;
+struct ArtLineIndex;
 struct BitFont;
 
 enum {
@@ -39,7 +40,7 @@ struct TextRun {
 };
 
 struct ArtLine {
-    int placed;             // scratch mark of the page-stop computation
+    int placed;             // unused: the view keeps its page-stop marks with its line index
     int x, y;               // top-left corner
     int width;
     int height;
@@ -123,6 +124,7 @@ struct Art {
     ArtRule* rules;
     int rightColumnOffset;
     int needsHome;                      // the next render first goes home
+    ArtLineIndex* lineIndex;            // the view's y-sorted lines (owned), or null
 };
 
 // ---- Fonts -----------------------------------------------------------------

@@ -54,37 +54,56 @@ static char* copy_text(const char* text, size_t length)
     return copy;
 }
 
-static int is_line_end(char c)
+// The tags start with "<": the scans jump from one "<" to the next.
+static const char* next_angle(const char* p, const char* end)
 {
-    return c == '\n' || c == '\r' || c == 0;
+    return (const char*)memchr(p, '<', (size_t)(end - p));
 }
 
-// Captures the text from p up to the next "<#END#>" of the line into *field
-// (replacing an earlier capture); returns the position behind the "<#END#>".
-static const char* capture_header(const char* p, char** field)
+// Captures the text from p up to the next "<#END#>" before the line's end
+// into *field (replacing an earlier capture); returns the position behind it.
+static const char* capture_header(const char* p, const char* end, char** field)
 {
     static const char kEnd[] = "<#END#>";
-    const char* start = p;
-    while (strncmp(p, kEnd, sizeof kEnd - 1) != 0) {
-        if (is_line_end(*p))
+    const size_t kEndLength = sizeof kEnd - 1;
+    const char* at = p;
+    for (;;) {
+        at = next_angle(at, end);
+        if (!at)
             FATAL("Broken !");
-        p++;
+        if ((size_t)(end - at) >= kEndLength && memcmp(at, kEnd, kEndLength) == 0)
+            break;
+        at++;
     }
     delete[] *field;
-    *field = copy_text(start, (size_t)(p - start));
-    return p + sizeof kEnd - 1;
+    *field = copy_text(p, (size_t)(at - p));
+    return at + kEndLength;
 }
+
+struct HeaderTag {
+    const char* tag;
+    size_t length;
+    char* SearchEntry::*field;
+};
+
+static const HeaderTag kHeaderTags[] = {
+    {"<#AUTHOR#>", 10, &SearchEntry::author},
+    {"<#TITLE#>", 9, &SearchEntry::title},
+    {"<#KEYWORDS#>", 12, &SearchEntry::keywords},
+};
 
 void search_scan_line(SearchEntry* entry, const char* line)
 {
+    // A line ends at its first line feed, carriage return or zero byte.
+    const char* end = line + strcspn(line, "\r\n");
     const char* p = line;
-    while (!is_line_end(*p)) {
-        if (strncmp(p, "<#AUTHOR#>", 10) == 0)
-            p = capture_header(p + 10, &entry->author);
-        else if (strncmp(p, "<#TITLE#>", 9) == 0)
-            p = capture_header(p + 9, &entry->title);
-        else if (strncmp(p, "<#KEYWORDS#>", 12) == 0)
-            p = capture_header(p + 12, &entry->keywords);
+    while ((p = next_angle(p, end)) != nullptr) {
+        const HeaderTag* found = nullptr;
+        for (const HeaderTag& h : kHeaderTags)
+            if ((size_t)(end - p) >= h.length && memcmp(p, h.tag, h.length) == 0)
+                found = &h;
+        if (found)
+            p = capture_header(p + found->length, end, &(entry->*found->field));
         else
             p++;
     }

@@ -1,6 +1,7 @@
-// Article loading, first layout and drawing with three TrueType faces; and
-// the page stops against the literal one-pass-per-stop procedure as the peer,
-// at 5,000, 10,000 and 20,000 lines.
+// Article loading, first layout and drawing with three TrueType faces; the
+// page stops against the literal one-pass-per-stop procedure as the peer; and
+// the cost of one frame (hover detection and drawing) and of the page stops
+// at 1,000, 10,000 and 100,000 lines, which should hardly grow with the article.
 #include "app/misc.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,9 +49,10 @@ std::string article_text(int lines)
             text += "<#HLINE#>\n";
             continue;
         }
-        // A link on every fourth line keeps the LinksTable (8190 regions) in bounds.
+        // A link on every fourth line (every sixteenth in the longest articles)
+        // keeps the LinksTable (8190 regions) in bounds.
         char link[128] = "and no link";
-        if (i % 4 == 0)
+        if (i % (lines > 20000 ? 16 : 4) == 0)
             snprintf(link, sizeof link, "<#LINK:ART:DATA/arts/a%d.art:ALT:Page %d#>and a link<#ENDL#>",
                      i % 40, i % 40);
         snprintf(line, sizeof line,
@@ -83,7 +86,7 @@ void setup_issue()
     for (const char* face : kFaces)
         font_pool_add(engine, face);
     art_use_fonts(engine, nullptr);
-    for (int lines : {5000, 10000, 20000})
+    for (int lines : {1000, 5000, 10000, 20000, 100000})
         write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));
 }
 
@@ -176,8 +179,8 @@ struct Loaded {
 
 Loaded& loaded(int lines)
 {
-    static Loaded cache[3];
-    Loaded& l = cache[lines == 5000 ? 0 : lines == 10000 ? 1 : 2];
+    static std::map<int, Loaded> cache;
+    Loaded& l = cache[lines];
     if (!l.art) {
         setup_issue();
         l.art = new Art();
@@ -199,7 +202,28 @@ void BM_PageStops(benchmark::State& state)
     }
     state.counters["stops"] = l.art->pageStopCount;
 }
-BENCHMARK(BM_PageStops)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageStops)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One frame of the reader at the middle page: hover detection with the
+// pointer over the text, then drawing.
+void BM_RenderFrame(benchmark::State& state)
+{
+    Loaded& l = loaded((int)state.range(0));
+    art_set_view(l.art, &l.views[0]);
+    int middle[2] = {l.art->pageStops[l.art->pageStopCount / 2], 0};
+    art_set_scroll(l.art, middle);
+    art_set_pointer(l.art, 100, 100);
+    for (auto _ : state)
+        art_render(l.art, 0, 1, 1, 1);
+    state.counters["lines"] = (double)state.range(0);
+}
+BENCHMARK(BM_RenderFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PageStopsLiteralPeer(benchmark::State& state)
 {

@@ -23,6 +23,7 @@ static const int kNameField = 257;
 static const int kMatchBuffer = 1024;
 static const int kMaxPath = 259;
 static const int kCopyChunk = 1024;
+static const int kMaxFileSize = 256 << 20;
 
 static int archiveOpen = 0;
 static int closeRegistered = 0;
@@ -327,8 +328,6 @@ void resource_walk(ResourceVisitor visit, void* context)
 struct Extraction {
     FILE* archive;
     FILE* target;
-    unsigned char* stored;
-    unsigned char* decoded;
 };
 
 static void extraction_release(Extraction& x)
@@ -337,8 +336,6 @@ static void extraction_release(Extraction& x)
         fclose(x.archive);
     if (x.target)
         fclose(x.target);
-    xfree(x.stored, __LINE__, kUnit);
-    xfree(x.decoded, __LINE__, kUnit);
     x = Extraction{};
 }
 
@@ -361,9 +358,26 @@ static void extract_stored(Extraction& x, const ResourceEntry* entry)
     }
 }
 
+static int feed_read(void* context, unsigned char* into, int room)
+{
+    Extraction& x = *(Extraction*)context;
+    if (fread(into, 1, (size_t)room, x.archive) != (size_t)room)
+        extraction_stop(x, __LINE__, "Read error !");
+    return room;
+}
+
+static void feed_write(void* context, const unsigned char* bytes, int count)
+{
+    Extraction& x = *(Extraction*)context;
+    if (fwrite(bytes, 1, (size_t)count, x.target) != (size_t)count)
+        extraction_stop(x, __LINE__, "Write error !");
+}
+
+// Decoded in chunks straight into the target: memory does not grow with
+// the entry.
 static void extract_compressed(Extraction& x, const ResourceEntry* entry)
 {
-    // Check what the archive can hold before allocating: data cut short at
+    // Check what the archive can hold before decoding: data cut short at
     // the end is a read error, and no stream decodes to more than eight
     // bytes per code byte.
     struct stat info;
@@ -371,16 +385,9 @@ static void extract_compressed(Extraction& x, const ResourceEntry* entry)
         extraction_stop(x, __LINE__, "Read error !");
     if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024))
         extraction_stop(x, __LINE__, "HUFF broken !");
-
-    // xalloc's four spare zero bytes are the decoder's look-ahead.
-    x.stored = (unsigned char*)xalloc(entry->storedSize, __LINE__, kUnit);
-    x.decoded = (unsigned char*)xalloc(entry->fileSize, __LINE__, kUnit);
-    if (fread(x.stored, 1, (size_t)entry->storedSize, x.archive) != (size_t)entry->storedSize)
-        extraction_stop(x, __LINE__, "Read error !");
-    if (huff_decode(x.stored, entry->storedSize, x.decoded, entry->fileSize) != entry->fileSize)
+    HuffFeed feed = {feed_read, feed_write, &x};
+    if (huff_decode_stream(&feed, entry->storedSize, entry->fileSize) != entry->fileSize)
         extraction_stop(x, __LINE__, "HUFF broken !");
-    if (fwrite(x.decoded, 1, (size_t)entry->fileSize, x.target) != (size_t)entry->fileSize)
-        extraction_stop(x, __LINE__, "Write error !");
 }
 
 // A tree's file is copied whole, whatever its size is by now.
@@ -407,6 +414,9 @@ void resource_extract(const ResourceEntry* entry, const char* path)
         extraction_stop(x, __LINE__, "Cannot open resource file !");
     if (fseek(x.archive, entry->dataOffset, SEEK_SET) != 0)
         extraction_stop(x, __LINE__, "Read error !");
+    // No file of an issue is that large: a bigger one is a bomb.
+    if (!treeOpen && entry->fileSize > kMaxFileSize)
+        extraction_stop(x, __LINE__, "HUFF broken !");
     if (treeOpen)
         extract_tree_file(x);
     else if (entry->compressed)

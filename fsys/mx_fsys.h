@@ -73,6 +73,19 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
 // shorter than its table, without its end code, or holding more than
 // capacity bytes.
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
+// The same decoding with bounded memory: the stream's streamSize bytes come
+// from read in order (the count table first), the decoded bytes go to write
+// in pieces; each piece and each read is at most kHuffChunk bytes. read
+// fills up to room bytes and returns how many (it stops the program on a
+// failure, as write does). Returns the number of bytes decoded, or -1 for a
+// damaged stream, as huff_decode does.
+enum { kHuffChunk = 1 << 18 };
+struct HuffFeed {
+    int (*read)(void* context, unsigned char* into, int room);
+    void (*write)(void* context, const unsigned char* bytes, int count);
+    void* context;
+};
+long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long long capacity);
 // Codes size bytes of input into output, which must hold
 // huff_encode_bound(size) bytes; returns the stream's length.
 int huff_encode(const unsigned char* input, unsigned char* output, int size);

@@ -124,6 +124,18 @@ void magazine_shutdown();
 const char* magazine_stats_line();
 // Set by start-up before the init: 1 goes straight to the magazine.
 extern int skipBeginCover;
+
+// ---- Article loading (the live preview takes it over) ---------------------
+
+// Loads the named article into a new Art. The default is art_load, whose
+// failures stop the reader; the preview's loader shows them on the page.
+typedef Art* (*ArticleLoader)(const char* name);
+void magazine_set_article_loader(ArticleLoader loader);
+Art* magazine_load_article(const char* name);
+// The article the init opens (default DATA/arts/index.art); set before the init.
+void magazine_set_first_article(const char* name);
+// Puts art in place of the current article at the same scroll position.
+void magazine_replace_article(Art* art);
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
 int video_lock();

@@ -105,8 +105,7 @@ static void release_article()
 static void load_article()
 {
     Magazine& m = magazine;
-    m.article = new Art;
-    art_load(m.article, m.article_name);
+    m.article = magazine_load_article(m.article_name);
 }
 
 void open_article(const char* name)

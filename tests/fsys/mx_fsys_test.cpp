@@ -223,6 +223,13 @@ TEST(Archive, FatalStops)
         {"decodes short", ok + header("DATA/a.art", (int)huff("abc").size(), 4, 1) + huff("abc"), "HUFF broken !", lock_all},
         {"decodes long", ok + header("DATA/a.art", (int)huff("abc").size(), 2, 1) + huff("abc"), "HUFF broken !", lock_all},
         {"stream shorter than its table", ok + header("DATA/a.art", 3, 0, 1) + "abc", "HUFF broken !", lock_all},
+        // No entry may extract to more than 256 MiB, whatever its data.
+        {"compressed file over 256 MiB", ok + header("DATA/a.art", 40 << 20, (256 << 20) + 1, 1) + huff("abc"),
+         "HUFF broken !", lock_all},
+        {"stored file over 256 MiB", ok + header("DATA/a.art", (256 << 20) + 1, (256 << 20) + 1, 0) + "short",
+         "HUFF broken !", lock_all},
+        {"256 MiB is within the bound", ok + header("DATA/a.art", 40 << 20, 256 << 20, 1) + huff("abc"),
+         "Read error !", lock_all},
         {"unlock after close", ok, "Resource closed !", [] { resource_lock("DATA/ok.txt"); resource_close(); resource_unlock("tmp_0.txt"); }},
         {"name over 1023 characters", ok, "Internal error !", [] { resource_lock("DATA/ok.txt"); resource_lock(std::string(1024, 'n').c_str()); }},
         {"path over 259 characters", ok, "Internal error !", [] { resource_lock(("DATA/" + std::string(260, 'p')).c_str()); }},
