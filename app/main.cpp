@@ -3,6 +3,7 @@
 
 #include "app/misc.h"
 #include "app/options.h"
+#include "app/preview.h"
 #include "app/setup_dialog.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
@@ -125,6 +126,8 @@ static int button_bit(const SDL_MouseButtonEvent& button)
 static void handle_button(const SDL_MouseButtonEvent& button, bool down)
 {
     int bit = button_bit(button);
+    if (down && (button.button == SDL_BUTTON_WHEELUP || button.button == SDL_BUTTON_WHEELDOWN))
+        magazine_wheel(button.button == SDL_BUTTON_WHEELDOWN ? 1 : -1);
     if (down)
         mouseState->button_bits |= bit;
     else
@@ -297,9 +300,13 @@ void main_start()
     pace_set_rate(readerOptions.fps);
     skipBeginCover = readerOptions.skipCover;
     setup_defaults(&engineSetup);
-    main_watch_signals_in_dialogs(1);
-    setup_run_dialogs(&engineSetup.bitsPerPixel);
-    main_watch_signals_in_dialogs(0);
+    if (readerOptions.preview) {
+        setup_load();   // the preview is for looking, not for choosing settings
+    } else {
+        main_watch_signals_in_dialogs(1);
+        setup_run_dialogs(&engineSetup.bitsPerPixel);
+        main_watch_signals_in_dialogs(0);
+    }
     apply_run_overrides();
     setup_print_summary();
     open_window();
@@ -363,6 +370,8 @@ int orvane_main(int argc, char** argv)
     }
     if (readerOptions.issue && !enter_issue_folder(readerOptions.issue))
         return OPTIONS_BAD_STATUS;
+    if (readerOptions.preview)
+        return preview_main(readerOptions.preview);
     main_start();
     event_loop_reset();
     while (event_loop_pass()) {

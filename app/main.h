@@ -26,11 +26,16 @@ extern EngineSetup engineSetup;
 
 void setup_defaults(EngineSetup* setup);
 // Reads DATA/configs/setup.cfg over engineSetup and validates it; a plain
-// setup.cfg beside data.rs wins over an archived copy.
+// setup.cfg among the reader's own files or beside data.rs wins over a copy
+// in the issue.
 void setup_load();
-// Writes engineSetup (48 + 4 bytes); into the plain setup.cfg when the
-// archive holds its own copy, so a save is never lost.
-void setup_save();
+// Writes engineSetup (48 + 4 bytes) to the plain setup.cfg of the reader's
+// own files, atomically: 1 saved; 0 failed, the old file kept.
+int setup_save();
+// setup_save of another record.
+int setup_write(const EngineSetup* setup);
+// Where setup_save writes.
+const char* setup_saved_path();
 
 struct MouseState {
     int x;

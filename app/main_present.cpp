@@ -135,6 +135,11 @@ static void copy_rows_32(const Pix* image, int x, int y, SDL_Surface* screen, Cl
 {
     int bytes = (c.col1 - c.col0) * 4;
     bool fast = engineSetup.useSimd == 1 || engineSetup.useMmx == 1;
+    // Whole rows on a screen without row padding are one block: one call.
+    if (bytes == image->width * 4 && bytes == screen->pitch && x + c.col0 == 0) {
+        bytes *= c.row1 - c.row0;
+        c.row1 = c.row0 + 1;
+    }
     for (int r = c.row0; r < c.row1; r++) {
         const uint32_t* source = image->pixels + (ptrdiff_t)r * image->width + c.col0;
         uint8_t* target = screen_at(screen, x + c.col0, y + r, 4);

@@ -3,10 +3,13 @@
 #include "app/main.h"
 
 #include "app/misc.h"
+#include "app/setup_fields.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 static const char kUnit[] = "main";
 
@@ -26,19 +29,14 @@ enum { SETUP_BLOCK = 48, SETUP_DEPTH = 4, SETUP_FILE = SETUP_BLOCK + SETUP_DEPTH
 static const char kSetupName[] = "DATA/configs/setup.cfg";
 static const char kPlainSetup[] = "setup.cfg";
 
-// The stored fields in file order: the twelve of the block, then the depth.
 static int* setup_field(EngineSetup* s, int index)
 {
-    int* fields[13] = {&s->useSimd, &s->useMmx, &s->fullScreen, &s->mouseSleepDelay,
-                       &s->scrollFadeTime, &s->doubleBuffered, &s->softCursor,
-                       &s->msxQuality, &s->useMsx, &s->startingTune, &s->surfacesInVram,
-                       &s->directXBlit, &s->bitsPerPixel};
-    return fields[index];
+    return &(s->*kSetupFields[index].member);
 }
 
 static void setup_to_bytes(EngineSetup* s, unsigned char bytes[SETUP_FILE])
 {
-    for (int i = 0; i < 13; i++) {
+    for (int i = 0; i < SETUP_STORED_FIELDS; i++) {
         uint32_t v = (uint32_t)*setup_field(s, i);
         for (int b = 0; b < 4; b++)
             bytes[i * 4 + b] = (unsigned char)(v >> (8 * b));
@@ -47,7 +45,7 @@ static void setup_to_bytes(EngineSetup* s, unsigned char bytes[SETUP_FILE])
 
 static void setup_from_bytes(EngineSetup* s, const unsigned char bytes[SETUP_FILE])
 {
-    for (int i = 0; i < 13; i++) {
+    for (int i = 0; i < SETUP_STORED_FIELDS; i++) {
         uint32_t v = 0;
         for (int b = 0; b < 4; b++)
             v |= (uint32_t)bytes[i * 4 + b] << (8 * b);
@@ -55,31 +53,33 @@ static void setup_from_bytes(EngineSetup* s, const unsigned char bytes[SETUP_FIL
     }
 }
 
-static bool is_switch(int v) { return v == 0 || v == 1; }
-
+// Every stored field must hold a value the reader accepts; all violations
+// stop with the same message, so the order of the checks does not show.
 static void setup_validate(const EngineSetup& s)
 {
-    bool ok = is_switch(s.surfacesInVram) && is_switch(s.directXBlit) && is_switch(s.useSimd) &&
-              is_switch(s.useMmx) && is_switch(s.softCursor) && is_switch(s.fullScreen) &&
-              s.mouseSleepDelay >= 1 && s.mouseSleepDelay <= 10000 &&
-              s.scrollFadeTime >= 1 && s.scrollFadeTime <= 10000 &&
-              is_switch(s.doubleBuffered) && s.msxQuality >= 1 && s.msxQuality <= 3 &&
-              is_switch(s.useMsx) &&
-              (s.bitsPerPixel == 15 || s.bitsPerPixel == 16 || s.bitsPerPixel == 32);
-    if (!ok)
-        FATAL("\n SetupFile fucked !");
+    for (const SetupField& field : kSetupFields)
+        if (!setup_field_valid(field, s.*field.member))
+            FATAL("\n SetupFile fucked !");
+}
+
+// A copy in the issue (packed, or in the DATA/ tree) would make every saved
+// change vanish: the plain file among the reader's own files, then the one
+// beside the archive, counts first.
+static FILE* open_setup(const char* lockPath)
+{
+    std::string beside = resource_issue_dir();
+    beside = beside == "." ? kPlainSetup : beside + "/" + kPlainSetup;
+    for (const char* path : {ownfile_path(kPlainSetup), beside.c_str(), lockPath}) {
+        if (FILE* file = fopen(path, "rb"))
+            return file;
+    }
+    return nullptr;
 }
 
 void setup_load()
 {
     ResourceLock* lock = resource_lock(kSetupName);
-    FILE* file = nullptr;
-    // A copy packed into the archive would make every saved change vanish;
-    // the plain file beside it, once written, is the one that counts.
-    if (lock->temporary)
-        file = fopen(kPlainSetup, "rb");
-    if (!file)
-        file = fopen(lock->path, "rb");
+    FILE* file = open_setup(lock->path);
     if (!file) {
         resource_unlock(lock->path);
         return;
@@ -99,20 +99,24 @@ void setup_load()
     resource_unlock(lock->path);
 }
 
-void setup_save()
+int setup_write(const EngineSetup* setup)
 {
-    ResourceLock* lock = resource_lock(kSetupName);
-    FILE* file = fopen(lock->temporary ? kPlainSetup : lock->path, "wb");
-    if (!file) {
-        resource_unlock(lock->path);
-        return;
-    }
+    // Always the plain file, written whole or not at all: an archived copy
+    // would lose the change, a failed write would lose the old settings.
+    EngineSetup stored = *setup;
     unsigned char bytes[SETUP_FILE];
-    setup_to_bytes(&engineSetup, bytes);
-    fwrite(bytes, 1, SETUP_BLOCK, file);
-    fwrite(bytes + SETUP_BLOCK, 1, SETUP_DEPTH, file);
-    fclose(file);
-    resource_unlock(lock->path);
+    setup_to_bytes(&stored, bytes);
+    return ownfile_write(kPlainSetup, bytes, SETUP_FILE);
+}
+
+int setup_save()
+{
+    return setup_write(&engineSetup);
+}
+
+const char* setup_saved_path()
+{
+    return ownfile_path(kPlainSetup);
 }
 
 // ---- Start-up steps ------------------------------------------------------

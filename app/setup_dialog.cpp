@@ -2,8 +2,12 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static const char kUnit[] = "setup_dialog";
 
@@ -19,6 +23,7 @@ enum {
     ID_PLAYER_GROUP = 116, ID_FMOD = 127, ID_BASS = 128,
     ID_QUALITY_GROUP = 119, ID_BEST = 129, ID_NORMAL = 121, ID_POOR = 126,
     ID_DEPTH_GROUP = 122, ID_DEPTH_15 = 123, ID_DEPTH_16 = 124, ID_DEPTH_32 = 125,
+    ID_SAVE_STATUS = 130,
 };
 
 // ---- Resources --------------------------------------------------------------
@@ -33,6 +38,7 @@ static const DialogControl kLauncherControls[] = {
 static const DialogControl kSetupControls[] = {
     {ID_OK, DLG_DEFPUSHBUTTON, "OK", 12, 12, 40, 14},
     {ID_SAVE, DLG_PUSHBUTTON, "Save", 54, 12, 40, 14},
+    {ID_SAVE_STATUS, DLG_LABEL, "", 12, 28, 94, 12},    // what the last Save did
     {ID_SIMD, DLG_CHECKBOX, "Use SIMD (p3 only)", 12, 42, 84, 10},
     {ID_MMX, DLG_CHECKBOX, "Use MMX", 12, 54, 84, 10},
     {ID_SOFT_CURSOR, DLG_CHECKBOX, "Soft cursor", 12, 72, 84, 10},
@@ -87,8 +93,10 @@ static void launcher_create(HWND dialog)
     if (!launcherDC)
         FATAL("Cannot get HDC for bitmap setup !");
     launcherBitmap = LoadBitmapA(&setupDialogResources, "BITMAP_1");
-    if (!launcherBitmap)
+    if (!launcherBitmap) {
+        fatal_about(kBitmaps[0].file, load_reason());
         FATAL("Cannot get Bitmap for bitmap setup !");
+    }
 }
 
 static void launcher_paint(HWND dialog)
@@ -156,6 +164,7 @@ enum SetupEnd { SETUP_OPEN, SETUP_ACCEPTED, SETUP_CANCELLED };
 static int setupEnd;
 static int saveRequested;
 static int dialogDepth;
+static EngineSetup lastSaved;           // what the last Save tried to write
 
 struct Switch {
     int id;
@@ -228,6 +237,38 @@ static void setup_read_controls(HWND dialog)
     }
 }
 
+static int clamp_time(int ms)
+{
+    return ms < 100 ? 100 : ms > 10000 ? 10000 : ms;
+}
+
+// The record as the sequence leaves it once the dialog ends.
+static EngineSetup settled_setup()
+{
+    EngineSetup s = engineSetup;
+    s.mouseSleepDelay = clamp_time(s.mouseSleepDelay);
+    s.scrollFadeTime = clamp_time(s.scrollFadeTime);
+    s.bitsPerPixel = dialogDepth;
+    return s;
+}
+
+static int save_settled(const EngineSetup& s)
+{
+    lastSaved = s;
+    int saved = setup_write(&s);
+    if (!saved)
+        fprintf(stderr, "orvane: cannot save %s: %s\n", setup_saved_path(), strerror(errno));
+    return saved;
+}
+
+// Saved at once, so the dialog can say whether it worked; a failed write
+// keeps the old file.
+static void save_now(HWND dialog)
+{
+    int saved = save_settled(settled_setup());
+    SetDlgItemTextA(dialog, ID_SAVE_STATUS, saved ? "Saved." : "Cannot save setup.cfg !");
+}
+
 INT_PTR setup_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
@@ -243,6 +284,7 @@ INT_PTR setup_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             break;
         case ID_SAVE:
             saveRequested = 1;
+            save_now(dialog);
             break;
         case IDCANCEL:
             setupEnd = SETUP_CANCELLED;
@@ -262,11 +304,6 @@ INT_PTR setup_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 // ---- The sequence -------------------------------------------------------------------
 
-static int clamp_time(int ms)
-{
-    return ms < 100 ? 100 : ms > 10000 ? 10000 : ms;
-}
-
 void setup_run_dialogs(int* bitsPerPixel)
 {
     setup_load();
@@ -283,8 +320,10 @@ void setup_run_dialogs(int* bitsPerPixel)
         engineSetup.scrollFadeTime = clamp_time(engineSetup.scrollFadeTime);
         *bitsPerPixel = dialogDepth;
     }
-    if (saveRequested)
-        setup_save();
+    // Changes made after the last Save are saved too, as the dialog's
+    // values stand at its end; a failed Save has been reported already.
+    if (saveRequested && memcmp(&lastSaved, &engineSetup, sizeof lastSaved))
+        save_settled(engineSetup);
     if (launcherEnd == LAUNCHER_SETUP && setupEnd != SETUP_ACCEPTED)
         exit(CANCEL_STATUS);
 }

@@ -1,54 +1,40 @@
 // Plain-text export: the article's source without its tags, to the next
-// free "DATA/saved/fil_%i.txt".
+// free "DATA/saved/fil_%i.txt" among the reader's own files.
 #include "articles/art.h"
 
 #include "app/misc.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Counts every name tried in this run.
 static int exportCounter;
 
-struct LockedFile {
-    char path[sizeof(ResourceLock::path)];
-    FILE* file;
-};
-
-static void lock_path(const char* name, LockedFile* out)
-{
-    ResourceLock* lock = resource_lock(name);
-    copy_limited(out->path, lock->path, sizeof out->path);
-    out->file = nullptr;
-}
-
-static void release(LockedFile* f)
-{
-    if (f->file)
-        fclose(f->file);
-    f->file = nullptr;
-    resource_unlock(f->path);
-}
-
-static void choose_output(LockedFile* out)
+// The next name whose file cannot be opened yet (a dangling link included:
+// the write replaces the link, never what it points at).
+static std::string choose_output(int* number)
 {
     for (;;) {
         char name[64];
         snprintf(name, sizeof name, "DATA/saved/fil_%i.txt", exportCounter);
         exportCounter++;
-        lock_path(name, out);
-        FILE* existing = fopen(out->path, "rb");
-        if (!existing)
-            return;
+        ResourceLock* lock = resource_lock(name);
+        FILE* existing = fopen(lock->path, "rb");
+        resource_unlock(lock->path);
+        if (!existing) {
+            *number = exportCounter - 1;
+            return name;
+        }
         fclose(existing);
-        resource_unlock(out->path);
     }
 }
 
-// Writes one piece without its tags: a "<#" inside the piece starts a tag
+// Appends one piece without its tags: a "<#" inside the piece starts a tag
 // that ends after the next "#>" of the same piece, or with the piece.
-static void write_untagged(const char* piece, FILE* out)
+static void append_untagged(const char* piece, std::string& out)
 {
     for (const char* p = piece; *p;) {
         if (p[0] == '<' && p[1] == '#') {
@@ -58,28 +44,28 @@ static void write_untagged(const char* piece, FILE* out)
             p = end + 2;
             continue;
         }
-        fputc((unsigned char)*p, out);
+        out += *p;
         p++;
     }
 }
 
-void art_export_text(const Art* art)
+int art_export_text(const Art* art)
 {
-    LockedFile source;
-    lock_path(art->name, &source);
-    source.file = fopen(source.path, "rb");
-    if (!source.file) {
-        release(&source);
-        return;
+    ResourceLock* lock = resource_lock(art->name);
+    char path[sizeof lock->path];
+    copy_limited(path, lock->path, sizeof path);
+    FILE* source = fopen(path, "rb");
+    if (!source) {
+        resource_unlock(path);
+        return -1;
     }
-    LockedFile output;
-    choose_output(&output);
-    output.file = fopen(output.path, "wb");
-    if (output.file) {
-        char piece[ART_TEXT_SIZE];
-        while (fgets(piece, sizeof piece, source.file))
-            write_untagged(piece, output.file);
-    }
-    release(&source);
-    release(&output);
+    int number;
+    std::string name = choose_output(&number);
+    std::string text;
+    char piece[ART_TEXT_SIZE];
+    while (fgets(piece, sizeof piece, source))
+        append_untagged(piece, text);
+    fclose(source);
+    resource_unlock(path);
+    return ownfile_write(name.c_str(), text.data(), text.size()) ? number : -1;
 }

@@ -10,6 +10,7 @@
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,8 +155,8 @@ static void measure(const ParseState& st, const char* text, int* width, int* hei
     engine->letter_spacing = 0;
     engine->space_extra = 0;
     TtfExtent extent = ttf_measure(engine, text, st.faceHandle);
-    *width = extent.width;
-    *height = extent.height;
+    *width = clamp_coord(extent.width);
+    *height = clamp_coord(extent.height);
 }
 
 static void raise_content(Art* art, int y)
@@ -492,7 +493,7 @@ static const char* handle_tag(Art* art, ParseState& st, char* key)
             FATAL("Error inside token !");
         if (n < 2)
             FATAL("JLIMIT -> invalid value !");
-        st.justifyLimit = n;
+        st.justifyLimit = clamp_coord(n);
     }
     return key;
 }
@@ -588,10 +589,10 @@ static int read_source_line(FILE* file, ParseState& st)
 static void finish_article(Art* art)
 {
     for (ArtPicture* pic = art->pictures; pic; pic = pic->next) {
-        int bottom = pic->y + pic->basePix->height;
-        if (pic->isLink && pic->hasHover && pic->alterPix && pic->y + pic->alterPix->height > bottom)
-            bottom = pic->y + pic->alterPix->height;
-        raise_content(art, bottom);
+        long long bottom = (long long)pic->y + pic->basePix->height;
+        if (pic->isLink && pic->hasHover && pic->alterPix)
+            bottom = std::max(bottom, (long long)pic->y + pic->alterPix->height);
+        raise_content(art, clamp_coord(bottom));
     }
     art->contentHeight = clamp_coord((long long)art->contentHeight + 20);
     ArtLine* marker = new ArtLine();

@@ -6,12 +6,14 @@
 #include "articles/art.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static const char kUnit[] = "search";
@@ -52,37 +54,56 @@ static char* copy_text(const char* text, size_t length)
     return copy;
 }
 
-static int is_line_end(char c)
+// The tags start with "<": the scans jump from one "<" to the next.
+static const char* next_angle(const char* p, const char* end)
 {
-    return c == '\n' || c == '\r' || c == 0;
+    return (const char*)memchr(p, '<', (size_t)(end - p));
 }
 
-// Captures the text from p up to the next "<#END#>" of the line into *field
-// (replacing an earlier capture); returns the position behind the "<#END#>".
-static const char* capture_header(const char* p, char** field)
+// Captures the text from p up to the next "<#END#>" before the line's end
+// into *field (replacing an earlier capture); returns the position behind it.
+static const char* capture_header(const char* p, const char* end, char** field)
 {
     static const char kEnd[] = "<#END#>";
-    const char* start = p;
-    while (strncmp(p, kEnd, sizeof kEnd - 1) != 0) {
-        if (is_line_end(*p))
+    const size_t kEndLength = sizeof kEnd - 1;
+    const char* at = p;
+    for (;;) {
+        at = next_angle(at, end);
+        if (!at)
             FATAL("Broken !");
-        p++;
+        if ((size_t)(end - at) >= kEndLength && memcmp(at, kEnd, kEndLength) == 0)
+            break;
+        at++;
     }
     delete[] *field;
-    *field = copy_text(start, (size_t)(p - start));
-    return p + sizeof kEnd - 1;
+    *field = copy_text(p, (size_t)(at - p));
+    return at + kEndLength;
 }
+
+struct HeaderTag {
+    const char* tag;
+    size_t length;
+    char* SearchEntry::*field;
+};
+
+static const HeaderTag kHeaderTags[] = {
+    {"<#AUTHOR#>", 10, &SearchEntry::author},
+    {"<#TITLE#>", 9, &SearchEntry::title},
+    {"<#KEYWORDS#>", 12, &SearchEntry::keywords},
+};
 
 void search_scan_line(SearchEntry* entry, const char* line)
 {
+    // A line ends at its first line feed, carriage return or zero byte.
+    const char* end = line + strcspn(line, "\r\n");
     const char* p = line;
-    while (!is_line_end(*p)) {
-        if (strncmp(p, "<#AUTHOR#>", 10) == 0)
-            p = capture_header(p + 10, &entry->author);
-        else if (strncmp(p, "<#TITLE#>", 9) == 0)
-            p = capture_header(p + 9, &entry->title);
-        else if (strncmp(p, "<#KEYWORDS#>", 12) == 0)
-            p = capture_header(p + 12, &entry->keywords);
+    while ((p = next_angle(p, end)) != nullptr) {
+        const HeaderTag* found = nullptr;
+        for (const HeaderTag& h : kHeaderTags)
+            if ((size_t)(end - p) >= h.length && memcmp(p, h.tag, h.length) == 0)
+                found = &h;
+        if (found)
+            p = capture_header(p + found->length, end, &(entry->*found->field));
         else
             p++;
     }
@@ -91,8 +112,10 @@ void search_scan_line(SearchEntry* entry, const char* line)
 static void scan_article(SearchEntry* entry)
 {
     ConfigFile article;
-    if (!config_open(&article, entry->name))
+    if (!config_open(&article, entry->name)) {
+        fatal_about(entry->name, "missing (named in DATA/configs/search.lst)");
         FATAL("Cannot open artFile !");
+    }
     char line[4096];
     while (fgets(line, sizeof line, article.file))
         search_scan_line(entry, line);
@@ -222,13 +245,19 @@ static void run_search(char* resultName, int* searchActive)
     keydefs_capture_off();
     snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
     s.resultCounter++;
-    ResourceLock* lock = resource_lock(resultName);
-    FILE* file = fopen(lock->path, "wb");
+    // The page is made in memory and written whole among the reader's own
+    // files, so a link planted at its name is replaced, not followed.
+    char* page = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&page, &size);
     if (!file)
         FATAL("Internal error !");
     write_result_page(file, s.query);
     fclose(file);
-    resource_unlock(lock->path);
+    int written = ownfile_write(resultName, page, size);
+    free(page);
+    if (!written)
+        FATAL("Internal error !");
 }
 
 // ---- Typing --------------------------------------------------------------------

@@ -20,10 +20,14 @@ namespace {
 
 using namespace reader_run;
 
-// The reader at the given depth, past its begin cover and the dissolve.
-void start_reader(int depth)
+// The copy path the setup chooses: 0 plain, 1 MMX, 2 SIMD (with MMX on, as
+// the setup dialog leaves it).
+const char* const kPathNames[] = {"plain", "mmx", "simd"};
+
+// The reader at the given depth and copy path, past its begin cover and the dissolve.
+void start_reader(int depth, int path = 2)
 {
-    write_setup({1, 1, 0, 2000, 1000, 0, 0, 1, 0, 0, 0, 0, depth});
+    write_setup({path == 2, path >= 1, 0, 2000, 1000, 0, 0, 1, 0, 0, 0, 0, depth});
     main_start();
     sdl().SDL_Flip = ticking_flip;
     while (!begcover_finished() || magazine.dissolve_pending)
@@ -40,13 +44,18 @@ void BM_IdleMagazineFrame(benchmark::State& state)
     main_finish();
 }
 
-// Our presentation alone: the composed frame to the screen and the flip.
+// Our presentation alone: the composed frame to the screen and the flip,
+// with the screen's bytes checked against the frame at 32 bits.
 void BM_PresentFrame(benchmark::State& state)
 {
     int depth = (int)state.range(0);
-    start_reader(depth);
+    start_reader(depth, (int)state.range(1));
+    state.SetLabel(kPathNames[state.range(1)]);
     for (auto _ : state)
         present_frame();
+    if (depth == 32 && screenSurface->pitch == 640 * 4 &&
+        memcmp(screenSurface->pixels, magazine.frame.pixels, 640 * 480 * 4) != 0)
+        state.SkipWithError("the screen differs from the frame");
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     main_finish();
 }
@@ -68,7 +77,12 @@ void BM_SdlBlitAndFlip(benchmark::State& state)
 }
 
 BENCHMARK(BM_IdleMagazineFrame)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PresentFrame)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+// Depth 15 is left out: SDL's dummy driver gives a 15-bit screen one byte per
+// pixel (307,200 bytes at 640x480), too small for any 15-bit picture.
+BENCHMARK(BM_PresentFrame)
+    ->ArgNames({"depth", "path"})
+    ->ArgsProduct({{32, 16}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlBlitAndFlip)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

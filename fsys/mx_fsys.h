@@ -20,23 +20,47 @@ struct ResourceEntry {
     ResourceEntry* next;
 };
 
-// Reads the directory of "data.rs" in the working directory unless open.
+// Where an issue's names are read from. An issue folder is packed (data.rs)
+// or unpacked (a DATA/ tree of plain files).
+enum ResourceOrder {
+    RESOURCE_PACKED_FIRST,   // data.rs if present, else the DATA/ tree (the reader)
+    RESOURCE_TREE_FIRST,     // the DATA/ tree if present, else data.rs (author tools)
+    RESOURCE_PACKED_ONLY,    // data.rs only
+};
+
+// Opens the issue in issueDir unless one is open. Afterwards resource_lock
+// finds a name in the archive, or at its path in the tree (either slash, any
+// case, no other normalisation), and otherwise resolves it to the plain file
+// of its last component in issueDir. The tree is listed once here (regular
+// files only, links are not followed): reopen to see added files.
+void resource_open_issue(const char* issueDir, ResourceOrder order);
+// resource_open_issue(".", RESOURCE_PACKED_FIRST).
 void resource_open();
-// The same with another archive file (magtool); does nothing when open.
+// Opens an archive file by its path (magtool); does nothing when open.
 void resource_open_file(const char* archivePath);
+// 1 while the open issue is an unpacked DATA/ tree.
+int resource_is_tree();
+// The folder given to resource_open_issue ("." for resource_open_file).
+const char* resource_issue_dir();
 // Never returns null; every failure is a fatal stop.
 ResourceLock* resource_lock(const char* name);
 void resource_unlock(const char* path);
 void resource_close();
 
+// The part of a name after its last "/" or "\\": the plain file a name not
+// held resolves to.
+const char* resource_plain_name(const char* name);
+
 // Calls visit for every directory entry in file order (opens the archive
-// if needed).
+// if needed). A tree's entries are its files in name order, named DATA/...
+// as they are on disk, stored uncompressed at offset 0.
 typedef void (*ResourceVisitor)(const ResourceEntry* entry, void* context);
 void resource_walk(ResourceVisitor visit, void* context);
 // The entry a lock of name would extract (the last one of that name in the
 // file), or null.
 const ResourceEntry* resource_find(const char* name);
-// Writes the entry's file contents to path, exactly as resource_lock does;
+// Writes the entry's file contents to path, exactly as resource_lock does
+// (a tree entry is copied from its file);
 // failures are fatal stops with the same messages.
 void resource_extract(const ResourceEntry* entry, const char* path);
 
@@ -53,6 +77,19 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
 // shorter than its table, without its end code, or holding more than
 // capacity bytes.
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
+// The same decoding with bounded memory: the stream's streamSize bytes come
+// from read in order (the count table first), the decoded bytes go to write
+// in pieces; each piece and each read is at most kHuffChunk bytes. read
+// fills up to room bytes and returns how many (it stops the program on a
+// failure, as write does). Returns the number of bytes decoded, or -1 for a
+// damaged stream, as huff_decode does.
+enum { kHuffChunk = 1 << 18 };
+struct HuffFeed {
+    int (*read)(void* context, unsigned char* into, int room);
+    void (*write)(void* context, const unsigned char* bytes, int count);
+    void* context;
+};
+long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long long capacity);
 // Codes size bytes of input into output, which must hold
 // huff_encode_bound(size) bytes; returns the stream's length.
 int huff_encode(const unsigned char* input, unsigned char* output, int size);

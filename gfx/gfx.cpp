@@ -67,59 +67,88 @@ void pix8_free(Pix8* pix8)
 }
 
 // --- block copies ----------------------------------------------------------
+//
+// Every path gives memcpy's bytes; the switches only choose how. A copy that
+// stays within the caches is fastest with ordinary (temporal) stores, and the
+// C library's memcpy has the widest ones the processor offers, so both paths
+// hand such copies (every picture and every 640x480 frame) to it. From
+// kStreamingBytes on, the destination would only push the source and all else
+// out of the caches: the SIMD path writes it with non-temporal 16-byte stores,
+// the MMX path through the eight MMX registers with non-temporal 8-byte
+// stores, both four pages at a time (one line of each in turn), which keeps
+// more memory pages open at once than a single sequential stream.
 
-static void copy_bytes(const uint8_t* s, uint8_t* d, int count)
+static const int kStreamingBytes = 4 << 20;
+static const int kPage = 4096;
+static const int kLine = 64;
+
+// Bytes up to the next line boundary of the destination, at most count.
+static int lead_to_line(const uint8_t* d, int count)
 {
-    for (int i = 0; i < count; i++)
-        d[i] = s[i];
+    return std::min((int)((kLine - ((uintptr_t)d & (kLine - 1))) & (kLine - 1)), count);
 }
 
-static void copy_streaming(const uint8_t* s, uint8_t* d, int count)
+static inline void stream_line_sse(const uint8_t* s, uint8_t* d)
 {
-    if (count < 32) {
-        copy_bytes(s, d, count);
-        return;
-    }
-    int lead = (int)((16 - ((uintptr_t)d & 15)) & 15);
-    copy_bytes(s, d, lead);
-    s += lead;
-    d += lead;
-    count -= lead;
-    while (count > 32) {
-        __m128i a = _mm_loadu_si128((const __m128i*)s);
-        __m128i b = _mm_loadu_si128((const __m128i*)(s + 16));
-        _mm_stream_si128((__m128i*)d, a);
-        _mm_stream_si128((__m128i*)(d + 16), b);
-        s += 32;
-        d += 32;
-        count -= 32;
-    }
-    copy_bytes(s, d, count);
-    _mm_sfence();
+    __m128i a = _mm_loadu_si128((const __m128i*)s);
+    __m128i b = _mm_loadu_si128((const __m128i*)(s + 16));
+    __m128i c = _mm_loadu_si128((const __m128i*)(s + 32));
+    __m128i e = _mm_loadu_si128((const __m128i*)(s + 48));
+    _mm_stream_si128((__m128i*)d, a);
+    _mm_stream_si128((__m128i*)(d + 16), b);
+    _mm_stream_si128((__m128i*)(d + 32), c);
+    _mm_stream_si128((__m128i*)(d + 48), e);
 }
 
-// __m64 with byte alignment: the MMX path reads and writes at any address.
+// __m64 with byte alignment: the MMX path reads at any address.
 typedef __m64 UnalignedM64 __attribute__((aligned(1), may_alias));
 
-static void copy_mmx(const uint8_t* s, uint8_t* d, int count)
+static inline void stream_line_mmx(const uint8_t* s, uint8_t* d)
 {
-    if (count < 32) {
-        copy_bytes(s, d, count);
+    const UnalignedM64* in = (const UnalignedM64*)s;
+    __m64* out = (__m64*)d;
+    __m64 m0 = in[0], m1 = in[1], m2 = in[2], m3 = in[3];
+    __m64 m4 = in[4], m5 = in[5], m6 = in[6], m7 = in[7];
+    _mm_stream_pi(out, m0);
+    _mm_stream_pi(out + 1, m1);
+    _mm_stream_pi(out + 2, m2);
+    _mm_stream_pi(out + 3, m3);
+    _mm_stream_pi(out + 4, m4);
+    _mm_stream_pi(out + 5, m5);
+    _mm_stream_pi(out + 6, m6);
+    _mm_stream_pi(out + 7, m7);
+}
+
+// The destination is line-aligned; whole lines only, the rest is returned.
+template <void (*StreamLine)(const uint8_t*, uint8_t*)>
+static int stream_lines(const uint8_t* s, uint8_t* d, int count)
+{
+    for (; count >= 4 * kPage; count -= 4 * kPage, s += 4 * kPage, d += 4 * kPage)
+        for (int o = 0; o < kPage; o += kLine) {
+            StreamLine(s + o, d + o);
+            StreamLine(s + kPage + o, d + kPage + o);
+            StreamLine(s + 2 * kPage + o, d + 2 * kPage + o);
+            StreamLine(s + 3 * kPage + o, d + 3 * kPage + o);
+        }
+    for (; count >= kLine; count -= kLine, s += kLine, d += kLine)
+        StreamLine(s, d);
+    return count;
+}
+
+template <void (*StreamLine)(const uint8_t*, uint8_t*)>
+static void copy_large(const uint8_t* s, uint8_t* d, int count)
+{
+    if (count < kStreamingBytes) {
+        memcpy(d, s, (size_t)count);
         return;
     }
-    int blocks = count / 64;
-    for (int i = 0; i < blocks; i++) {
-        const UnalignedM64* in = (const UnalignedM64*)s;
-        UnalignedM64* out = (UnalignedM64*)d;
-        __m64 m0 = in[0], m1 = in[1], m2 = in[2], m3 = in[3];
-        __m64 m4 = in[4], m5 = in[5], m6 = in[6], m7 = in[7];
-        out[0] = m0; out[1] = m1; out[2] = m2; out[3] = m3;
-        out[4] = m4; out[5] = m5; out[6] = m6; out[7] = m7;
-        s += 64;
-        d += 64;
-    }
+    int lead = lead_to_line(d, count);
+    memcpy(d, s, (size_t)lead);
+    int body = count - lead;
+    int rest = stream_lines<StreamLine>(s + lead, d + lead, body);
     _mm_empty();
-    copy_bytes(s, d, count % 64);
+    _mm_sfence();
+    memcpy(d + count - rest, s + count - rest, (size_t)rest);
 }
 
 void fast_copy(const void* source, void* destination, int count)
@@ -127,9 +156,9 @@ void fast_copy(const void* source, void* destination, int count)
     if (count <= 0)
         return;
     if (engineSetup.useSimd == 1)
-        copy_streaming((const uint8_t*)source, (uint8_t*)destination, count);
+        copy_large<stream_line_sse>((const uint8_t*)source, (uint8_t*)destination, count);
     else
-        copy_mmx((const uint8_t*)source, (uint8_t*)destination, count);
+        copy_large<stream_line_mmx>((const uint8_t*)source, (uint8_t*)destination, count);
 }
 
 // --- blits -----------------------------------------------------------------

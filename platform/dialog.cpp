@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-enum { EDIT_LIMIT = 9, EDIT_TEXT = 16, NO_ITEM = -1 };
+enum { EDIT_LIMIT = 9, EDIT_TEXT = 16, LABEL_TEXT = 64, NO_ITEM = -1 };
 
 // Classic grey dialog colours.
 enum : uint32_t {
@@ -29,6 +29,8 @@ struct DialogWindow {
     int x, y, width, height;           // pixels; a control's relative to the dialog
     int checked;
     char text[EDIT_TEXT];              // an edit box's digits
+    char label[LABEL_TEXT];            // a label's text, once set at run time
+    int labelSet;
     int length;
     int caret;
 
@@ -296,7 +298,7 @@ static void draw_item(DialogWindow* d, int index)
         draw_edit(c, item, focused);
         break;
     case DLG_LABEL:
-        dialog_draw_text(c, item->x, item->y, item->control->text, COLOUR_TEXT, 1);
+        dialog_draw_text(c, item->x, item->y, item->labelSet ? item->label : item->control->text, COLOUR_TEXT, 1);
         break;
     case DLG_GROUPBOX:
         draw_group_box(c, item);
@@ -781,10 +783,23 @@ UINT GetDlgItemTextA(HWND dialog, int id, char* text, int size)
     DialogWindow* item = item_of(dialog, id);
     if (!text || size <= 0)
         return 0;
-    const char* source = !item ? "" : item_kind(item) == DLG_NUMBER_EDIT ? item->text
-                                                                         : item->control->text;
+    const char* source = !item                                  ? ""
+                         : item_kind(item) == DLG_NUMBER_EDIT ? item->text
+                         : item->labelSet                     ? item->label
+                                                              : item->control->text;
     copy_limited(text, source ? source : "", (size_t)size);
     return (UINT)strlen(text);
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, const char* text)
+{
+    DialogWindow* item = item_of(dialog, id);
+    if (!item || item_kind(item) != DLG_LABEL)
+        return 0;
+    copy_limited(item->label, text ? text : "", sizeof item->label);
+    item->labelSet = 1;
+    item->parent->needsPaint = 1;
+    return 1;
 }
 
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)

@@ -1,6 +1,6 @@
-// gif_load against giflib's DGifSlurp on the same 4000×4000 file; fast_copy
-// against memcpy on a 640×480×4 frame (hot in cache, and cold: a ring of
-// frames larger than the last-level cache); blend and keyed full-frame blits.
+// gif_load against giflib's DGifSlurp on the same 4000×4000 file; opaque
+// copies on every path the setup can choose against memcpy, in cache and out
+// of it, with their bytes checked; blend and keyed full-frame blits.
 #include "app/main.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,49 +98,122 @@ static void BM_GifLoad_Agree(benchmark::State& state)
     }
 }
 
-static const int kFrameBytes = 640 * 480 * 4;
+// Block copies the way the reader makes them: an opaque full-image blit,
+// which goes through fast_copy with the SIMD or the MMX switch on and through
+// memcpy with both off (the plain setup), against memcpy itself. Sizes: 64 KiB
+// (a picture), one 640x480 frame, and 160 MB. Hot: the same pair every time;
+// cold: a ring of pairs of at least 1 GiB, so each copy starts out of cache.
+enum CopyPath { kMemcpy, kPlain, kMmx, kSimd };
 
-enum CopyPath { kSimd, kMmx, kMemcpy };
+struct CopySize {
+    int width, height;
+};
+static const CopySize kCopySizes[] = {{128, 128}, {640, 480}, {8000, 5000}};
+static const int64_t kColdRingBytes = 1LL << 30;
 
-static void run_copy(benchmark::State& state, CopyPath path, int frames)
+static void set_copy_path(CopyPath path)
 {
-    std::vector<Pix> sources(frames), targets(frames);
-    for (int i = 0; i < frames; i++) {
-        sources[i] = Pix{};
-        targets[i] = Pix{};
-        pix_alloc(&sources[i], 640, 480);
-        pix_alloc(&targets[i], 640, 480);
-        memset(sources[i].pixels, i + 1, kFrameBytes);
-        memset(targets[i].pixels, 0, kFrameBytes);
-    }
-    EngineSetup saved = engineSetup;
     engineSetup.useSimd = path == kSimd;
     engineSetup.useMmx = path == kMmx;
+}
+
+static void fill_noise(Pix* pix, uint32_t seed)
+{
+    size_t n = (size_t)pix->width * pix->height;
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        pix->pixels[i] = seed;
+    }
+}
+
+static void run_copy(benchmark::State& state, CopyPath path)
+{
+    CopySize size = kCopySizes[state.range(0)];
+    bool cold = state.range(1) == 1;
+    int64_t bytes = (int64_t)size.width * size.height * 4;
+    int pairs = cold ? (int)std::max<int64_t>(2, kColdRingBytes / (2 * bytes)) : 1;
+    std::vector<Pix> sources(pairs), targets(pairs);
+    for (int i = 0; i < pairs; i++) {
+        sources[i] = Pix{};
+        targets[i] = Pix{};
+        pix_alloc(&sources[i], size.width, size.height);
+        pix_alloc(&targets[i], size.width, size.height);
+        fill_noise(&sources[i], (uint32_t)i + 1);
+        // Touched before the timing, so no row pays for first-touch page faults.
+        memset(targets[i].pixels, 0, (size_t)bytes);
+    }
+    EngineSetup saved = engineSetup;
+    set_copy_path(path);
     int i = 0;
     for (auto _ : state) {
         if (path == kMemcpy)
-            memcpy(targets[i].pixels, sources[i].pixels, kFrameBytes);
+            memcpy(targets[i].pixels, sources[i].pixels, (size_t)bytes);
         else
-            fast_copy(sources[i].pixels, targets[i].pixels, kFrameBytes);
+            blit(&sources[i], 0, 0, &targets[i], BLIT_COPY, 0);
         benchmark::ClobberMemory();
-        i = (i + 1) % frames;
+        i = (i + 1) % pairs;
     }
     engineSetup = saved;
-    state.SetBytesProcessed(state.iterations() * (int64_t)kFrameBytes);
-    for (int k = 0; k < frames; k++) {
+    for (int k = 0; k < pairs; k++)
+        if (k < state.iterations() && memcmp(sources[k].pixels, targets[k].pixels, (size_t)bytes))
+            state.SkipWithError("copy differs from its source");
+    state.SetBytesProcessed(state.iterations() * bytes);
+    for (int k = 0; k < pairs; k++) {
         pix_free(&sources[k]);
         pix_free(&targets[k]);
     }
 }
 
-// 64 frame pairs: 157 MB, well past the 36 MB last-level cache.
-static const int kColdFrames = 64;
-static void BM_Copy_Hot_FastCopySimd(benchmark::State& s) { run_copy(s, kSimd, 1); }
-static void BM_Copy_Hot_FastCopyMmx(benchmark::State& s) { run_copy(s, kMmx, 1); }
-static void BM_Copy_Hot_Memcpy(benchmark::State& s) { run_copy(s, kMemcpy, 1); }
-static void BM_Copy_Cold_FastCopySimd(benchmark::State& s) { run_copy(s, kSimd, kColdFrames); }
-static void BM_Copy_Cold_FastCopyMmx(benchmark::State& s) { run_copy(s, kMmx, kColdFrames); }
-static void BM_Copy_Cold_Memcpy(benchmark::State& s) { run_copy(s, kMemcpy, kColdFrames); }
+// Every path must give memcpy's bytes at every length and alignment the
+// timing rows do not reach, or their figures mean nothing.
+static void BM_Copy_Agree(benchmark::State& state)
+{
+    const int kLarge = (5 << 20) + 4097;
+    std::vector<uint8_t> source(kLarge + 64), expected(kLarge + 64), got(kLarge + 64);
+    uint32_t seed = 7;
+    for (uint8_t& b : source)
+        b = (uint8_t)((seed = seed * 1664525u + 1013904223u) >> 24);
+    auto agree = [&](int length, int from, int to) {
+        size_t span = (size_t)length + 32;
+        memset(expected.data(), 0xA5, span);
+        memset(got.data(), 0xA5, span);
+        memcpy(expected.data() + to, source.data() + from, (size_t)length);
+        fast_copy(source.data() + from, got.data() + to, length);
+        return memcmp(expected.data(), got.data(), span) == 0;
+    };
+    EngineSetup saved = engineSetup;
+    bool same = true;
+    for (CopyPath path : {kMmx, kSimd}) {
+        set_copy_path(path);
+        for (int length : {1, 15, 31, 32, 33, 63, 64, 65, 127, 1000, 4096, 65536, 69999})
+            for (int from = 0; from < 16; from++)
+                for (int to = 0; to < 16; to++)
+                    same = same && agree(length, from, to);
+        for (int from : {0, 1, 7, 15})
+            for (int to : {0, 3, 8, 13})
+                same = same && agree(kLarge, from, to);
+    }
+    engineSetup = saved;
+    if (!same)
+        state.SkipWithError("fast_copy differs from memcpy");
+    for (auto _ : state) {
+    }
+}
+
+static void BM_Copy_Memcpy(benchmark::State& s) { run_copy(s, kMemcpy); }
+static void BM_Copy_Plain(benchmark::State& s) { run_copy(s, kPlain); }
+static void BM_Copy_Mmx(benchmark::State& s) { run_copy(s, kMmx); }
+static void BM_Copy_Simd(benchmark::State& s) { run_copy(s, kSimd); }
+
+// Size index (64 KiB, frame, 160 MB) by hot 0 / cold 1; 160 MB is out of cache as it is.
+static void copy_rows(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"size", "cold"});
+    for (int size = 0; size < 3; size++)
+        for (int cold = 0; cold < 2; cold++)
+            if (size < 2 || cold == 0)
+                b->Args({size, cold});
+}
 
 static void run_blit(benchmark::State& state, int type, float alpha)
 {
@@ -168,12 +242,11 @@ static void BM_Blit_Keyed(benchmark::State& s) { run_blit(s, BLIT_KEYED, 0); }
 BENCHMARK(BM_GifLoad_Agree)->Iterations(1);
 BENCHMARK(BM_GifLoad_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifLoad_Giflib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Copy_Hot_FastCopySimd)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Hot_FastCopyMmx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Hot_Memcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Cold_FastCopySimd)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Cold_FastCopyMmx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Cold_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Copy_Agree)->Iterations(1);
+BENCHMARK(BM_Copy_Memcpy)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Copy_Plain)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Copy_Mmx)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Copy_Simd)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_Blend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_Keyed)->Unit(benchmark::kMicrosecond);
 

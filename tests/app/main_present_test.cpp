@@ -173,6 +173,8 @@ TEST_F(PresentTest, FrameEqualsPerPixelReferenceAtEveryDepthAndPlace)
         {20, 10, 630, 475},   // cut at the bottom-right
         {1, 1, 639, 479},
         {700, 30, -30, 200},  // wider than the screen on both sides
+        {640, 500, 0, -10},   // whole rows, cut at the top and bottom
+        {640, 100, 0, 400},   // whole rows, cut at the bottom
     };
     for (int depth : {32, 16, 15}) {
         for (int fast : {0, 1}) {
@@ -191,6 +193,38 @@ TEST_F(PresentTest, FrameEqualsPerPixelReferenceAtEveryDepthAndPlace)
                 pix_free(&image);
             }
         }
+    }
+}
+
+// A screen whose rows are longer than its pixels (padding after each row)
+// is written row by row: the padding keeps its bytes.
+TEST_F(PresentTest, PaddedScreenRowsKeepTheirPadding)
+{
+    for (int fast : {0, 1}) {
+        engineSetup.bitsPerPixel = 32;
+        engineSetup.useSimd = fast;
+        engineSetup.useMmx = fast;
+        SDL_Surface* padded = sdl().SDL_CreateRGBSurface(SDL_SWSURFACE, 650, 480, 32, 0xFF0000,
+                                                         0xFF00, 0xFF, 0);
+        ASSERT_NE(padded, nullptr);
+        padded->w = 640;  // 640 pixels a row, 650 * 4 bytes apart
+        screenSurface = padded;
+        pixelFormatCode = PIXEL_FORMAT_32;
+        fill_screen();
+        Pix image = {};
+        random_pix(&image, 640, 480, 77);
+        present_pix(&image, 0, 0);
+        expect_screen(image, 0, 0, false);
+        const uint8_t* shown = static_cast<const uint8_t*>(padded->pixels);
+        for (size_t i = 0; i < background.size(); i++) {
+            if ((int)(i % padded->pitch) < 640 * 4)
+                continue;
+            ASSERT_EQ(shown[i], background[i]) << "padding byte " << i;
+        }
+        pix_free(&image);
+        padded->w = 650;
+        sdl().SDL_FreeSurface(padded);
+        screenSurface = nullptr;
     }
 }
 

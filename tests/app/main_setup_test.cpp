@@ -6,6 +6,7 @@
 
 #include "app/misc.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 #include "shell/small_issue.h"
 
 #include <gtest/gtest.h>
@@ -171,9 +172,24 @@ TEST_F(SetupFileTest, PlainFileWinsOverTheArchivedCopyAndReceivesTheSave)
     setup_load();
     EXPECT_EQ(engineSetup.mouseSleepDelay, 4321);
     // No temporary extraction is left behind.
+    std::string extractions = ownfile_private_dir();
     resource_close();
-    EXPECT_FALSE(file_exists("tmp_0.cfg"));
-    EXPECT_FALSE(file_exists("tmp_1.cfg"));
+    EXPECT_FALSE(file_exists(extractions));
+}
+
+// A link planted at setup.cfg is replaced by the saved file; what it pointed
+// at stays as it was.
+TEST_F(SetupFileTest, SaveReplacesAPlantedLink)
+{
+    mkdir("elsewhere", 0755);
+    write_file("elsewhere/victim.txt", "victim", 6);
+    ASSERT_EQ(symlink("elsewhere/victim.txt", "setup.cfg"), 0);
+    engineSetup.scrollFadeTime = 4321;
+    EXPECT_EQ(setup_save(), 1);
+    struct stat info;
+    EXPECT_TRUE(lstat("setup.cfg", &info) == 0 && S_ISREG(info.st_mode));
+    EXPECT_EQ(read_file("setup.cfg").size(), 52u);
+    EXPECT_EQ(read_file("elsewhere/victim.txt"), (std::vector<unsigned char>{'v', 'i', 'c', 't', 'i', 'm'}));
 }
 
 TEST_F(SetupFileTest, UnwritableSaveIsSilent)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +21,12 @@ TEST(Signals, TemporaryFilesGoBeforeTheProcessEnds)
     for (int number : {SIGINT, SIGTERM}) {
         TempDir dir;
         write_archive({{"DATA/arts/index.art", {'h', 'i', '\n'}}});
+        mkdir("runtime", 0700);
         fflush(stdout);
         pid_t pid = fork();
         if (pid == 0) {
+            setenv("TMPDIR", (dir.path() + "/runtime").c_str(), 1);
+            unsetenv("XDG_RUNTIME_DIR");
             main_install_signal_handlers();
             ResourceLock* lock = resource_lock("DATA/arts/index.art");
             if (!lock->temporary || !file_exists(lock->path))
@@ -39,7 +43,8 @@ TEST(Signals, TemporaryFilesGoBeforeTheProcessEnds)
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), number);
-        EXPECT_FALSE(file_exists("tmp_0.art"));
+        // The private folder went with the file in it: runtime/ is empty.
+        EXPECT_EQ(rmdir("runtime"), 0) << "the private folder is left";
     }
 }
 

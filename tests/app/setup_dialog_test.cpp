@@ -7,6 +7,10 @@
 #include "app/main.h"
 #include "fsys/mx_fsys.h"
 #include "tests/app/dialog_support.h"
+#include "tests/support/mounts.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +322,102 @@ TEST_F(SetupDialogs, SaveThenEscapeWritesTheFileAndEndsWith666)
     std::vector<int> expected = {1, 0, 0, 100, 1500, 0, 1, 2, 1, 7, 1, 0, 16};
     EXPECT_EQ(saved_fields(), expected);
     EXPECT_EQ(read_file("setup.cfg").size(), 52u);
+}
+
+std::string save_status()
+{
+    char text[64] = "?";
+    GetDlgItemTextA(GetActiveWindow(), 130, text, sizeof text);
+    return text;
+}
+
+// Writes beyond 16 bytes fail, as on a full disk.
+bool limit_file_size()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {16, 16};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// The working directory becomes a tmpfs of its own, with the issue and the
+// old settings on it and no room left.
+bool fill_a_small_tmpfs()
+{
+    std::vector<unsigned char> old = setup_bytes(kStored);
+    if (!support::make_private_mounts() || mount("tmpfs", ".", "tmpfs", 0, "size=64k") != 0)
+        return false;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir("/") != 0 || chdir(cwd) != 0)
+        return false;
+    write_file("data.rs", "", 0);
+    write_file("setup.cfg", old.data(), old.size());
+    FILE* filler = fopen("filler", "wb");
+    std::vector<char> block(4096, 'x');
+    while (filler && fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {
+    }
+    if (filler)
+        fclose(filler);
+    FILE* probe = fopen("probe", "wb");
+    bool full = probe && (fwrite(block.data(), 1, 64, probe) != 64 || fflush(probe) != 0);
+    if (probe) {
+        fclose(probe);
+        unlink("probe");
+    }
+    return full;
+}
+
+// Save pressed while the write fails: the dialog says so, the old file
+// stays whole, and the dialog stays usable.
+TEST_F(SetupDialogs, FailedSaveIsReportedAndKeepsTheOldFile)
+{
+    struct Case { const char* how; bool (*fail)(); };
+    const Case cases[] = {
+        {"a write beyond the file size limit", limit_file_size},
+        {"a full tmpfs", fill_a_small_tmpfs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        script().clear();
+        click_setup();
+        then([] {
+            if (save_status() != "")
+                _exit(20);
+        });
+        click_check(84);      // FullScreen off
+        click_save();
+        then([] {
+            if (save_status() != "Cannot save setup.cfg !")
+                _exit(21);
+        });
+        key(SDLK_ESCAPE);
+        ChildResult child = run_child([&] {
+            if (!c.fail())
+                _exit(77);
+            // The sequence ends the process (666): the file is checked on the
+            // way out, where the tmpfs can still be seen.
+            atexit([] {
+                if (read_file("setup.cfg") != setup_bytes(kStored))
+                    _exit(22);
+            });
+            setup_run_dialogs(&engineSetup.bitsPerPixel);
+        });
+        if (child.status == 77) {
+            printf("skipped: %s is not available here\n", c.how);
+            continue;
+        }
+        EXPECT_EQ(child.status, 666 & 0xFF);
+        EXPECT_EQ(saved_fields(), kStored) << "the old setup.cfg is kept";
+    }
+}
+
+TEST_F(SetupDialogs, SaveSaysItSaved)
+{
+    click_setup();
+    click_save();
+    then([] { EXPECT_EQ(save_status(), "Saved."); });
+    click_ok();
+    run();
+    EXPECT_TRUE(script_used());
 }
 
 TEST_F(SetupDialogs, FmodHoldsForTheRunOnly)

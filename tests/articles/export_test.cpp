@@ -4,6 +4,7 @@
 #include "../support/child.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace arttest;
@@ -73,7 +74,7 @@ TEST_F(Export, UnreadableArticleWritesNothing)
 {
     Art* art = load("x\n");
     ASSERT_EQ(unlink("t.art"), 0);
-    art_export_text(art);
+    EXPECT_EQ(art_export_text(art), -1);
     EXPECT_TRUE(exported_files().empty());
 }
 
@@ -85,11 +86,13 @@ TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
         Art* art = new Art();
         write_file("t.art", "one\n");
         art_load(art, "DATA/arts/t.art");
-        art_export_text(art);                       // nothing there yet: 0
+        int numbers[3];
+        numbers[0] = art_export_text(art);          // nothing there yet: 0
         write_file("fil_2.txt", "old");
-        art_export_text(art);                       // 1
-        art_export_text(art);                       // 2 exists: 3
-        int ok = read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
+        numbers[1] = art_export_text(art);          // 1
+        numbers[2] = art_export_text(art);          // 2 exists: 3
+        int ok = numbers[0] == 0 && numbers[1] == 1 && numbers[2] == 3 &&
+                 read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
                  read_file("fil_2.txt") == "old" && read_file("fil_3.txt") == "one\n";
         _exit(ok ? 0 : 3);
     });
@@ -111,6 +114,37 @@ TEST_F(Export, NewRunSkipsNumbersInUse)
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A link planted at an export name: what it points at is never written.
+TEST_F(Export, PlantedLinksAreNotWrittenThrough)
+{
+    struct Case { const char* target; const char* written; };
+    const Case cases[] = {
+        {"victim.txt", "fil_1.txt"},     // a link to a file is an existing export: skipped
+        {"created.txt", "fil_0.txt"},    // a dangling one is replaced by the export
+    };
+    for (const Case& c : cases) {
+        mkdir("elsewhere", 0755);
+        write_file("elsewhere/victim.txt", "victim");
+        ASSERT_EQ(symlink((std::string("elsewhere/") + c.target).c_str(), "fil_0.txt"), 0);
+        int status = support::child_wait_status([&] {
+            fatal_set_trap(nullptr);
+            Art* art = new Art();
+            write_file("t.art", "<#TITLE#>text<#END#>\n");
+            art_load(art, "DATA/arts/t.art");
+            art_export_text(art);
+            _exit(0);
+        });
+        EXPECT_EQ(support::exit_code(status), 0);
+        struct stat info;
+        EXPECT_TRUE(lstat(c.written, &info) == 0 && S_ISREG(info.st_mode)) << c.target;
+        EXPECT_EQ(read_file(c.written), "text\n") << c.target;
+        EXPECT_EQ(read_file("elsewhere/victim.txt"), "victim") << c.target;
+        EXPECT_EQ(access("elsewhere/created.txt", F_OK), -1) << c.target;
+        unlink("fil_0.txt");
+        unlink("fil_1.txt");
+    }
 }
 
 }  // namespace

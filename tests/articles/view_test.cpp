@@ -601,3 +601,185 @@ TEST_F(View, VisibleLinks)
 }
 
 }  // namespace
+
+// ---- Lines in view ------------------------------------------------------------------
+
+// Overlapping lines: the list order decides (the newest line is hit first and
+// drawn first, so an older line drawn later covers it).
+TEST_F(View, OverlappingLinesKeepTheListOrder)
+{
+    Art* art = load("<#LINK:old#><#COLOR:FF#>a<#ENDL#>\n"
+                    "<#GOTO:0:0#><#LINK:new#><#COLOR:FF00#>b<#ENDL#>\n");
+    attach(art, 100);
+    art_set_pointer(art, 3, 10);
+    art_render(art, 0, 1, 1, 1);
+    EXPECT_STREQ(art_hovered_target(art), "new");
+    EXPECT_EQ(at(3, 10), 0xFFu);  // the older, blue line drawn last
+}
+
+// Drawing and hit-testing through the line index give exactly what a walk
+// over every line in list order gives, wherever the view stands.
+TEST_F(View, LinesInViewMatchAWalkOverEveryLine)
+{
+    std::mt19937 random(11);
+    Art* art = load("");
+    for (int i = 0; i < 6; i++)
+        art_link_id(art, ("t" + std::to_string(i)).c_str());
+    for (int i = 0; i < 400; i++) {
+        int height = (int)(random() % 41);  // 0: a line on the bottom edge still shows
+        ArtLine* line = make_line((int)(random() % 800) - 100, (int)(random() % 3000), 16, height);
+        TextRun* run = new TextRun();
+        run->text = new char[3]{'a', 'b', 0};
+        run->x = line->x;
+        run->y = line->y + height;
+        run->width = 16;
+        run->height = height;
+        run->colour = (uint32_t)(random() & 0xFFFFFF) | 1;
+        run->isLink = random() % 2;
+        run->linkId = run->isLink ? (int)(random() % 6) : -1;
+        line->runs = run;
+        line->hasLink = run->isLink;
+        art_add_line(art, line);
+    }
+    attach(art, 200);
+    std::vector<uint32_t> expected(640 * 200);
+    Pix reference = {};
+    pix_alloc(&reference, 640, 200);
+    for (int trial = 0; trial < 200; trial++) {
+        int scroll = (int)(random() % 3100) - 50;
+        int x0 = trial % 3 == 0 ? -60 : trial % 3 == 1 ? 0 : 500;
+        int view[2] = {scroll, 0};
+        art_set_scroll(art, view);
+        art_set_pointer(art, (int)(random() % 640), (int)(random() % 200));
+        clear();
+        art_render(art, x0, 1, 1, 1);
+        auto visible = [&](const ArtLine* l) {
+            if (!l->runs)
+                return false;  // the end marker
+            long long left = (long long)x0 + l->x, top = (long long)l->y - scroll;
+            return left + l->width >= 0 && left < 640 && top >= 0 && top + l->height <= 200;
+        };
+        int id = -1;
+        for (const ArtLine* l = art->lines; l && id == -1; l = l->next)
+            if (l->hasLink && visible(l) &&
+                bitfont_hit_test(font, art->pointerX, art->pointerY, l->runs->text,
+                                 x0 + l->runs->x, l->runs->y - scroll))
+                id = l->runs->linkId;
+        ASSERT_EQ(art->hoveredLinkId, id) << "trial " << trial;
+        memset(reference.pixels, 0, 640 * 200 * 4);
+        for (const ArtLine* l = art->lines; l; l = l->next)
+            if (visible(l))
+                bitfont_draw_text(font, l->runs->text, x0 + l->runs->x, l->runs->y - scroll,
+                                  l->runs->isLink && l->runs->linkId == id ? 0xFF0000u
+                                                                           : l->runs->colour,
+                                  &reference, 0);
+        ASSERT_EQ(memcmp(reference.pixels, pix.pixels, 640 * 200 * 4), 0) << "trial " << trial;
+    }
+    pix_free(&reference);
+}
+
+// ---- Values at the edge of int ------------------------------------------------------
+//
+// Numbers an article may write (JLIMIT, GOTO, FLINE, picture sizes) far beyond
+// int: every view step runs on them; the ASan build's UBSan stops at any overflow.
+
+struct Point {
+    int x, y;
+};
+
+struct EdgeCase {
+    const char* name;
+    const char* text;
+    std::vector<Point> lit;     // drawn at the first page
+    std::vector<Point> dark;    // left empty there
+    Point pointer;
+    int hovered;                // expected hovered link id at the pointer
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"JustifiedToAHugeLimit", "<#JLIMIT:21111111111#><#JUSTIFY1#>a b\n", {{3, 10}}, {{12, 10}},
+     {0, 0}, -1},
+    {"LetterGapsToAHugeLimit", "<#JLIMIT:2147483647#><#JUSTIFY2#>abc\n", {{3, 10}}, {{30, 10}},
+     {0, 0}, -1},
+    {"RuleToAHugeLimit", "<#JLIMIT:21111111111#><#HLINE#>a\n", {{0, 4}, {639, 4}, {3, 18}},
+     {{0, 3}}, {0, 0}, -1},
+    {"HugeLimitOnALink", "<#LINK:x#><#JLIMIT:21111111111#><#JUSTIFY1#>a b<#ENDL#>\n",
+     {{3, 10}}, {}, {3, 10}, 0},
+    {"PositionBeyondInt", "<#GOTO:99999999999:99999999999#>far\nnear\n", {}, {{3, 10}}, {0, 0},
+     -1},
+    {"NegativePositionBeyondInt", "<#GOTO:-99999999999:-99999999999#>x\n<#GOTO:0:0#>a\n",
+     {{3, 10}}, {}, {0, 0}, -1},
+    {"RelativeStepsBeyondInt",
+     "<#GOTO:+2147483647:0#>a<#GOTO:+2147483647:0#>b<#GOTO:-2147483647:0#><#GOTO:-2147483647:0#>c\n",
+     {}, {}, {0, 0}, -1},
+    {"RuleAcrossTheWholePlane", "<#FLINE:-2147483647:2147483647:-2147483647:2147483647#>\n",
+     {{50, 50}, {100, 100}}, {{50, 51}}, {0, 0}, -1},
+    {"TallPictureAtTheLimit", "<#GOTO:0:2147483647#><#PICTURE:tall.png#>\n<#GOTO:0:0#>a\n",
+     {{3, 10}}, {}, {0, 0}, -1},
+    {"PictureLinkBeyondInt",
+     "<#GOTO:2147483647:-2147483647#><#PICLINK:tall.png:wide.png:go#>\n<#GOTO:0:0#>a\n",
+     {{3, 10}}, {}, {639, 119}, -1},
+    {"TwoColumnsFarApart", "<#COLUMNS#>a\n<#GOTO:0:99999999999#>b\n", {{3, 10}}, {}, {0, 0},
+     -1},
+};
+
+class Edge : public View, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(Edge, EveryViewStepStaysInRange)
+{
+    const EdgeCase& c = GetParam();
+    write_png("tall.png", 2, 300000, 0x00FF00);
+    write_png("wide.png", 300000, 2, 0x0000FF);
+    Art* art = load(c.text);
+    attach(art, 120);
+    art_set_pointer(art, c.pointer.x, c.pointer.y);
+    art_render(art, 0, 1, 1, 1);
+    EXPECT_EQ(art->hoveredLinkId, c.hovered);
+    for (const Point& p : c.lit)
+        EXPECT_NE(at(p.x, p.y), 0u) << p.x << "," << p.y;
+    for (const Point& p : c.dark)
+        EXPECT_EQ(at(p.x, p.y), 0u) << p.x << "," << p.y;
+    // Every move, query and column offset on the same values.
+    for (Move m : {END, LINE_UP, LINE_DOWN, PAGE_UP, PAGE_DOWN, LINE_DOWN, HOME, LINE_UP}) {
+        apply(art, m);
+        art_render(art, -50, 1, 1, 1);
+        art_render(art, 600, 1, 1, 1);
+        float f = art_scroll_fraction(art);
+        EXPECT_TRUE(f >= 0 && f <= 1) << f;
+        art_first_visible_link(art);
+        art_last_visible_link(art);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmap, Edge, ::testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Hand-made lines at the very ends of int: the view's own sums must hold.
+TEST_F(View, LinesAtTheEndsOfIntAreNeverDrawn)
+{
+    const int kMax = 2147483647, kMin = -kMax - 1;
+    const struct {
+        int x, y, width, height;
+    } lines[] = {{kMax, 0, kMax, 16}, {kMin, 0, kMax, 16}, {0, kMax, 8, 16},
+                 {0, kMin, 8, kMax}, {kMax, kMax, kMax, 1}};
+    for (const auto& l : lines) {
+        Art* art = load("");
+        ArtLine* line = make_line(l.x, l.y, l.width, l.height);
+        line->hasLink = 1;
+        art_add_line(art, line);
+        pix_alloc(&pix, 640, 120);
+        art->viewPix = pix;
+        art->view = &art->viewPix;  // no page stops: the lines cannot be paged
+        int view[2] = {kMax, kMin};
+        art_set_scroll(art, view);
+        art->columns = 1;
+        art_render(art, 0, 1, 1, 1);
+        art_line_down(art);
+        art_line_up(art);
+        EXPECT_EQ(art->hoveredLinkId, -1);
+        for (int i = 0; i < 640 * 120; i++)
+            ASSERT_EQ(pix.pixels[i], 0u) << l.x << "," << l.y;
+        pix_free(&pix);
+        art_free(art);
+    }
+}

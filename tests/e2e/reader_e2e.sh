@@ -22,7 +22,9 @@ colours() {
     /usr/bin/convert "$work/shot.png" -crop "$1" +repage -format %k info:
 }
 
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$build/orvane" >out.txt 2>err.txt &
+mkdir "$work/runtime"   # where the reader's private folder goes
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" TMPDIR="$work/runtime" XDG_RUNTIME_DIR= \
+    "$build/orvane" >out.txt 2>err.txt &
 reader=$!
 sleep 1
 if grep -q "not built yet" out.txt; then echo "e2e: the reader is a stand-in in this build"; exit 77; fi
@@ -78,6 +80,7 @@ status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 
 ls tmp_* >/dev/null 2>&1 && fail "temporary files left: $(ls tmp_*)"
+[ -z "$(ls -A runtime)" ] || fail "private folder left: $(ls -A runtime)"
 [ -s audio.raw ] || fail "no audio written"
 rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 audio.raw -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "the audio is silent (RMS $rms)"

@@ -5,6 +5,7 @@
 #include "fsys/mx_fsys.h"
 #include "../support/archive.h"
 #include "../support/child.h"
+#include "../support/env.h"
 #include "../support/fatal.h"
 #include "../support/files.h"
 #include "../support/temp_dir.h"
@@ -67,6 +68,16 @@ inline std::string read_file(const std::string& path)
 
 using support::file_exists;
 
+// Locks name, reads what the lock's path holds, unlocks.
+inline std::string read_locked(const char* name)
+{
+    ResourceLock* lock = resource_lock(name);
+    std::string path = lock->path;
+    std::string bytes = read_file(path);
+    resource_unlock(path.c_str());
+    return bytes;
+}
+
 // Names in dir that start with prefix.
 inline std::vector<std::string> files_with_prefix(const std::string& dir, const std::string& prefix)
 {
@@ -102,9 +113,27 @@ inline std::string fatal_text(const std::string& message)
 
 // A private working directory for one test; the previous one comes back at
 // the end, and the archive is closed first so nothing is removed elsewhere.
+// The reader's private folders are made in its "runtime" folder, so a test
+// sees what a run leaves behind.
 struct TempDir : support::TempDir {
-    TempDir() : support::TempDir("orvane_fsys") {}
+    TempDir()
+        : support::TempDir("orvane_fsys"), runtime_(make_runtime(path())), tmp_("TMPDIR", runtime_.c_str()),
+          xdg_("XDG_RUNTIME_DIR", nullptr)
+    {
+    }
     ~TempDir() { resource_close(); }
+    // The private folders of runs in runtime/ (none once every run has ended).
+    std::vector<std::string> private_folders() const { return files_with_prefix(runtime_, "orvane-"); }
+    const std::string& runtime() const { return runtime_; }
+
+private:
+    static std::string make_runtime(const std::string& dir)
+    {
+        mkdir((dir + "/runtime").c_str(), 0700);
+        return dir + "/runtime";
+    }
+    std::string runtime_;
+    support::ScopedEnv tmp_, xdg_;
 };
 
 } // namespace archive_test

@@ -2,22 +2,13 @@
 #include "../support/fatal.h"
 
 #include "app/misc.h"
+#include "fsys/ownfile.h"
 
 #include <stdexcept>
 
 using namespace archive_test;
 
 namespace {
-
-// Locks name, reads what the lock's path holds, unlocks.
-std::string read_locked(const char* name)
-{
-    ResourceLock* lock = resource_lock(name);
-    std::string path = lock->path;
-    std::string bytes = read_file(path);
-    resource_unlock(path.c_str());
-    return bytes;
-}
 
 TEST(Archive, LookupsResolveNames)
 {
@@ -43,7 +34,32 @@ TEST(Archive, LookupsResolveNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_locked(c.request), c.expected) << c.request;
-    EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
+    EXPECT_TRUE(files_with_prefix(ownfile_private_dir(), "tmp_").empty());
+}
+
+// Thousands of names, some given twice in other spellings: each look-up finds
+// its own entry, the later spelling wins, near misses find nothing.
+TEST(Archive, LargeDirectoryFindsEveryName)
+{
+    TempDir dir;
+    std::string archive;
+    const int count = 5000;
+    for (int i = 0; i < count; i++)
+        archive += stored_entry("DATA/arts/a" + std::to_string(i) + ".art", std::to_string(i));
+    for (int i = 0; i < count; i += 7)
+        archive += stored_entry("data\\ARTS\\A" + std::to_string(i) + ".ART", "again " + std::to_string(i));
+    write_file("data.rs", archive);
+    int wrong = 0;
+    for (int i = 0; i < count; i++) {
+        const ResourceEntry* e = resource_find(("Data/Arts/a" + std::to_string(i) + ".art").c_str());
+        std::string expected = (i % 7 ? "DATA/arts/a" : "data\\ARTS\\A") + std::to_string(i) + (i % 7 ? ".art" : ".ART");
+        wrong += !e || e->name != expected;
+        wrong += resource_find(("DATA/arts/a" + std::to_string(i) + ".ar").c_str()) != nullptr;
+        wrong += resource_find(("DATA/arts/a" + std::to_string(i) + ".art ").c_str()) != nullptr;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(read_locked("DATA/arts/a14.art"), "again 14");
+    EXPECT_EQ(resource_find("DATA/arts/a5000.art"), nullptr);
 }
 
 TEST(Archive, PlainFallbackKeepsTheFile)
@@ -76,7 +92,7 @@ void check_temporary_names()
     write_file("data.rs", stored_entry("DATA/arts/index.art", "art") + stored_entry("DATA/msx/beg.xm", "xm") +
                               stored_entry("DATA/noext", "n") + stored_entry("DATA/v1.0/readme", "r") +
                               stored_entry("DATA\\v1.0\\notes", "r2"));
-    struct Case { const char* request; const char* path; };
+    struct Case { const char* request; const char* name; };
     const Case cases[] = {
         {"DATA/arts/index.art", "tmp_0.art"},
         {"DATA/arts/index.art", "tmp_1.art"},      // every lock extracts anew
@@ -87,23 +103,30 @@ void check_temporary_names()
     };
     std::vector<ResourceLock*> held;
     int bad = 0;
+    std::string folder;
     for (const Case& c : cases) {
         ResourceLock* lock = resource_lock(c.request);
-        if (strcmp(lock->path, c.path) || lock->temporary != 1 || !file_exists(c.path)) {
+        folder = ownfile_private_dir();
+        std::string expected = folder + "/" + c.name;
+        if (lock->path != expected || lock->temporary != 1 || !file_exists(expected)) {
             fprintf(stderr, "%s -> %s\n", c.request, lock->path);
             bad++;
         }
         held.push_back(lock);
     }
     // Unlocking tmp_0.art leaves tmp_1.art.
-    resource_unlock("tmp_0.art");
-    bad += file_exists("tmp_0.art") || !file_exists("tmp_1.art");
-    resource_unlock("tmp_0.art");              // the second unlock only warns
-    bad += read_file("tmp_1.art") != "art";
+    resource_unlock((folder + "/tmp_0.art").c_str());
+    bad += file_exists(folder + "/tmp_0.art") || !file_exists(folder + "/tmp_1.art");
+    resource_unlock((folder + "/tmp_0.art").c_str());   // the second unlock only warns
+    bad += read_file(folder + "/tmp_1.art") != "art";
+    // The private folder is 0700, and closing removes it with what it holds.
+    struct stat info;
+    bad += stat(folder.c_str(), &info) != 0 || (info.st_mode & 0777) != 0700;
     resource_close();
-    bad += !files_with_prefix(".", "tmp_").empty();
+    bad += file_exists(folder);
     // Reopening continues the numbering.
-    bad += strcmp(resource_lock("DATA/msx/beg.xm")->path, "tmp_6.xm") != 0;
+    const char* path = resource_lock("DATA/msx/beg.xm")->path;
+    bad += strcmp(strrchr(path, '/'), "/tmp_6.xm") != 0;
     resource_close();
     // exit skips this child's TempDir destructor: clear its directory here.
     char* cwd = getcwd(nullptr, 0);
@@ -156,6 +179,29 @@ TEST(Archive, LargeStoredEntryCopiesInChunks)
     EXPECT_TRUE(read_locked("DATA/big.huf") == big);
 }
 
+// Names an extraction once used in the issue folder, planted there as links:
+// extractions go to the private folder, and nothing is written through them.
+TEST(Archive, PlantedTemporaryNamesAreLeftAlone)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/fonts/face.ttf", "font bytes") + stored_entry("DATA/a.art", "art"));
+    mkdir("victim", 0755);
+    write_file("victim/owned.txt", "owned");
+    for (const char* name : {"tmp_0.ttf", "tmp_1.art", "tmp_2.ttf", "tmp_3.art"})
+        ASSERT_EQ(symlink("victim/owned.txt", name), 0);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(read_locked("DATA/fonts/face.ttf"), "font bytes");
+        EXPECT_EQ(read_locked("DATA/a.art"), "art");
+    }
+    resource_close();
+    EXPECT_EQ(read_file("victim/owned.txt"), "owned");
+    for (const char* name : {"tmp_0.ttf", "tmp_1.art", "tmp_2.ttf", "tmp_3.art"}) {
+        char target[64] = "";
+        EXPECT_GT(readlink(name, target, sizeof target - 1), 0) << name << " was removed";
+        EXPECT_STREQ(target, "victim/owned.txt") << name;
+    }
+}
+
 // A fatal stop: exact text, failure status, and no temporary file left.
 struct FatalCase {
     const char* what;
@@ -192,18 +238,24 @@ TEST(Archive, FatalStops)
         {"decodes short", ok + header("DATA/a.art", (int)huff("abc").size(), 4, 1) + huff("abc"), "HUFF broken !", lock_all},
         {"decodes long", ok + header("DATA/a.art", (int)huff("abc").size(), 2, 1) + huff("abc"), "HUFF broken !", lock_all},
         {"stream shorter than its table", ok + header("DATA/a.art", 3, 0, 1) + "abc", "HUFF broken !", lock_all},
+        // No entry may extract to more than 256 MiB, whatever its data.
+        {"compressed file over 256 MiB", ok + header("DATA/a.art", 40 << 20, (256 << 20) + 1, 1) + huff("abc"),
+         "HUFF broken !", lock_all},
+        {"stored file over 256 MiB", ok + header("DATA/a.art", (256 << 20) + 1, (256 << 20) + 1, 0) + "short",
+         "HUFF broken !", lock_all},
+        {"256 MiB is within the bound", ok + header("DATA/a.art", 40 << 20, 256 << 20, 1) + huff("abc"),
+         "Read error !", lock_all},
         {"unlock after close", ok, "Resource closed !", [] { resource_lock("DATA/ok.txt"); resource_close(); resource_unlock("tmp_0.txt"); }},
         {"name over 1023 characters", ok, "Internal error !", [] { resource_lock("DATA/ok.txt"); resource_lock(std::string(1024, 'n').c_str()); }},
         {"path over 259 characters", ok, "Internal error !", [] { resource_lock(("DATA/" + std::string(260, 'p')).c_str()); }},
-        // "tmp_0" and a 255-character suffix make 260.
+        // The private folder, "/tmp_0" and a 255-character suffix: over 259.
         {"temporary path over 259 characters", stored_entry("x." + std::string(254, 'e'), ""), "Internal error !",
          [] { resource_lock(("x." + std::string(254, 'e')).c_str()); }},
         {"temporary file cannot be made", ok, "Cannot save temporary file !", [] {
              // The counter is inherited from this process: find the next name.
              int next = 0;
-             sscanf(resource_lock("DATA/ok.txt")->path, "tmp_%i", &next);
-             resource_close();
-             mkdir(("tmp_" + std::to_string(next + 1) + ".txt").c_str(), 0700);
+             sscanf(strrchr(resource_lock("DATA/ok.txt")->path, '/'), "/tmp_%i", &next);
+             mkdir((std::string(ownfile_private_dir()) + "/tmp_" + std::to_string(next + 1) + ".txt").c_str(), 0700);
              resource_lock("DATA/ok.txt");
          }},
     };
@@ -214,11 +266,9 @@ TEST(Archive, FatalStops)
         ChildResult child = run_child(c.act);
         EXPECT_EQ(without_line(child.out), fatal_text(c.message)) << c.what;
         EXPECT_EQ(child.status, 1) << c.what;
-        std::vector<std::string> left = files_with_prefix(".", "tmp_");
-        if (!strcmp(c.message, "Cannot save temporary file !"))
-            EXPECT_EQ(left.size(), 1u) << c.what;   // the directory in the way
-        else
-            EXPECT_TRUE(left.empty()) << c.what << ": " << left.size() << " left";
+        // A stop removes the private folder with everything in it.
+        EXPECT_TRUE(dir.private_folders().empty()) << c.what;
+        EXPECT_TRUE(files_with_prefix(".", "tmp_").empty()) << c.what;
     }
 }
 
@@ -240,7 +290,7 @@ TEST(Archive, TrappedStopLeaksNothing)
     EXPECT_EQ(without_line(text), fatal_text("HUFF broken !"));
     EXPECT_EQ(read_locked("DATA/ok.txt"), "fine");
     resource_close();
-    EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
+    EXPECT_TRUE(dir.private_folders().empty());
 }
 
 } // namespace

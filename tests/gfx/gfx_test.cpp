@@ -132,6 +132,35 @@ TEST(FastCopy, EverySizeAndAlignmentWithEachPath)
     }
 }
 
+// Copies of megabytes, where the paths stream whole lines four pages at a
+// time: bytes that do not repeat with the page size, so a line put on the
+// wrong page or a lost tail shows.
+TEST(FastCopy, LargeCopiesKeepEveryByteInPlace)
+{
+    const int sizes[] = {(4 << 20) - 1, 4 << 20, (4 << 20) + 1, 4 * 4096 * 70 + 64 * 3 + 5,
+                         (9 << 20) + 4095};
+    const int kMax = (9 << 20) + 4095;
+    std::vector<uint8_t> source(kMax + 64), target(kMax + 128);
+    uint32_t seed = 12345;
+    for (uint8_t& b : source)
+        b = (uint8_t)((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (int simd : {1, 0}) {
+        SetupSwitches setup(simd, 1);
+        for (int size : sizes)
+            for (int dst : {0, 1, 17, 63})
+                for (int src : {0, 5}) {
+                    std::fill(target.begin(), target.end(), 0xEE);
+                    fast_copy(source.data() + src, target.data() + dst, size);
+                    ASSERT_EQ(memcmp(target.data() + dst, source.data() + src, size), 0)
+                        << "simd " << simd << " size " << size << " dst " << dst << " src " << src;
+                    for (int i = 0; i < dst; i++)
+                        ASSERT_EQ(target[i], 0xEE);
+                    for (size_t i = dst + size; i < target.size(); i++)
+                        ASSERT_EQ(target[i], 0xEE) << "overrun at size " << size;
+                }
+    }
+}
+
 TEST(FastCopy, ZeroOrNegativeCountDoesNothing)
 {
     for (int simd : {0, 1}) {

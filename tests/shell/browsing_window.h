@@ -60,8 +60,13 @@ protected:
         keys[6] = 73;
         keys[15] = 14;
         keys[14] = 61;   // F3: search
+        keys[11] = 20;   // T: the transition style
         write_keydefs(keys);
+        prepare_issue();
     }
+
+    // Changes to the issue before the reader starts.
+    virtual void prepare_issue() {}
 
     // Starts the reader with the command-line words, on an X screen of the
     // given size, from the folder (empty: the issue's), and presses START;
@@ -140,9 +145,16 @@ protected:
     std::vector<uint32_t> row(int y)
     {
         x("import -window " + window_ + " shot.png");
-        std::string text = run("/usr/bin/convert shot.png -crop " + std::to_string(640 * scale_) +
-                               "x1+0+" + std::to_string(y * scale_) + " -sample 640x1! " +
-                               "-depth 8 txt:- 2>/dev/null");
+        return shot_rows(y, 1);
+    }
+
+    // The picture's rows y … y + count - 1 of the last screenshot, left to
+    // right, top down.
+    std::vector<uint32_t> shot_rows(int y, int count)
+    {
+        std::string text = run("/usr/bin/convert shot.png -crop " + std::to_string(640 * scale_) + "x" +
+                               std::to_string(count * scale_) + "+0+" + std::to_string(y * scale_) +
+                               " -sample 640x" + std::to_string(count) + "! -depth 8 txt:- 2>/dev/null");
         std::vector<uint32_t> pixels;
         std::istringstream lines(text);
         std::string line;

@@ -2,6 +2,7 @@
 // the process) or process-wide state stays out of the test program.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,35 @@ int child_wait_status(Body body, int fallback = 99)
 inline int exit_code(int status)
 {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child's exit status (-1 when killed by a signal) and its peak resident
+// set size in kilobytes, as the kernel counted it.
+struct ChildUsage {
+    int status = -1;
+    long peakKb = 0;
+};
+
+// Runs body in a child process (a body that returns ends it with status 99)
+// and measures it.
+template <class Body>
+ChildUsage run_child_measured(Body body)
+{
+    ChildUsage usage;
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(99);
+    }
+    int status = 0;
+    struct rusage r;
+    if (pid > 0 && wait4(pid, &status, 0, &r) == pid) {
+        usage.status = exit_code(status);
+        usage.peakKb = r.ru_maxrss;
+    }
+    return usage;
 }
 
 // The child's standard output and exit status (-1 when killed by a signal).
@@ -78,6 +108,36 @@ template <class Body>
 std::string child_stdout(Body body)
 {
     return run_child(body).out;
+}
+
+// A child's exit status (-1 when killed by a signal) and its peak resident
+// memory, as the kernel counted it.
+struct MeasuredChild {
+    int status = -1;
+    long peakKiB = -1;
+};
+
+// Runs body in a child process (a body that returns ends it with status 99)
+// and measures it. What the parent holds at the fork counts as the child's
+// too: keep the parent small.
+template <class Body>
+MeasuredChild measured_child(Body body)
+{
+    MeasuredChild result;
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(99);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        result.status = exit_code(status);
+        result.peakKiB = usage.ru_maxrss;
+    }
+    return result;
 }
 
 }  // namespace support

@@ -79,9 +79,17 @@ struct XReader {
     {
         char here[4096];
         std::string cwd = getcwd(here, sizeof here) ? here : ".";
-        std::string command = "echo \"$DISPLAY\" > '" + cwd + "/display.txt'; exec " +
-                              ORVANE_BINARY_DIR "/orvane " + arguments + " > '" + cwd +
-                              "/stdout.txt' 2> '" + cwd + "/stderr.txt'";
+        launch("echo \"$DISPLAY\" > '" + cwd + "/display.txt'; exec " + ORVANE_BINARY_DIR "/orvane " +
+                   arguments + " > '" + cwd + "/stdout.txt' 2> '" + cwd + "/stderr.txt'",
+               prepare);
+    }
+
+    // Runs the shell command under a private X server (of the screen's
+    // size, in the folder when they are set), in a process group of its
+    // own, and waits for the display name it writes.
+    template <class Prepare>
+    void launch(const std::string& command, Prepare prepare)
+    {
         pid = fork();
         if (pid == 0) {
             setpgid(0, 0);
@@ -105,6 +113,31 @@ struct XReader {
     void start()
     {
         start([] {});
+    }
+
+    // Starts the reader in folder (relative to the working directory, which
+    // keeps stdout.txt and stderr.txt) with the command line's arguments.
+    template <class Prepare>
+    void start_in(const std::string& folder, Prepare prepare, const std::string& arguments = "")
+    {
+        std::string command = std::string("echo \"$DISPLAY\" > display.txt; cd '") + folder + "' && exec " +
+                              ORVANE_BINARY_DIR "/orvane " + arguments +
+                              " > \"$OLDPWD/stdout.txt\" 2> \"$OLDPWD/stderr.txt\"";
+        launch(command, prepare);
+    }
+
+    // Waits up to ten seconds for the reader's window, pressing START on
+    // the launcher (Return) now and then; its id, or "" when none came.
+    std::string wait_for_window(const std::string& title = "Orvane! #5 \\[win32\\]")
+    {
+        std::string window;
+        for (int i = 0; i < 200 && window.empty(); i++) {
+            pause_ms(50);
+            window = x("xdotool search --name '" + title + "' 2>/dev/null | head -n1");
+            if (window.empty() && i % 10 == 9)
+                x("xdotool mousemove 20 20 key Return 2>/dev/null");
+        }
+        return window;
     }
 
     // The shell command run against the reader's display.

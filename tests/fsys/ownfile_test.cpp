@@ -1,0 +1,240 @@
+// The reader's own files: atomic writes that never follow a link, the state
+// folder of a read-only issue, and the private folder of extractions with
+// the removal of those left by killed runs.
+#include "fsys/archive_builder.h"
+#include "fsys/ownfile.h"
+#include "../support/mounts.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <regex>
+#include <sstream>
+
+using namespace archive_test;
+
+namespace {
+
+bool is_regular(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// What stands at the name before the write.
+enum Planted { NOTHING, OLD_FILE, LINK_TO_VICTIM, DANGLING_LINK, LINK_TO_FOLDER, FOLDER };
+
+TEST(OwnFile, WritesReplaceWhatStandsAtTheName)
+{
+    struct Case { Planted planted; int written; };
+    const Case cases[] = {
+        {NOTHING, 1}, {OLD_FILE, 1}, {LINK_TO_VICTIM, 1}, {DANGLING_LINK, 1}, {LINK_TO_FOLDER, 1}, {FOLDER, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file("data.rs", "");
+        mkdir("elsewhere", 0755);
+        write_file("elsewhere/victim.txt", "victim");
+        switch (c.planted) {
+        case NOTHING: break;
+        case OLD_FILE: write_file("fil_0.txt", "old"); break;
+        case LINK_TO_VICTIM: ASSERT_EQ(symlink("elsewhere/victim.txt", "fil_0.txt"), 0); break;
+        case DANGLING_LINK: ASSERT_EQ(symlink("elsewhere/created.txt", "fil_0.txt"), 0); break;
+        case LINK_TO_FOLDER: ASSERT_EQ(symlink("elsewhere", "fil_0.txt"), 0); break;
+        case FOLDER: mkdir("fil_0.txt", 0755); break;
+        }
+        resource_open();
+        EXPECT_STREQ(ownfile_path("DATA/saved/fil_0.txt"), "fil_0.txt");
+        EXPECT_EQ(ownfile_write("DATA/saved/fil_0.txt", "new text", 8), c.written) << c.planted;
+        if (c.written) {
+            EXPECT_TRUE(is_regular("fil_0.txt") && read_file("fil_0.txt") == "new text") << c.planted;
+        }
+        EXPECT_EQ(read_file("elsewhere/victim.txt"), "victim") << c.planted;
+        EXPECT_FALSE(file_exists("elsewhere/created.txt")) << c.planted;
+        EXPECT_EQ(files_with_prefix("elsewhere", "").size(), 3u) << c.planted;   // ".", ".." and the victim
+        EXPECT_TRUE(files_with_prefix(".", ".fil_0").empty()) << c.planted;      // no half-written file
+    }
+}
+
+// A write that fails part way (the file size limit stands in for a full
+// disk) leaves the old file whole and nothing beside it.
+TEST(OwnFile, FailedWriteKeepsTheOldFile)
+{
+    TempDir dir;
+    write_file("data.rs", "");
+    write_file("setup.cfg", "old settings");
+    ChildResult child = run_child([] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        resource_open();
+        std::string big(4096, 'x');
+        printf("%d", ownfile_write("setup.cfg", big.data(), big.size()));
+        exit(0);
+    });
+    EXPECT_EQ(child.out, "0");
+    EXPECT_EQ(read_file("setup.cfg"), "old settings");
+    EXPECT_TRUE(files_with_prefix(".", ".setup").empty());
+}
+
+// Run in a child: the folder is made read-only for it alone.
+struct ReadOnlyRun {
+    std::string out;      // what the body printed
+    std::string errors;   // its standard error
+};
+
+// The issue is "issue" in the working directory.
+template <class Body>
+ReadOnlyRun in_read_only_issue(const std::string& stateHome, Body body)
+{
+    ReadOnlyRun run;
+    ChildResult child = run_child([&] {
+        if (!freopen("stderr.txt", "w", stderr) || !support::make_read_only("issue"))
+            exit(2);
+        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        resource_open_issue("issue", RESOURCE_PACKED_FIRST);
+        body();
+        exit(0);
+    });
+    support::make_writable_again("issue");
+    run.out = child.out;
+    run.errors = read_file("stderr.txt");
+    EXPECT_NE(child.status, 2) << "the folder could not be made read-only";
+    return run;
+}
+
+TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
+{
+    TempDir dir;
+    mkdir("issue", 0755);
+    write_file("issue/data.rs", stored_entry("DATA/arts/a.art", "article"));
+    write_file("issue/search_0.art", "shipped with the issue");
+    ReadOnlyRun run = in_read_only_issue(dir.file("state"), [] {
+        printf("%s\n", ownfile_path("DATA/configs/setup.cfg"));
+        printf("%d\n", ownfile_write("DATA/configs/setup.cfg", "settings", 8));
+        printf("%s\n", resource_lock("DATA/configs/setup.cfg")->path);   // the own copy is found
+        printf("%s\n", resource_lock("DATA/search/search_0.art")->path); // a shipped one still is
+        printf("%s\n", read_file(resource_lock("DATA/arts/a.art")->path).c_str());
+        ownfile_path("again");
+    });
+    std::smatch m;
+    std::string state = dir.file("state") + "/orvane/issue-[0-9a-f]{8}";
+    ASSERT_TRUE(std::regex_match(run.out, m, std::regex("(" + state + ")/setup.cfg\n1\n" + state +
+                                                        "/setup.cfg\nissue/search_0.art\narticle\n")))
+        << run.out;
+    std::string folder = m[1];
+    EXPECT_EQ(read_file(folder + "/setup.cfg"), "settings");
+    struct stat info;
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // Said once, naming the folder.
+    EXPECT_EQ(run.errors,
+              "orvane: the issue folder is read-only; settings, search results and exports go to " + folder + "\n");
+    EXPECT_FALSE(file_exists("issue/setup.cfg"));
+
+    // The same folder again next time; a folder of the same name elsewhere
+    // gets its own.
+    auto print_path = [] { printf("%s", ownfile_path("setup.cfg")); };
+    EXPECT_EQ(in_read_only_issue(dir.file("state"), print_path).out, folder + "/setup.cfg");
+    TempDir other;
+    mkdir("issue", 0755);
+    write_file("issue/data.rs", "");
+    std::string elsewhere = in_read_only_issue(dir.file("state"), print_path).out;
+    EXPECT_TRUE(std::regex_match(elsewhere, std::regex(state + "/setup.cfg"))) << elsewhere;
+    EXPECT_NE(elsewhere, folder + "/setup.cfg");
+}
+
+// Where the private folder goes: the runtime folder, else TMPDIR, else /tmp,
+// each only when it is an absolute, writable folder short enough to keep a
+// lock's path within 259 characters.
+TEST(OwnFile, PrivateFolderPlace)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/a.art", "a"));
+    const std::string longFolder = dir.file(std::string(150, 'l'));
+    mkdir(longFolder.c_str(), 0700);
+    mkdir("xdg", 0700);
+    mkdir("tmp", 0700);
+    struct Case { const char* what; std::string runtime, tmp, expected; };
+    const Case cases[] = {
+        {"runtime folder first", dir.file("xdg"), dir.file("tmp"), dir.file("xdg")},
+        {"no runtime folder", "", dir.file("tmp"), dir.file("tmp")},
+        {"a missing runtime folder", dir.file("missing"), dir.file("tmp"), dir.file("tmp")},
+        {"a relative TMPDIR", "", "tmp", "/tmp"},
+        {"a TMPDIR too long for a lock's path", "", longFolder, "/tmp"},
+    };
+    for (const Case& c : cases) {
+        support::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
+        support::ScopedEnv tmp("TMPDIR", c.tmp.c_str());
+        ResourceLock* lock = resource_lock("DATA/a.art");
+        std::string folder = ownfile_private_dir();
+        EXPECT_EQ(folder.substr(0, folder.rfind('/')), c.expected) << c.what;
+        EXPECT_EQ(folder.substr(folder.rfind('/') + 1, 7), "orvane-") << c.what;
+        EXPECT_EQ(std::string(lock->path).rfind(folder + "/tmp_", 0), 0u) << c.what;
+        EXPECT_LE(strlen(lock->path), 259u) << c.what;
+        EXPECT_EQ(read_file(lock->path), "a") << c.what;
+        resource_close();
+        EXPECT_FALSE(file_exists(folder)) << c.what;
+    }
+}
+
+// The process start time the kernel gives pid, as private folders are named.
+std::string start_time_of(pid_t pid)
+{
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos)
+        return "0";
+    std::istringstream fields(stat.substr(at + 2));
+    std::string field;
+    for (int i = 0; i < 20; i++)
+        fields >> field;
+    return field;
+}
+
+TEST(OwnFile, StartRemovesPrivateFoldersOfDeadRunsOnly)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/a.txt", "a"));
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    pid_t alive = fork();
+    if (alive == 0) {
+        pause();
+        _exit(0);
+    }
+    std::string aliveStart = start_time_of(alive);
+    struct Case { std::string name; bool removed; };
+    const Case cases[] = {
+        {"orvane-" + std::to_string(dead) + "-12345-abcDEF", true},
+        {"orvane-" + std::to_string(alive) + "-" + aliveStart + "-abcDEF", false},
+        {"orvane-" + std::to_string(alive) + "-1" + aliveStart + "-abcDEF", true},   // its pid was taken again
+        {"orvane-" + std::to_string(dead) + "-12345-toolong", false},               // not a name we make
+        {"orvane-x-12345-abcDEF", false},
+        {"orvane-sessions", false},
+    };
+    for (const Case& c : cases) {
+        std::string folder = dir.runtime() + "/" + c.name;
+        mkdir(folder.c_str(), 0700);
+        write_file(folder + "/tmp_3.art", "left behind");
+        mkdir((folder + "/inner").c_str(), 0700);
+        symlink("../../../data.rs", (folder + "/inner/link").c_str());
+    }
+    ChildResult child = run_child([] {
+        resource_open();
+        resource_lock("DATA/a.txt");   // and the new run's own folder
+        printf("%s", ownfile_private_dir());
+        exit(0);
+    });
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(file_exists(dir.runtime() + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(read_file("data.rs"), stored_entry("DATA/a.txt", "a"));   // links inside were not followed
+    EXPECT_FALSE(file_exists(child.out)) << "the run's own folder is gone at its exit";
+    EXPECT_EQ(child.out.rfind(dir.runtime() + "/orvane-" , 0), 0u) << child.out;
+}
+
+}  // namespace
