@@ -3,7 +3,7 @@
 #include "app/misc.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
-#include "shell/magazine.h"
+#include "ui/ui_calls.h"
 
 #include <cmath>
 #include <cstdio>
@@ -114,7 +114,7 @@ void endcover_draw(Pix* screen)
     if (e > kCoverEnd) {
         endcover_destroy();
         c.running = 0;
-        keydefs_request_quit();
+        ui_calls().request_quit();
     }
 }
 

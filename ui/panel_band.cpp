@@ -4,6 +4,7 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "ui/ui_calls.h"
 
 #include <climits>
 #include <cstddef>
@@ -49,7 +50,7 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
     Pix view = band_view(panel, screen);
     blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
-    art_render(article, panel->article_x, linkTest, 1, 1);
+    ui_calls().art_render(article, panel->article_x, linkTest, 1, 1);
 }
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
@@ -58,7 +59,7 @@ void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
     blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);
     pass_mouse(panel, article);
     art_set_view(article, image);
-    art_render(article, panel->article_x, linkTest, 1, 1);
+    ui_calls().art_render(article, panel->article_x, linkTest, 1, 1);
 }
 
 // ---- Slides --------------------------------------------------------------------
@@ -94,9 +95,9 @@ void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int f
     blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
     art_set_scroll(article, from);
-    art_render(article, placement.fromX, linkTest, 1, placement.fromRight);
+    ui_calls().art_render(article, placement.fromX, linkTest, 1, placement.fromRight);
     art_set_scroll(article, to);
-    art_render(article, placement.toX, linkTest, 1, placement.toRight);
+    ui_calls().art_render(article, placement.toX, linkTest, 1, placement.toRight);
     art_set_scroll(article, saved);
 }
 

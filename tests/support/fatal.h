@@ -79,4 +79,22 @@ inline std::string fatal_part(const std::string& printed, const FatalView& view)
     return out + message + (view.lastSpace ? " " : "");
 }
 
+// "UNIT : MESSAGE" of a printed stop: its line number and last space dropped.
+inline std::string fatal_unit_and_message(const std::string& printed)
+{
+    FatalView view;
+    view.unit = true;
+    view.lastSpace = false;
+    return fatal_part(printed, view);
+}
+
+// "MESSAGE" of a stop printed anywhere in printed (after other output too).
+inline std::string fatal_message_of(const std::string& printed)
+{
+    FatalView view;
+    view.lastSpace = false;
+    view.anywhere = true;
+    return fatal_part(printed, view);
+}
+
 }  // namespace support

@@ -1,20 +1,64 @@
-#include "ui_support.h"
+#include "support/ui_harness.h"
 
+#include "articles/art.h"
 #include "platform/sdl.h"
-#include "../support/child.h"
-#include "../support/fatal.h"
-#include "../support/files.h"
-#include "../support/pictures.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "ui/ui_calls.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
+namespace support {
+
+UiCallLog uiLog;
+
+// ---- Recorders ------------------------------------------------------------------
+
+static void record_render(Art* art, int x0, int detectHover, int draw, int drawRight)
+{
+    uiLog.renders.push_back({x0, detectHover, draw, drawRight, art->scroll, art->rightColumnOffset,
+                             art->viewPix.pixels, art->viewPix.width, art->viewPix.height});
+}
+
+static void record_caption(Art*, int, int y, Pix* target)
+{
+    uiLog.captionY = y;
+    target->pixels[target->width + 1] = uiLog.captionColour;
+}
+
+static void record_caption_text(Art*, const char* text, int, int y, Pix* target)
+{
+    uiLog.captionY = y;
+    uiLog.captionText = text;
+    target->pixels[target->width + 1] = uiLog.captionColour;
+}
+
+static int answer_caption_descent(const Art*) { return uiLog.captionDescent; }
+
+static float answer_scroll_fraction(const Art*) { return uiLog.scrollFraction; }
+
+static void record_play(const char* name) { uiLog.played.push_back(name); }
+
+static void record_quit() { uiLog.quitRequests++; }
+
+void record_ui_calls()
+{
+    static const UiCalls recorders = {record_render,          record_caption,         record_caption_text,
+                                      answer_caption_descent, answer_scroll_fraction, record_play,
+                                      record_quit};
+    uiLog = UiCallLog();
+    ui_calls_use(&recorders);
+}
+
+Art* article_new() { return new Art(); }
+
+void article_delete(Art* art)
+{
+    art_free(art);
+    delete art;
+}
+
+// ---- Clock ----------------------------------------------------------------------
 
 uint32_t fakeNow = 0;
 
@@ -26,9 +70,11 @@ void use_fake_clock()
     sdl().SDL_GetTicks = fake_ticks;
 }
 
+// ---- Pictures ---------------------------------------------------------------------
+
 void write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& px)
 {
-    ASSERT_TRUE(support::write_png_rgb(path, width, height, px)) << path;
+    ASSERT_TRUE(write_png_rgb(path, width, height, px)) << path;
 }
 
 void write_png_fill(const std::string& path, int width, int height, uint32_t colour)
@@ -36,15 +82,15 @@ void write_png_fill(const std::string& path, int width, int height, uint32_t col
     write_png(path, width, height, std::vector<uint32_t>((size_t)width * height, colour));
 }
 
-// Every pixel a literal code (see support::literal_gif).
+// Every pixel a literal code (see literal_gif).
 void write_gif(const std::string& path, int width, int height, const std::vector<uint8_t>& px)
 {
-    ASSERT_TRUE(support::write_file(path, support::literal_gif(width, height, px, "87a", 200))) << path;
+    ASSERT_TRUE(write_file(path, literal_gif(width, height, px, "87a", 200))) << path;
 }
 
 void write_text(const std::string& path, const std::string& text)
 {
-    ASSERT_TRUE(support::write_file(path, text)) << path;
+    ASSERT_TRUE(write_file(path, text)) << path;
 }
 
 void make_pix(Pix* pix, int width, int height, uint32_t colour)
@@ -56,26 +102,10 @@ void make_pix(Pix* pix, int width, int height, uint32_t colour)
 
 uint32_t pixel(const Pix& pix, int x, int y) { return pix.pixels[(size_t)y * pix.width + x]; }
 
-TempCwd::TempCwd() : support::TempDir("orvane_ui"), dir(path()), old(previous())
+TempCwd::TempCwd() : TempDir("orvane_ui"), dir(path()), old(previous())
 {
     // An archive without entries: every name falls back to the plain file.
     write_text("data.rs", "");
 }
 
-std::string child_output(void (*body)(void*), void* context)
-{
-    return support::child_stdout([&] { body(context); });
-}
-
-std::string fatal_message(const char* unit, const char* message)
-{
-    return std::string(unit) + " : " + message;
-}
-
-std::string fatal_unit_and_message(const std::string& printed)
-{
-    support::FatalView view;
-    view.unit = true;
-    view.lastSpace = false;
-    return support::fatal_part(printed, view);
-}
+}  // namespace support

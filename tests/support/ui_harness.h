@@ -1,9 +1,10 @@
-// Test support for the panel unit: recording fakes of the units it calls,
-// small picture writers, a temporary working directory and a fake clock.
+// Test support for the ui units (panels, bands, covers): their calls to the
+// article view, the music and the quit request recorded through ui_calls_use,
+// a fake clock, small pictures and a temporary working directory.
 #pragma once
 
 #include "gfx/gfx.h"
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,9 @@
 
 struct Art;
 
-// ---- Fakes (fakes.cpp) ---------------------------------------------------------
+namespace support {
+
+// ---- Recorded calls ---------------------------------------------------------
 
 struct RenderCall {
     int x0, detectHover, draw, drawRight;
@@ -20,28 +23,32 @@ struct RenderCall {
     int viewWidth, viewHeight;
 };
 
-struct FakeLog {
+struct UiCallLog {
     std::vector<RenderCall> renders;
-    std::vector<std::string> played;   // msx_play names
+    std::vector<std::string> played;   // tunes the begin cover started
     int quitRequests = 0;
     int captionY = -1;                 // the caption's baseline
-    int captionDescent = 0;            // what art_caption_descent answers
+    int captionDescent = 0;            // what the caption's descent is answered with
     std::string captionText;           // "" for the article's caption, else the text drawn
-    float scrollFraction = 0;          // what art_scroll_fraction answers
+    float scrollFraction = 0;          // what the scroll fraction is answered with
     uint32_t captionColour = 0x123456; // drawn at (1, 1) of the caption image
 };
 
-extern FakeLog fakeLog;
-void fake_reset();
-Art* fake_art_new();
-void fake_art_delete(Art* art);
+extern UiCallLog uiLog;
 
-// ---- Clock -------------------------------------------------------------------
+// The ui units' calls go to the recorders from now on, into a cleared uiLog.
+void record_ui_calls();
+
+// An empty article for the panels to draw (its view state is the real one).
+Art* article_new();
+void article_delete(Art* art);
+
+// ---- Clock --------------------------------------------------------------------
 
 extern uint32_t fakeNow;
 void use_fake_clock();
 
-// ---- Pictures ------------------------------------------------------------------
+// ---- Pictures -------------------------------------------------------------------
 
 // width x height pixels, row-major; colours 0x00RRGGBB.
 void write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& px);
@@ -53,25 +60,14 @@ void write_text(const std::string& path, const std::string& text);
 void make_pix(Pix* pix, int width, int height, uint32_t colour);
 uint32_t pixel(const Pix& pix, int x, int y);
 
-// ---- Working directory -----------------------------------------------------------
+// ---- Working directory ------------------------------------------------------------
 
 // A fresh temporary directory with an empty data.rs, made the working directory; the old one comes back
 // on destruction, and the directory is removed.
-struct TempCwd : support::TempDir {
+struct TempCwd : TempDir {
     std::string dir;
     std::string old;
     TempCwd();
 };
 
-// ---- Fatal stops -----------------------------------------------------------------
-
-// Runs body in a child process and returns what it printed to standard output.
-std::string child_output(void (*body)(void*), void* context);
-template <class F>
-std::string fatal_text(F f)
-{
-    return child_output([](void* c) { (*(F*)c)(); }, &f);
-}
-std::string fatal_message(const char* unit, const char* message);  // the text without the line
-// The printed fatal text with its line number cut out: "unit : message".
-std::string fatal_unit_and_message(const std::string& printed);
+}  // namespace support

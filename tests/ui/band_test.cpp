@@ -1,12 +1,16 @@
 #include "ui/panel.h"
 
 #include "articles/art.h"
-#include "ui_support.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+using namespace support;
 
 namespace {
 
@@ -23,7 +27,7 @@ struct BandTest : ::testing::Test {
     void SetUp() override
     {
         use_fake_clock();
-        fake_reset();
+        record_ui_calls();
     }
     void make_band(int w, int topRows, int bandRows, int bottomRows)
     {
@@ -63,7 +67,7 @@ struct BandTest : ::testing::Test {
 TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
 {
     make_band(16, 3, 4, 2);
-    Art* art = fake_art_new();
+    Art* art = article_new();
     panel_set_article_x(&panel, 5);
     struct { int mouseY; int x, y; } cases[] = {
         {2, -1, 0},   // above the band
@@ -73,13 +77,13 @@ TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
         {8, -1, 4},   // below it
     };
     for (auto& c : cases) {
-        fake_reset();
+        record_ui_calls();
         panel_set_mouse(&panel, 9, c.mouseY);
         panel_draw_article(&panel, art, 1, &screen);
         EXPECT_EQ(art->pointerX, c.x) << "mouse y " << c.mouseY;
         EXPECT_EQ(art->pointerY, c.y) << "mouse y " << c.mouseY;
-        ASSERT_EQ(fakeLog.renders.size(), 1u);
-        const RenderCall& r = fakeLog.renders[0];
+        ASSERT_EQ(uiLog.renders.size(), 1u);
+        const RenderCall& r = uiLog.renders[0];
         EXPECT_EQ(r.viewPixels, screen.pixels + 3 * 16);  // the band drawn in place
         EXPECT_EQ(r.viewWidth, 16);
         EXPECT_EQ(r.viewHeight, 4);
@@ -89,16 +93,16 @@ TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
         EXPECT_EQ(band_pixel(4, 2), pixel(panel.article_band, 4, 2));
         EXPECT_TRUE(outside_band_untouched());
 
-        fake_reset();
+        record_ui_calls();
         panel_render_article(&panel, art, 0, 1);
         EXPECT_EQ(art->pointerX, c.x);
         EXPECT_EQ(art->pointerY, c.y);
-        ASSERT_EQ(fakeLog.renders.size(), 1u);
-        EXPECT_EQ(fakeLog.renders[0].viewPixels, panel.image_b.pixels);
-        EXPECT_EQ(fakeLog.renders[0].detectHover, 0);
+        ASSERT_EQ(uiLog.renders.size(), 1u);
+        EXPECT_EQ(uiLog.renders[0].viewPixels, panel.image_b.pixels);
+        EXPECT_EQ(uiLog.renders[0].detectHover, 0);
         EXPECT_EQ(pixel(panel.image_b, 4, 2), pixel(panel.article_band, 4, 2));
     }
-    fake_art_delete(art);
+    article_delete(art);
 }
 
 struct SlideCase {
@@ -122,14 +126,14 @@ TEST_F(BandTest, SlidesPlaceBothStatesAtHalfway)
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " width " << c.width);
         make_band(c.width, 2, 3, 1);
         panel_set_article_x(&panel, c.x);
-        Art* art = fake_art_new();
+        Art* art = article_new();
         int saved[2] = {11, 22}, from[2] = {100, 5}, to[2] = {200, 6};
         art_set_scroll(art, saved);
-        fake_reset();
+        record_ui_calls();
         panel_slide(&panel, art, 0, c.kind, from, to, 0.5f, &screen);
-        ASSERT_EQ(fakeLog.renders.size(), 2u);
-        const RenderCall& f = fakeLog.renders[0];
-        const RenderCall& t = fakeLog.renders[1];
+        ASSERT_EQ(uiLog.renders.size(), 2u);
+        const RenderCall& f = uiLog.renders[0];
+        const RenderCall& t = uiLog.renders[1];
         EXPECT_EQ(f.x0, c.fromX);
         EXPECT_EQ(f.drawRight, c.fromRight);
         EXPECT_EQ(f.scroll, 100);
@@ -142,7 +146,7 @@ TEST_F(BandTest, SlidesPlaceBothStatesAtHalfway)
         EXPECT_EQ(art->scroll, 11);  // the view position comes back
         EXPECT_EQ(art->rightColumnOffset, 22);
         EXPECT_EQ(band_pixel(1, 1), pixel(panel.article_band, 1, 1));
-        fake_art_delete(art);
+        article_delete(art);
         panel_destroy(&panel);
         pix_free(&screen);
     }
@@ -185,8 +189,8 @@ TEST_F(BandTest, PlasmaShowsImageBBelowTheThreshold)
 
     Pix8 small{};
     pix8_alloc(&small, 15, 6);
-    std::string out = fatal_text([&] { panel_plasma(&panel, 0.5f, &screen, &small); });
-    EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", "Bad plasma !"));
+    std::string out = child_stdout([&] { panel_plasma(&panel, 0.5f, &screen, &small); });
+    EXPECT_EQ(fatal_unit_and_message(out), "panel : Bad plasma !");
     pix8_free(&small);
     pix8_free(&map);
 }
@@ -315,7 +319,7 @@ TEST_F(BandTest, NoStepDrawsAnythingOutsideTheOpenInterval)
     make_band(16, 2, 5, 1);
     Pix8 map{};
     pix8_alloc(&map, 16, 5);
-    Art* art = fake_art_new();
+    Art* art = article_new();
     int from[2] = {1, 2}, to[2] = {3, 4};
     std::vector<uint32_t> imageA(panel.image_a.pixels, panel.image_a.pixels + 16 * 5);
     std::vector<std::pair<const char*, std::function<void(float)>>> steps = {
@@ -327,16 +331,16 @@ TEST_F(BandTest, NoStepDrawsAnythingOutsideTheOpenInterval)
     };
     for (auto& step : steps)
         for (float t : {0.0f, 1.0f, -0.5f, 1.5f, NAN}) {
-            fake_reset();
+            record_ui_calls();
             step.second(t);
-            EXPECT_TRUE(fakeLog.renders.empty()) << step.first << " t " << t;
+            EXPECT_TRUE(uiLog.renders.empty()) << step.first << " t " << t;
             bool untouched = true;
             for (int i = 0; i < screen.width * screen.height; i++)
                 untouched &= screen.pixels[i] == kSentinel;
             EXPECT_TRUE(untouched) << step.first << " t " << t;
             EXPECT_TRUE(std::equal(imageA.begin(), imageA.end(), panel.image_a.pixels));
         }
-    fake_art_delete(art);
+    article_delete(art);
     pix8_free(&map);
 }
 
@@ -350,16 +354,16 @@ TEST_F(BandTest, BandsThatDoNotFitTheScreenStop)
     };
     for (auto& s : screens) {
         for (int which = 0; which < 2; which++) {
-            std::string out = fatal_text([&] {
+            std::string out = child_stdout([&] {
                 Pix small{};
                 make_pix(&small, s.w, s.h, 0);
-                Art* art = fake_art_new();
+                Art* art = article_new();
                 if (which == 0)
                     panel_wipe(&panel, 0.5f, &small, 0);
                 else
                     panel_draw_article(&panel, art, 0, &small);
             });
-            EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", "Internal !"))
+            EXPECT_EQ(fatal_unit_and_message(out), "panel : Internal !")
                 << s.what << (which == 0 ? " wipe" : " article");
         }
     }
