@@ -4,7 +4,7 @@
 #include "articles/search.h"
 
 #include "fsys/mx_fsys.h"
-#include "tests/gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include "app/misc.h"
 #include "platform/sdl.h"
-#include "shell/small_issue.h"
-#include "../support/fatal.h"
+#include "support/small_issue.h"
+#include "support/fatal.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

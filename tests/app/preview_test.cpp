@@ -2,7 +2,7 @@
 // showing the stop, with every lock of the partial load released (the
 // extraction of an archived article is gone), and the next load works.
 #include "../articles/art_fixture.h"
-#include "../support/archive.h"
+#include "support/archive.h"
 
 #include "app/preview.h"
 #include "fsys/mx_fsys.h"

@@ -7,10 +7,10 @@
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
-#include "../support/fatal.h"
-#include "../support/files.h"
-#include "../support/pictures.h"
-#include "../support/temp_dir.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Plain-text export: tags removed, line ends kept, the 4095-character piece
 // boundary, and the numbering of the output files.
 #include "art_fixture.h"
-#include "../support/child.h"
+#include "support/child.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

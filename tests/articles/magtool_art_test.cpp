@@ -1,8 +1,8 @@
 // magtool art and magtool shot, run as an author runs them in an issue
 // directory.
 #include "art_fixture.h"
-#include "../support/archive.h"
-#include "../support/tool.h"
+#include "support/archive.h"
+#include "support/tool.h"
 
 #include <sys/wait.h>
 

@@ -7,11 +7,11 @@
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
-#include "gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
-#include "../support/child.h"
-#include "../support/fatal.h"
+#include "support/child.h"
+#include "support/fatal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "app/misc.h"
-#include "../support/archive.h"
-#include "../support/fatal.h"
-#include "../support/temp_dir.h"
+#include "support/archive.h"
+#include "support/fatal.h"
+#include "support/temp_dir.h"
 #include "fsys/mx_fsys.h"
-#include "gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 #include "gfx/gfx.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 
 #include "app/main.h"
 #include "app/misc.h"

@@ -2,7 +2,7 @@
 #include "fsys/ownfile.h"
 
 #include "gfx/archive_dir.h"
-#include "../support/child.h"
+#include "support/child.h"
 #include "gfx/gfx.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "music/msx.h"
 
 #include "app/main.h"
-#include "module_writer.h"
+#include "support/module_writer.h"
 #include "music_support.h"
 #include "platform/bass.h"
 #include "platform/fmod.h"

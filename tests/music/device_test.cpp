@@ -5,7 +5,7 @@
 #include "app/main.h"
 #include "music/msx.h"
 
-#include "module_writer.h"
+#include "support/module_writer.h"
 #include "music_support.h"
 #include "platform/mixer.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/misc.h"
-#include "../support/fatal.h"
-#include "../support/temp_dir.h"
+#include "support/fatal.h"
+#include "support/temp_dir.h"
 #include "fsys/mx_fsys.h"
 
 #include <gtest/gtest.h>

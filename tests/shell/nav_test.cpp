@@ -2,7 +2,7 @@
 // stack, back, help, panel links and keys, music links, search, and the
 // shell opener.
 #include "shell/view_harness.h"
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <sys/stat.h>
 

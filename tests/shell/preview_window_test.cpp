@@ -1,8 +1,8 @@
 // orvane --preview on an unpacked issue in a real window: the article is
 // loaded again within a second of an edit, at the page shown, and a markup
 // error is shown on the page while the reader goes on.
-#include "shell/small_issue.h"
-#include "../support/window.h"
+#include "support/small_issue.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

@@ -88,6 +88,23 @@ inline std::string fatal_unit_and_message(const std::string& printed)
     return fatal_part(printed, view);
 }
 
+// The whole printed stop with its line number replaced by "#", so a case
+// names the exact message without pinning a source line.
+inline std::string fatal_without_line(const std::string& printed)
+{
+    FatalView view;
+    view.head = true;
+    view.unit = true;
+    view.line = "#";
+    return fatal_part(printed, view);
+}
+
+// What fatal_without_line gives for unit's stop with message.
+inline std::string fatal_stop_text(const std::string& unit, const std::string& message)
+{
+    return "\a\n PROGRAM: -- ERROR: at " + unit + " # : " + message + " ";
+}
+
 // "MESSAGE" of a stop printed anywhere in printed (after other output too).
 inline std::string fatal_message_of(const std::string& printed)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/misc.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"

@@ -2,7 +2,7 @@
 // what the makers make of its src/ texts, and that the reader opens in a
 // real window (Xvfb) with the new key bindings working.
 #include "maker_fixture.h"
-#include "../support/window.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 
