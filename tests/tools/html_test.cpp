@@ -21,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -390,6 +391,33 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     Picture second(shots.file("second.png"));
     EXPECT_LT(same_pixels(second, x0, y0, readerShot), 0.9) << "the second page shows another article";
     EXPECT_GT(same_pixels(second, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
+}
+
+TEST(MagtoolHtml, UsageErrorsAndTheHelp)
+{
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"", 2, "usage: magtool html [--issue DIR] [--packed] [--music] [--strict] OUT/\n"},
+        {"--issue", 2, "usage: magtool html"},
+        {"--loud site", 2, "usage: magtool html"},
+        {"one two", 2, "usage: magtool html"},
+        {"--issue /nonexistent/issue site", 1, "magtool html: /nonexistent/issue: cannot enter the folder\n"},
+    };
+    support::TempDir dir("orvane_html_usage");
+    for (const Case& c : cases) {
+        support::ToolRun run = support::run_tool(kMagtool + " html " + c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.err.compare(0, strlen(c.err), c.err), 0) << c.arguments << ": " << run.err;
+    }
+    support::ToolRun help = support::run_tool(kMagtool + " html --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--music"), std::string::npos);
+    EXPECT_NE(support::run_tool(kMagtool + " help").out.find("html     publish the issue as a static web site"),
+              std::string::npos);
 }
 
 // ---- Small issues ----------------------------------------------------------------------
