@@ -759,6 +759,24 @@ TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
         EXPECT_EQ(std::string(ogg.begin(), ogg.begin() + 4), "OggS");
         EXPECT_NE(std::string(ogg.begin(), ogg.begin() + 64).find("vorbis"), std::string::npos);
     }
+
+    // Clicked in the browser, the link plays its tune: one pass, as long as the
+    // back end plays the module.
+    support::ToolRun play =
+        support::run_tool(kMagtool + " play DATA/msx/tune2.xm " + out.file("tune2.wav") + " --issue " + issue);
+    std::string said = play.out + play.err;
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(said, end, std::regex("end of module at ([0-9.]+) s"))) << said;
+    support::ToolRun browser = support::run_tool("/usr/bin/python3 " + kSource + "/tests/tools/html_browser.py " +
+                                                 out.path() + " arts/music.html --tune ../msx/tune2.ogg");
+    ASSERT_EQ(browser.status, 0) << browser.err;
+    EXPECT_TRUE(ends_with(json_string(browser.out, "audio_src"), "/msx/tune2.ogg")) << browser.out;
+    EXPECT_EQ(json_numbers(browser.out, "audio_error"), std::vector<double>{0});
+    EXPECT_EQ(json_numbers(browser.out, "audio_paused"), std::vector<double>{0});
+    std::vector<double> duration = json_numbers(browser.out, "audio_duration");
+    ASSERT_EQ(duration.size(), 1u);
+    EXPECT_NEAR(duration[0], std::stod(end[1]), 0.1);
+    EXPECT_TRUE(json_strings(browser.out, "failed").empty()) << browser.out;
 }
 
 }  // namespace
