@@ -12,6 +12,7 @@ driver, as a reader would, and prints what happened as JSON:
   without and with the pointer over it;
 - second.png: the page reached by clicking the link whose href is LINK_HREF,
   and where the navigation bar's Back button leads from there;
+- where panel and band stand in a window twice as large;
 - every request made and every request that failed.
 
 With --tune it clicks the tune link whose data-tune is TUNE_HREF and reports
@@ -138,6 +139,12 @@ try:
     driver.find_element(By.ID, "back").click()
     WebDriverWait(driver, 20).until(lambda d: d.current_url.endswith("/" + page))
     report["back_url"] = driver.current_url
+    # A window twice as large: skin and band scale together to fit it.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1280, "height": 1008, "deviceScaleFactor": 1, "mobile": False})
+    settle()
+    report["mag_large"] = driver.execute_script(RECT, "mag")
+    report["band_large"] = driver.execute_script(RECT, "band")
     log_requests()
 except StopIteration:
     pass

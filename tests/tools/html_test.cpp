@@ -388,6 +388,15 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     EXPECT_TRUE(ends_with(json_string(json, "second_url"), "/arts/reading.html")) << json;
     EXPECT_EQ(json_string(json, "second_title"), "Reading the magazine");
     EXPECT_TRUE(ends_with(json_string(json, "back_url"), "/site/index.html")) << "Back returns";
+
+    // Twice the window: the panel and its band twice as large, together.
+    std::vector<double> large = json_numbers(json, "mag_large"), bandLarge = json_numbers(json, "band_large");
+    ASSERT_EQ(large.size(), 4u);
+    ASSERT_EQ(bandLarge.size(), 4u);
+    EXPECT_NEAR(large[2], 1280, 1);
+    EXPECT_NEAR(large[3], 960, 1);
+    EXPECT_NEAR(bandLarge[1] - large[1], 2 * kSkinTop, 1);
+    EXPECT_NEAR(bandLarge[3], 2 * kBandHeight, 1);
     Picture second(shots.file("second.png"));
     EXPECT_LT(same_pixels(second, x0, y0, readerShot), 0.9) << "the second page shows another article";
     EXPECT_GT(same_pixels(second, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
