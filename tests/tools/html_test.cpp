@@ -120,25 +120,35 @@ struct Picture {
 };
 
 struct Rows {
-    int first, last;
+    int first, last;     // rows
+    int left, right;     // the outermost drawn columns over those rows
 };
 
+bool drawn_pixel(const Picture& picture, int x, int y)
+{
+    uint32_t p = picture.at(x, y);
+    return std::max({(int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255}) > 96;
+}
+
 // The runs of rows holding anything brighter than the dark background, in a
-// width x height window of the picture at (x0, y0).
+// width x height window of the picture at (x0, y0), with their extent.
 std::vector<Rows> drawn_rows(const Picture& picture, int x0, int y0, int width, int height)
 {
     std::vector<Rows> rows;
     for (int y = 0; y < height && y0 + y < picture.pix.height; y++) {
-        bool drawn = false;
-        for (int x = 0; x < width && x0 + x < picture.pix.width && !drawn; x++) {
-            uint32_t p = picture.at(x0 + x, y0 + y);
-            int brightest = std::max({(int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255});
-            drawn = brightest > 96;
+        int left = -1, right = -1;
+        for (int x = 0; x < width && x0 + x < picture.pix.width; x++) {
+            if (drawn_pixel(picture, x0 + x, y0 + y)) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
         }
-        if (drawn && !rows.empty() && rows.back().last == y - 1)
-            rows.back().last = y;
-        else if (drawn)
-            rows.push_back({y, y});
+        if (left < 0)
+            continue;
+        if (!rows.empty() && rows.back().last == y - 1)
+            rows.back() = {rows.back().first, y, std::min(rows.back().left, left), std::max(rows.back().right, right)};
+        else
+            rows.push_back({y, y, left, right});
     }
     return rows;
 }
@@ -147,7 +157,8 @@ std::string rows_text(const std::vector<Rows>& rows)
 {
     std::string s;
     for (const Rows& r : rows)
-        s += std::to_string(r.first) + "-" + std::to_string(r.last) + " ";
+        s += std::to_string(r.first) + "-" + std::to_string(r.last) + " [" + std::to_string(r.left) + "," +
+             std::to_string(r.right) + "] ";
     return s;
 }
 
@@ -362,9 +373,13 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     ASSERT_EQ(browserRows.size(), readerRows.size())
         << "browser " << rows_text(browserRows) << "\nreader  " << rows_text(readerRows);
     EXPECT_GE(readerRows.size(), 12u);
+    // ... and as wide: each run keeps the width the layout gave it.
+    SCOPED_TRACE("browser " + rows_text(browserRows) + "\nreader  " + rows_text(readerRows));
     for (size_t i = 0; i < readerRows.size(); i++) {
         EXPECT_NEAR(browserRows[i].first, readerRows[i].first, 3) << "row " << i;
         EXPECT_NEAR(browserRows[i].last, readerRows[i].last, 3) << "row " << i;
+        EXPECT_NEAR(browserRows[i].left, readerRows[i].left, 3) << "row " << i;
+        EXPECT_NEAR(browserRows[i].right, readerRows[i].right, 3) << "row " << i;
     }
 
     // The skin is drawn: the panel's rows above and below the band, pixel for pixel
