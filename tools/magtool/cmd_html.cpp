@@ -458,7 +458,8 @@ static int run_html(int argc, char** argv)
         lint_problem(build.site.out + "search.html", 0, "cannot write the search page");
     resource_close();
     int problems = lint_problem_count();
-    fprintf(stderr, "magtool html: %zu pages in %s, %d problem%s\n", build.articles.size(),
+    size_t pages = build.articles.size();
+    fprintf(stderr, "magtool html: %zu page%s in %s, %d problem%s\n", pages, pages == 1 ? "" : "s",
             build.site.out.c_str(), problems, problems == 1 ? "" : "s");
     return strict && problems > 0 ? 1 : 0;
 }
