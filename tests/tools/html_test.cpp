@@ -749,8 +749,10 @@ TEST_F(SmallIssue, TableFacesCarryTheCharactersOfTheirGlyphs)
     const size_t kPairs = 18;
     for (const Case& c : cases)
         table += std::string(1, (char)c.code) + " " + std::to_string(glyph_of(c.character)) + "\n";
+    // A later pair of a code counts for nothing: the reader takes the first.
+    table += std::string(1, (char)cases[0].code) + " " + std::to_string(glyph_of('Z')) + "\n";
     // The rest of the eighteen pairs keep letters on their own glyphs.
-    for (size_t i = sizeof cases / sizeof cases[0]; i < kPairs; i++)
+    for (size_t i = sizeof cases / sizeof cases[0] + 1; i < kPairs; i++)
         table += std::string(1, (char)('a' + i)) + " " + std::to_string(glyph_of('a' + i)) + "\n";
     put("DATA/fonts/Face.ttt", table);
     std::string text;

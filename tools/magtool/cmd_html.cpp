@@ -112,6 +112,7 @@ static void open_fonts()
     if (lint_run([] { delete new BitFont("DATA/fonts/fixed.fnt"); }).ok)
         font = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(engine, font);
+    html_prepare_faces();
 }
 
 // The first panel's skin, cut as the reader cuts it.
