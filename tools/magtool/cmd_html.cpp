@@ -221,8 +221,10 @@ static void send_search(const Art* art, const std::string& source, const std::st
         lint_at(number);
         search_scan_line(&entry, line.c_str());
     }
-    std::string title = art->title ? html_utf8_face(art->title, nullptr) : "";
-    lint_send(record(RECORD_SEARCH, {entry.title ? html_utf8_face(entry.title, nullptr) : title,
+    // The title reads in its face, as the caption shows it.
+    const char* titleFace = art_model_face_name(art, art->titleFace);
+    std::string title = art->title ? html_utf8_face(art->title, titleFace) : "";
+    lint_send(record(RECORD_SEARCH, {entry.title ? html_utf8_face(entry.title, titleFace) : title,
                                      entry.author ? html_utf8_face(entry.author, nullptr) : "",
                                      entry.keywords ? html_utf8_face(entry.keywords, nullptr) : "", text}));
     search_entry_clear(&entry);
