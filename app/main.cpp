@@ -148,18 +148,6 @@ static int heldBackCount = 0;
 static unsigned char keyPressedSinceFrame[256];
 static int buttonsPressedSinceFrame = 0;
 
-static Uint8* key_states()
-{
-    return sdl().SDL_GetKeyState(nullptr);
-}
-
-static void set_key_state(SDLKey sym, Uint8 value)
-{
-    Uint8* keys = key_states();
-    if (keys && sym > 0 && sym < SDLK_LAST)
-        keys[sym] = value;
-}
-
 static void forget_held_back_key(Uint8 scancode)
 {
     int kept = 0;
@@ -174,9 +162,9 @@ static bool hold_back(const SDL_Event& event)
 {
     if (heldBackCount >= HELD_BACK_MAX)
         return false;
+    // SDL's own key states are left alone (SDL drops a press of a key it
+    // thinks is down); the search box counts the presses instead.
     if (event.type == SDL_KEYUP && keyPressedSinceFrame[event.key.keysym.scancode]) {
-        // The search box reads SDL's key states: they stay down as well.
-        set_key_state(event.key.keysym.sym, 1);
         heldBack[heldBackCount++] = event;
         return true;
     }
@@ -208,7 +196,6 @@ static void release_held_back()
     for (int i = 0; i < count; i++) {
         const SDL_Event& event = heldBack[i];
         if (event.type == SDL_KEYUP) {
-            set_key_state(event.key.keysym.sym, 0);
             handle_key(&event);
         } else {
             handle_button(event.button, false);
