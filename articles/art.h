@@ -9,6 +9,8 @@
 
 struct GlyphSet;
 struct TtfEngine;
+struct ArtLineIndex;
+struct ArtLinkIndex;
 struct BitFont;
 
 enum {
@@ -39,7 +41,7 @@ struct TextRun {
 };
 
 struct ArtLine {
-    int placed;             // scratch mark of the page-stop computation
+    int placed;             // unused: the view keeps its page-stop marks with its line index
     int x, y;               // top-left corner
     int width;
     int height;
@@ -123,6 +125,8 @@ struct Art {
     ArtRule* rules;
     int rightColumnOffset;
     int needsHome;                      // the next render first goes home
+    ArtLineIndex* lineIndex;            // the view's y-sorted lines (owned), or null
+    ArtLinkIndex* linkIndex;            // link targets by text and id (owned), or null
 };
 
 // ---- Fonts -----------------------------------------------------------------

@@ -47,6 +47,10 @@ ResourceLock* resource_lock(const char* name);
 void resource_unlock(const char* path);
 void resource_close();
 
+// The part of a name after its last "/" or "\\": the plain file a name not
+// held resolves to.
+const char* resource_plain_name(const char* name);
+
 // Calls visit for every directory entry in file order (opens the archive
 // if needed). A tree's entries are its files in name order, named DATA/...
 // as they are on disk, stored uncompressed at offset 0.
@@ -73,6 +77,19 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
 // shorter than its table, without its end code, or holding more than
 // capacity bytes.
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
+// The same decoding with bounded memory: the stream's streamSize bytes come
+// from read in order (the count table first), the decoded bytes go to write
+// in pieces; each piece and each read is at most kHuffChunk bytes. read
+// fills up to room bytes and returns how many (it stops the program on a
+// failure, as write does). Returns the number of bytes decoded, or -1 for a
+// damaged stream, as huff_decode does.
+enum { kHuffChunk = 1 << 18 };
+struct HuffFeed {
+    int (*read)(void* context, unsigned char* into, int room);
+    void (*write)(void* context, const unsigned char* bytes, int count);
+    void* context;
+};
+long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long long capacity);
 // Codes size bytes of input into output, which must hold
 // huff_encode_bound(size) bytes; returns the stream's length.
 int huff_encode(const unsigned char* input, unsigned char* output, int size);

@@ -241,19 +241,28 @@ static void build_lookup()
 }
 
 // Reads the code bits least significant first; past the stream it supplies
-// zero bits (the three look-ahead bytes) and counts how far it went.
+// zero bits (the three look-ahead bytes) and counts how far it went. The
+// stream's bytes [base, end) are in window; a streamed decode slides the
+// window along, a whole stream in memory is one window.
 struct BitReader {
-    const unsigned char* stream;
+    const unsigned char* window;
+    long long base;          // stream position of window[0]
+    long long end;           // stream position after the window's last byte
     long long size;          // bytes of the stream
     long long position;      // next byte to load (may run past size)
     uint64_t buffer;
     int count;
 };
 
+// Bytes a window must hold beyond the next one to load before a symbol is
+// taken the slow way: a refill and the longest code word a damaged table
+// can build (256 bits).
+static const int kWindowMargin = 64;
+
 static void refill_careful(BitReader& r)
 {
     while (r.count <= 56) {
-        uint64_t byte = r.position < r.size ? r.stream[r.position] : 0;
+        uint64_t byte = r.position < r.size ? r.window[r.position - r.base] : 0;
         r.buffer |= byte << r.count;
         r.position++;
         r.count += 8;
@@ -289,24 +298,59 @@ static int decode_symbol_slow(BitReader& r)
     return node->symbol;
 }
 
-int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+// Where decoded bytes go: a buffer handed on to flush whenever it is full
+// (no flush: the buffer is the whole output). Capacity bounds the total.
+struct ByteSink {
+    unsigned char* buffer;
+    int size;
+    long long capacity;
+    long long flushed;       // bytes handed on before the buffer's
+    const HuffFeed* feed;
+};
+
+// Reads the table (the first 1024 bytes of the window) and builds the
+// decoder; false for a stream of the end symbol alone (an empty file).
+static bool start_decoder(const unsigned char* table)
 {
-    if (!stream || streamSize < kTableBytes || capacity < 0)
-        return -1;
     reset_coder();
     for (int s = 0; s < 256; s++)
-        coder.counts[s] = read_le32(stream + 4 * s);
+        coder.counts[s] = read_le32(table + 4 * s);
     build_tree();
-    // Only the end symbol: its code word has no bits, the file is empty.
     if (coder.root->symbol >= 0)
-        return 0;
+        return false;
     build_lookup();
+    return true;
+}
 
-    BitReader r{stream, streamSize, kTableBytes, 0, 0};
-    const long long codeBits = ((long long)streamSize - kTableBytes) * 8;
-    unsigned char* out = output;
-    unsigned char* const end = output + capacity;
+// Moves the unread bytes to the window's front and tops it up from the feed;
+// false when the feed gives nothing.
+static bool slide_window(BitReader& r, unsigned char* window, int windowSize, const HuffFeed* feed)
+{
+    long long keep = r.end - r.position;
+    if (keep > 0)
+        memmove(window, window + (r.position - r.base), (size_t)keep);
+    else
+        keep = 0;
+    r.base = r.end - keep;
+    long long want = r.size - r.end < windowSize - keep ? r.size - r.end : windowSize - keep;
+    int got = feed->read(feed->context, window + keep, (int)want);
+    if (got <= 0 || got > want)
+        return false;
+    r.end += got;
+    return true;
+}
+
+// The decoding loop over a reader and a sink; the total decoded, or -1.
+static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* window, int windowSize)
+{
+    const long long codeBits = (r.size - kTableBytes) * 8;
+    unsigned char* out = sink.buffer;
     for (;;) {
+        if (sink.feed && r.end < r.size && r.end - r.position < kWindowMargin &&
+            !slide_window(r, window, windowSize, sink.feed))
+            return -1;
+        long long room = sink.capacity - sink.flushed;
+        unsigned char* const end = sink.buffer + (room < sink.size ? room : sink.size);
         // Four byte literals of at most kLookupBits bits per 56-bit refill.
         // The reader lives in locals here: stores through the byte pointer
         // could alias it and would force it through memory.
@@ -314,9 +358,11 @@ int huff_decode(const unsigned char* stream, int streamSize, unsigned char* outp
         int count = r.count;
         long long position = r.position;
         const HuffLookup* const table = coder.lookup;
-        while (position + 8 <= r.size && end - out >= 4) {
+        const unsigned char* const bytes = r.window;
+        const long long base = r.base;
+        while (position + 8 <= r.end && end - out >= 4) {
             uint64_t word;
-            memcpy(&word, stream + position, 8);
+            memcpy(&word, bytes + (position - base), 8);
             buffer |= word << count;
             position += (63 - count) >> 3;
             count |= 56;
@@ -344,14 +390,55 @@ int huff_decode(const unsigned char* stream, int streamSize, unsigned char* outp
         r.buffer = buffer;
         r.count = count;
         r.position = position;
+        if (sink.feed && r.end < r.size && r.end - r.position < kWindowMargin)
+            continue;   // slide before the slow way reads near the window's end
         int symbol = decode_symbol_slow(r);
         // A code word that runs past the stream: the end code is missing.
         if (bits_consumed(r) > codeBits)
             return -1;
-        if (symbol == kEndSymbol)
-            return (int)(out - output);
-        if (out == end)
+        if (symbol == kEndSymbol) {
+            long long total = sink.flushed + (out - sink.buffer);
+            if (sink.feed && out > sink.buffer)
+                sink.feed->write(sink.feed->context, sink.buffer, (int)(out - sink.buffer));
+            return total;
+        }
+        if (out == sink.buffer + sink.size && sink.feed && sink.flushed + sink.size < sink.capacity) {
+            sink.feed->write(sink.feed->context, sink.buffer, sink.size);
+            sink.flushed += sink.size;
+            out = sink.buffer;
+        }
+        if (sink.flushed + (out - sink.buffer) >= sink.capacity || out == sink.buffer + sink.size)
             return -1;
         *out++ = (unsigned char)symbol;
     }
+}
+
+int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+{
+    if (!stream || streamSize < kTableBytes || capacity < 0)
+        return -1;
+    if (!start_decoder(stream))
+        return 0;
+    BitReader r{stream, 0, streamSize, streamSize, kTableBytes, 0, 0};
+    ByteSink sink{output, capacity, capacity, 0, nullptr};
+    return (int)decode_symbols(r, sink, nullptr, 0);
+}
+
+// The streamed decode's two buffers, kept with the one coder state: a stop
+// inside a feed leaves nothing to free.
+static unsigned char streamWindow[kHuffChunk];
+static unsigned char streamOutput[kHuffChunk];
+
+long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long long capacity)
+{
+    if (!feed || streamSize < kTableBytes || capacity < 0)
+        return -1;
+    BitReader r{streamWindow, 0, 0, streamSize, 0, 0, 0};
+    if (!slide_window(r, streamWindow, kHuffChunk, feed) || r.end < kTableBytes)
+        return -1;
+    if (!start_decoder(streamWindow))
+        return 0;
+    r.position = kTableBytes;
+    ByteSink sink{streamOutput, kHuffChunk, capacity, 0, feed};
+    return decode_symbols(r, sink, streamWindow, kHuffChunk);
 }

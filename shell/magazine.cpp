@@ -83,12 +83,51 @@ static void load_font_list()
     config_close(&list);
 }
 
+static ArticleLoader articleLoader = nullptr;
+static char firstArticle[sizeof magazine.article_name] = "DATA/arts/index.art";
+
+void magazine_set_article_loader(ArticleLoader loader)
+{
+    articleLoader = loader;
+}
+
+Art* magazine_load_article(const char* name)
+{
+    if (articleLoader)
+        return articleLoader(name);
+    Art* art = new Art;
+    art_load(art, name);
+    return art;
+}
+
+void magazine_set_first_article(const char* name)
+{
+    copy_limited(firstArticle, name ? name : kFirstArticle, sizeof firstArticle);
+}
+
+void magazine_replace_article(Art* art)
+{
+    Magazine& m = magazine;
+    int view[2] = {0, 0};
+    if (m.article) {
+        art_get_scroll(m.article, view);
+        art_free(m.article);
+        delete m.article;
+    }
+    m.article = art;
+    art_set_view(m.article, &m.current_panel->image_a);
+    // An article that got shorter keeps the last page it still has.
+    int last = m.article->pageStopCount > 0 ? m.article->pageStops[m.article->pageStopCount - 1] : 0;
+    if (view[0] > last)
+        view[0] = last;
+    art_set_scroll(m.article, view);
+}
+
 static void load_first_article()
 {
     Magazine& m = magazine;
-    copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
-    m.article = new Art;
-    art_load(m.article, m.article_name);
+    copy_limited(m.article_name, firstArticle, sizeof m.article_name);
+    m.article = magazine_load_article(m.article_name);
     art_set_view(m.article, &m.current_panel->image_a);
 }
 
@@ -101,8 +140,13 @@ static void load_plasma()
         FATAL("Pix loader error ![GIF]");
     }
     resource_unlock(lock->path);
-    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
+    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "%i x %i, not %i x %i", m.plasma.width, m.plasma.height, m.frame.width,
+                 m.frame.height);
+        fatal_about("DATA/panels/plasma.gif", reason);
         FATAL("Wrong plasma file !");
+    }
 }
 
 void magazine_init()

@@ -14,7 +14,7 @@ struct TtfEngine;
 
 // ---- Key bindings -------------------------------------------------------
 
-enum { KEYDEFS_SLOTS = 24 };
+enum { KEYDEFS_SLOTS = 24, KEYDEFS_CAPTURE_QUEUE = 64, CAPTURE_SHIFTED = 0x10000 };
 
 // One object, created by start-up with new; the operations below act on it.
 struct KeyDefs {
@@ -23,9 +23,10 @@ struct KeyDefs {
     int captured_key;
     int captured_down;
     int capture_cancelled;     // 1 after the quit key was pressed in capture mode
-    // Presses seen in capture mode by SDL key code, so a key pressed again
-    // before a frame saw its release still counts as a new press.
-    unsigned capture_presses[SDLK_LAST];
+    // Presses seen in capture mode, oldest first, so typing quicker than
+    // the frames loses nothing: SDL key code | CAPTURE_SHIFTED.
+    int capture_queue[KEYDEFS_CAPTURE_QUEUE];
+    int capture_queued;
     KeyDefs();                 // keydefs_init
 };
 
@@ -43,8 +44,9 @@ void keydefs_capture_off();
 // In capture mode the quit key closes the typing instead of quitting: 1 once
 // after such a press (then cleared).
 int keydefs_take_capture_cancel();
-// How many times the key (an SDL key code) was pressed in capture mode.
-unsigned keydefs_capture_presses(int sym);
+// The oldest press of capture mode not yet taken: its SDL key code, with
+// CAPTURE_SHIFTED when Shift was held; -1 when there is none.
+int keydefs_take_captured_press();
 // The PC set-1 scan code of an X11 key code (what SDL 1.2 reports under X).
 int keydefs_translate_scancode(int code);
 
@@ -124,6 +126,18 @@ void magazine_shutdown();
 const char* magazine_stats_line();
 // Set by start-up before the init: 1 goes straight to the magazine.
 extern int skipBeginCover;
+
+// ---- Article loading (the live preview takes it over) ---------------------
+
+// Loads the named article into a new Art. The default is art_load, whose
+// failures stop the reader; the preview's loader shows them on the page.
+typedef Art* (*ArticleLoader)(const char* name);
+void magazine_set_article_loader(ArticleLoader loader);
+Art* magazine_load_article(const char* name);
+// The article the init opens (default DATA/arts/index.art); set before the init.
+void magazine_set_first_article(const char* name);
+// Puts art in place of the current article at the same scroll position.
+void magazine_replace_article(Art* art);
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
 int video_lock();

@@ -8,6 +8,7 @@
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"
+#include "fsys/mx_fsys.h"
 #include "music/msx.h"
 #include "platform/sdl.h"
 #include "ui/panel.h"
@@ -104,8 +105,7 @@ static void release_article()
 static void load_article()
 {
     Magazine& m = magazine;
-    m.article = new Art;
-    art_load(m.article, m.article_name);
+    m.article = magazine_load_article(m.article_name);
 }
 
 void open_article(const char* name)
@@ -172,7 +172,7 @@ const char* shell_refusal(const char* text, const char* folder)
         snprintf(why, sizeof why, "Not opened: only http, https and mailto addresses");
         return why;
     }
-    if (strchr(text, '/') || strchr(text, '\\') || strcmp(text, "..") == 0 || strcmp(text, ".") == 0) {
+    if (strchr(text, '/') || strchr(text, '\\') || strstr(text, "..")) {
         snprintf(why, sizeof why, "Not opened: %.200s is outside the issue", text);
         return why;
     }
@@ -191,7 +191,7 @@ const char* shell_refusal(const char* text, const char* folder)
 
 void shell_open(const char* text)
 {
-    const char* why = shell_refusal(text, ".");
+    const char* why = shell_refusal(text, resource_issue_dir());
     if (why) {
         magazine_say(why);
         return;
@@ -200,7 +200,7 @@ void shell_open(const char* text)
     snprintf(said, sizeof said, "Opening %.200s", text);
     magazine_say(said);
     // One argument, never an option of the opener: a file goes by its path.
-    std::string document = is_address(text) ? std::string(text) : std::string("./") + text;
+    std::string document = is_address(text) ? std::string(text) : std::string(resource_issue_dir()) + "/" + text;
     char program[] = "xdg-open";
     char* argv[] = {program, &document[0], nullptr};
     fflush(stdout);

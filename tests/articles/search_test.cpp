@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -80,6 +81,93 @@ TEST(SearchScore, FoldsOnlyPlainLetters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(contains_nocase(c.text, c.term), c.found) << c.term;
+}
+
+// ---- Header scan ------------------------------------------------------------------
+
+// The scan read literally: at every position up to the line's end, the three
+// tags are tried; a capture runs to the next "<#END#>" of the line.
+struct Headers {
+    std::string author, title, keywords;
+    bool broken = false;
+    bool operator==(const Headers& o) const
+    {
+        return author == o.author && title == o.title && keywords == o.keywords &&
+               broken == o.broken;
+    }
+};
+
+Headers literal_scan(const std::string& line)
+{
+    Headers h;
+    const char* p = line.c_str();
+    auto end_of_line = [](char c) { return c == 0 || c == '\n' || c == '\r'; };
+    auto capture = [&](const char* q, std::string& field) -> const char* {
+        const char* start = q;
+        for (; strncmp(q, "<#END#>", 7) != 0; q++)
+            if (end_of_line(*q))
+                return nullptr;
+        field.assign(start, q);
+        return q + 7;
+    };
+    while (!end_of_line(*p)) {
+        const char* next = p + 1;
+        if (!strncmp(p, "<#AUTHOR#>", 10))
+            next = capture(p + 10, h.author);
+        else if (!strncmp(p, "<#TITLE#>", 9))
+            next = capture(p + 9, h.title);
+        else if (!strncmp(p, "<#KEYWORDS#>", 12))
+            next = capture(p + 12, h.keywords);
+        if (!next) {
+            h.broken = true;
+            return h;
+        }
+        p = next;
+    }
+    return h;
+}
+
+Headers scan(const std::string& line)
+{
+    SearchEntry entry = {};
+    Headers h;
+    h.broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line.c_str()); }) != "";
+    h.author = entry.author ? entry.author : "";
+    h.title = entry.title ? entry.title : "";
+    h.keywords = entry.keywords ? entry.keywords : "";
+    search_entry_clear(&entry);
+    return h;
+}
+
+TEST(SearchScan, LinesGiveTheHeadersOfTheLiteralReading)
+{
+    const char* const lines[] = {
+        "<#TITLE#>A<#END#>",
+        "text <#AUTHOR#>Me<#END#> more <#KEYWORDS#>k1 k2<#END#>\n",
+        "<#TITLE#>first<#END#><#TITLE#>second<#END#>",
+        "<#TITLE#><#END#>",                        // empty capture
+        "<<#TITLE#>x<#END#>",                     // a "<" just before the tag
+        "<#TITLE#>a<#EN<#END#>",                  // a broken end before the real one
+        "<#TITLE#>a<#AUTHOR#>b<#END#>",           // a tag inside a capture is text
+        "<#TITLE#>a\r<#END#>",                    // cut by a carriage return
+        "<#TITLE#>never closed",
+        "plain text\r<#TITLE#>after the end<#END#>",
+        "<#TITLE", "<#TITLE#", "<", "", "<#END#><#KEYWORDS#>k<#END#",
+        "<#TITLE#>x<#END#><#AUTHOR#>",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(scan(line) == literal_scan(line)) << line;
+    // Lines of random tag pieces.
+    const char* const pieces[] = {"<", "#", ">", "<#", "#>", "<#TITLE#>", "<#AUTHOR#>",
+                                  "<#KEYWORDS#>", "<#END#>", "<#END", "word", " ", "\r",
+                                  "<#TITLE#>t<#END#>"};
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 3000; trial++) {
+        std::string line;
+        for (int n = (int)(random() % 12); n > 0; n--)
+            line += pieces[random() % (sizeof pieces / sizeof *pieces)];
+        ASSERT_TRUE(scan(line) == literal_scan(line)) << line;
+    }
 }
 
 // ---- An issue with searchable articles ---------------------------------------------
@@ -466,25 +554,42 @@ TEST_F(SearchIssue, TheQuitKeyClosesTheBoxAndNothingElse)
     keyDefs = nullptr;
 }
 
-TEST_F(SearchIssue, AKeyPressedAgainBeforeAFrameTypesAgain)
+// Presses and releases that all come between two frames, as a quick typist
+// or `xdotool type` sends them: "^" marks Shift on the next key, "<" is
+// Backspace.
+TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
 {
+    const struct {
+        const char* keys;
+        const char* query;
+    } cases[] = {
+        {"abba", "abba"}, {"zyx", "zyx"}, {"nn", "nn"}, {"a^1", "a!"},
+        {"ab<c", "ac"},   {"^a^b", "ab"},  {"<<x", "x"},
+    };
     write_text("keydefs.cfg", std::string(96, '\0'));
     keyDefs = new KeyDefs;
     init();
-    searchActive = 1;
-    frame_step();
-    SDL_Event down = key_event(SDL_KEYDOWN, 57, 'n'), up = key_event(SDL_KEYUP, 57, 'n');
-    keydefs_handle_event(&down);
-    keys['n'] = 1;
-    frame_step();
-    // Released and pressed again between two frames: the key state never
-    // showed the release.
-    keydefs_handle_event(&up);
-    keydefs_handle_event(&down);
-    frame_step();
-    frame_step();
-    EXPECT_STREQ(searchEngine.query, "nn");
-    keys['n'] = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        searchEngine.active = 0;
+        searchActive = 1;
+        frame_step();
+        bool shift = false;
+        for (const char* k = c.keys; *k; k++) {
+            if (*k == '^') {
+                shift = true;
+                continue;
+            }
+            int sym = *k == '<' ? 8 : *k;
+            SDL_Event down = key_event(SDL_KEYDOWN, 30, sym), up = key_event(SDL_KEYUP, 30, sym);
+            down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+            keydefs_handle_event(&down);
+            keydefs_handle_event(&up);
+            shift = false;
+        }
+        frame_step();
+        EXPECT_STREQ(searchEngine.query, c.query);
+    }
     delete keyDefs;
     keyDefs = nullptr;
 }

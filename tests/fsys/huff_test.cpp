@@ -136,4 +136,72 @@ TEST(Huff, HostileCountTablesStayInBounds)
     EXPECT_GE(decode(table_with_counts(deep) + std::string(4096, '\xa5'), &out, 10000), -1);
 }
 
+// A feed over a string that checks the decoder reads in order, within the
+// stream, and hands on pieces no larger than a chunk.
+struct StringFeed {
+    const std::string* stream;
+    size_t at = 0;
+    std::string out;
+    bool misused = false;
+
+    static int read(void* context, unsigned char* into, int room)
+    {
+        StringFeed& f = *(StringFeed*)context;
+        if (room <= 0 || room > kHuffChunk || f.at + (size_t)room > f.stream->size())
+            f.misused = true;
+        size_t n = std::min((size_t)room, f.stream->size() - f.at);
+        memcpy(into, f.stream->data() + f.at, n);
+        f.at += n;
+        return (int)n;
+    }
+    static void write(void* context, const unsigned char* bytes, int count)
+    {
+        StringFeed& f = *(StringFeed*)context;
+        if (count <= 0 || count > kHuffChunk)
+            f.misused = true;
+        f.out.append((const char*)bytes, (size_t)count);
+    }
+};
+
+// The streamed decode gives what the whole decode gives, byte for byte and
+// failure for failure, wherever the chunk edges fall.
+TEST(Huff, StreamedDecodeMatchesTheWholeDecode)
+{
+    std::vector<std::pair<int, int>> deep;
+    for (int s = 0; s < 256; s++)
+        deep.push_back({s, 1 << (s % 30)});
+    const std::string deepTable = table_with_counts(deep);
+    const std::string text = random_bytes(3 * kHuffChunk + 17, 40, 7);
+    struct Case { const char* what; std::string stream; int capacity; };
+    const Case cases[] = {
+        {"empty file", huff(""), 10},
+        {"one byte", huff("x"), 1},
+        {"a chunk less one", huff(random_bytes(kHuffChunk - 1, 256, 3)), kHuffChunk - 1},
+        {"one chunk", huff(random_bytes(kHuffChunk, 256, 4)), kHuffChunk},
+        {"a chunk and one", huff(random_bytes(kHuffChunk + 1, 256, 5)), kHuffChunk + 1},
+        {"text over several chunks", huff(text), (int)text.size()},
+        {"room to spare", huff(text), 4 * kHuffChunk},
+        {"one byte too many", huff(text), (int)text.size() - 1},
+        {"a chunk too many", huff(text), 2 * kHuffChunk},
+        {"cut short", huff(text).substr(0, 1024 + 2 * kHuffChunk / 3), 4 * kHuffChunk},
+        {"skewed counts, long code words", huff(fibonacci_skewed()), (int)fibonacci_skewed().size()},
+        {"garbage under 256-bit code words", deepTable + random_bytes(3 * kHuffChunk, 256, 9), 8 * kHuffChunk},
+        {"table only", huff("aaaa").substr(0, 1024), 100},
+        {"shorter than the table", std::string(1000, '\1'), 100},
+    };
+    for (const Case& c : cases) {
+        std::string whole;
+        int expected = decode(c.stream, &whole, c.capacity);
+        StringFeed feed;
+        feed.stream = &c.stream;
+        HuffFeed hooks = {StringFeed::read, StringFeed::write, &feed};
+        long long got = huff_decode_stream(&hooks, (long long)c.stream.size(), c.capacity);
+        EXPECT_EQ(got, expected) << c.what;
+        if (expected >= 0) {
+            EXPECT_TRUE(feed.out == whole) << c.what;
+        }
+        EXPECT_FALSE(feed.misused) << c.what;
+    }
+}
+
 } // namespace

@@ -398,6 +398,7 @@ TEST_F(ShellOpen, AnythingElseNeverReachesTheOpenerAndTheCaptionSaysWhy)
         {"/etc/shadow", "Not opened: /etc/shadow is outside the issue"},
         {"../../../etc/passwd", "Not opened: ../../../etc/passwd is outside the issue"},
         {"..", "Not opened: .. is outside the issue"},
+        {"notes..txt", "Not opened: notes..txt is outside the issue"},
         {"docs\\manual.txt", "Not opened: docs\\manual.txt is outside the issue"},
         {"file:///etc/passwd", "Not opened: only http, https and mailto addresses"},
         {"javascript:alert(1)", "Not opened: only http, https and mailto addresses"},
@@ -415,6 +416,26 @@ TEST_F(ShellOpen, AnythingElseNeverReachesTheOpenerAndTheCaptionSaysWhy)
         EXPECT_STREQ(shell_refusal(c.text, "."), c.said);
     }
     EXPECT_FALSE(wait_for("started", 8));
+}
+
+// The issue may lie in another folder than the working directory: its
+// documents are looked for, and handed over, there.
+TEST_F(ShellOpen, DocumentsAreThoseBesideTheOpenIssue)
+{
+    mkdir("issue", 0755);
+    std::ofstream("issue/data.rs") << "";
+    std::ofstream("issue/manual.txt") << "the issue's manual";
+    std::ofstream("here.txt") << "beside the working directory only";
+    resource_open_issue("issue", RESOURCE_PACKED_FIRST);
+    shell_open("here.txt");
+    EXPECT_STREQ(magazine.saying, "Not opened: no here.txt beside the issue");
+    std::ofstream(bin_ + "/go") << "";
+    shell_open("manual.txt");
+    ASSERT_TRUE(wait_for("args"));
+    std::ifstream in(bin_ + "/args");
+    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, "issue/manual.txt\n");
+    resource_close();
 }
 
 TEST_F(ShellOpen, AMissingOpenerIsIgnored)

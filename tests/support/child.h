@@ -110,4 +110,34 @@ std::string child_stdout(Body body)
     return run_child(body).out;
 }
 
+// A child's exit status (-1 when killed by a signal) and its peak resident
+// memory, as the kernel counted it.
+struct MeasuredChild {
+    int status = -1;
+    long peakKiB = -1;
+};
+
+// Runs body in a child process (a body that returns ends it with status 99)
+// and measures it. What the parent holds at the fork counts as the child's
+// too: keep the parent small.
+template <class Body>
+MeasuredChild measured_child(Body body)
+{
+    MeasuredChild result;
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(99);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        result.status = exit_code(status);
+        result.peakKiB = usage.ru_maxrss;
+    }
+    return result;
+}
+
 }  // namespace support

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -379,6 +380,43 @@ static Canvas logo(int size)
     return c;
 }
 
+// The logo's disc as opacity, and its colours taken back from the black
+// they were blended over at the antialiased edge.
+static void write_desktop_icon(const std::string& path, int size)
+{
+    Canvas c = logo(size);
+    Canvas cover = canvas_make(size, size, 0);
+    float r = float(size) / 2;
+    canvas_disc(cover, r, r, r - 1, 0xFFFFFF, 1);
+    std::vector<uint8_t> alpha(c.pixels.size());
+    for (size_t i = 0; i < c.pixels.size(); i++) {
+        int a = int(cover.pixels[i] & 0xFF);
+        alpha[i] = uint8_t(a);
+        if (a > 0 && a < 255) {
+            uint32_t p = c.pixels[i], out = 0;
+            for (int shift = 0; shift <= 16; shift += 8)
+                out |= uint32_t(std::min(255, int((p >> shift) & 0xFF) * 255 / a)) << shift;
+            c.pixels[i] = out;
+        }
+    }
+    if (!write_png_alpha(path, c, alpha)) {
+        std::fprintf(stderr, "gen_pictures: cannot write %s\n", path.c_str());
+        g_failures++;
+    }
+}
+
+// orvane.png (48 pixels) and icons/NxN/apps/orvane.png in the usual hicolor sizes.
+static void write_desktop_icons(const std::string& extra)
+{
+    write_desktop_icon(extra + "/orvane.png", 48);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        std::string folder = extra + "/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        write_desktop_icon(folder + "/orvane.png", size);
+    }
+}
+
 static void paint_small_pictures(const std::string& extra)
 {
     save("DATA/panels/cursor.png", cursor_arrow());
@@ -386,11 +424,7 @@ static void paint_small_pictures(const std::string& extra)
     Canvas icon = logo(32);
     canvas_no_zero(icon);
     save("DATA/panels/icon.bmp", icon);
-    std::string desktop_icon = extra + "/orvane.png";
-    if (!write_png(desktop_icon, logo(48))) {
-        std::fprintf(stderr, "gen_pictures: cannot write %s\n", desktop_icon.c_str());
-        g_failures++;
-    }
+    write_desktop_icons(extra);
 
     Canvas launcher = cover_background(3);
     launcher = canvas_crop(launcher, 170, 100, 300, 280);

@@ -55,7 +55,7 @@ void art_env_open(ArtEnv* env, const IssueOptions& options, const char* article,
     }
     openedIssue = &env->issue;
     register_exit_handler(close_opened_issue);
-    resource_open_file(env->issue.archive.c_str());
+    magtool_issue_resources(env->issue);
     env->engine = new TtfEngine();
     ttf_engine_init(env->engine);
     add_listed_faces(env->engine);

@@ -98,12 +98,12 @@ static int open_issue(const IssueOptions& options, OpenIssue* opened)
                                           : "checking data.rs (the DATA folder beside it is not read)\n");
         warn_newer_than_archive();
     }
-    LintOutcome read = lint_run([&] { resource_open_file(opened->archive.c_str()); });
+    LintOutcome read = lint_run([&] { magtool_issue_resources(*opened); });
     if (!read.ok) {
-        lint_problem("data.rs", 0, read.stop);
+        lint_problem(opened->form == ISSUE_TREE ? "DATA" : "data.rs", 0, read.stop);
         return 0;
     }
-    resource_open_file(opened->archive.c_str());
+    magtool_issue_resources(*opened);
     return 1;
 }
 

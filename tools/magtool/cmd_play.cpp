@@ -243,7 +243,7 @@ static int run_play(int argc, char** argv)
             fprintf(stderr, "magtool play: %s\n", why.c_str());
             return 1;
         }
-        resource_open_file(issue.archive.c_str());
+        magtool_issue_resources(issue);
         modulePath = resource_lock(options.module)->path;
     }
     options.path = modulePath.c_str();

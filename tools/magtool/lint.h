@@ -80,6 +80,9 @@ struct LintIssue {
     int fontsReady;                      // the parent holds the font pool
 };
 
+// The source line (1-based) at which the article's load stops with stopText:
+// the shortest head of the source that stops the same way; 0 when none does.
+int lint_stop_line(const std::string& source, const std::string& stopText);
 // Queues an article once; where names the FILE:LINE that refers to it.
 void lint_queue_article(LintIssue* issue, const std::string& name, const std::string& file, int line);
 

@@ -146,7 +146,7 @@ static LintOutcome load_article(const std::string& name)
 
 // The source line of a stop: the shortest head of the article that stops
 // with the same text (the parser reads one line at a time and never looks back).
-static int stop_line(const std::string& source, const std::string& stopText)
+int lint_stop_line(const std::string& source, const std::string& stopText)
 {
     std::vector<size_t> ends;   // end offset of each line
     for (size_t i = 0; i < source.size(); i++) {
@@ -281,7 +281,7 @@ static LintOutcome load_reporting_stops(const std::string& name, std::vector<std
     std::string probe = "lint-probe-" + std::to_string(getpid()) + ".art";
     LintOutcome load = load_article(name);
     for (int round = 0; !load.ok && round < 100; round++) {
-        int line = stop_line(join_lines(*lines), load.stopText);
+        int line = lint_stop_line(join_lines(*lines), load.stopText);
         lint_problem(name, line, load.stop);
         // Past a markup error or a picture that fails, the next line reads as
         // it would have; a face missing from the pool would stop every later

@@ -4,7 +4,6 @@
 #include "fsys/mx_fsys.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,46 +73,11 @@ void magtool_tree_files(std::vector<std::string>* names)
     collect_files("DATA", "DATA/", names);
 }
 
-// The tree stored (uncoded) in an archive under the names `magtool pack` gives.
-static int pack_tree(const std::string& archive, std::string* why)
-{
-    std::vector<std::string> names;
-    magtool_tree_files(&names);
-    FILE* out = fopen(archive.c_str(), "wb");
-    if (!out) {
-        *why = "DATA: cannot write " + archive;
-        return 0;
-    }
-    int ok = 1;
-    for (const std::string& name : names) {
-        FILE* in = fopen(name.c_str(), "rb");
-        if (!in)
-            continue;   // not readable: its look-up fails as a missing file would
-        std::string bytes = magtool_read_all(in);
-        fclose(in);
-        unsigned char header[270];
-        if (bytes.size() > INT_MAX ||
-            !resource_pack_header(header, name.c_str(), (int)bytes.size(), (int)bytes.size(), 0))
-            continue;
-        ok &= fwrite(header, 1, sizeof header, out) == sizeof header &&
-              fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    }
-    ok &= fclose(out) == 0;
-    if (!ok)
-        *why = "DATA: cannot write " + archive;
-    return ok;
-}
-
 int magtool_open_issue(const IssueOptions& options, OpenIssue* opened, std::string* why)
 {
-    *opened = OpenIssue{ISSUE_PACKED, 0, "", ""};
+    *opened = OpenIssue{ISSUE_PACKED, 0};
     if (chdir(options.dir) != 0) {
         *why = std::string(options.dir) + ": cannot enter the folder";
-        return 0;
-    }
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) {
-        *why = std::string(options.dir) + ": cannot read the folder's path";
         return 0;
     }
     int archive = is_file("data.rs"), tree = is_folder("DATA");
@@ -123,31 +87,23 @@ int magtool_open_issue(const IssueOptions& options, OpenIssue* opened, std::stri
             *why = "data.rs: missing: --packed reads data.rs only";
             return 0;
         }
-        if (!archive) {
+        if (!archive)
             opened->form = ISSUE_PLAIN;
-            opened->archive = "/dev/null";   // an empty archive
-            return 1;
-        }
-        opened->archive = std::string(cwd) + "/data.rs";
         return 1;
     }
     opened->form = ISSUE_TREE;
-    char pattern[] = "/tmp/magtool-issue-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        *why = "DATA: cannot make a temporary folder";
-        return 0;
-    }
-    opened->tempDir = pattern;
-    opened->archive = opened->tempDir + "/data.rs";
-    return pack_tree(opened->archive, why);
+    return 1;
 }
 
-void magtool_close_issue(OpenIssue* opened)
+void magtool_issue_resources(const OpenIssue& opened)
+{
+    if (opened.form == ISSUE_PLAIN)
+        resource_open_file("/dev/null");   // an empty archive: plain files beside
+    else
+        resource_open_issue(".", opened.form == ISSUE_TREE ? RESOURCE_TREE_FIRST : RESOURCE_PACKED_ONLY);
+}
+
+void magtool_close_issue(OpenIssue*)
 {
     resource_close();
-    if (!opened->tempDir.empty()) {
-        unlink(opened->archive.c_str());
-        rmdir(opened->tempDir.c_str());
-    }
-    opened->tempDir.clear();
 }

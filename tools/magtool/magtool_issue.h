@@ -24,15 +24,14 @@ enum IssueForm { ISSUE_TREE, ISSUE_PACKED, ISSUE_PLAIN };
 struct OpenIssue {
     IssueForm form;
     int bothForms;          // the folder holds data.rs and a DATA tree
-    std::string archive;    // the archive the resources are read from
-    std::string tempDir;    // a packed copy of the tree, removed at close
 };
 
-// Enters the issue folder and finds its resources: opened->archive is what
-// resource_open_file then reads. 0 with the reason in why ("FILE: message")
-// when it cannot.
+// Enters the issue folder and chooses which form is read. 0 with the reason
+// in why ("FILE: message") when it cannot.
 int magtool_open_issue(const IssueOptions& options, OpenIssue* opened, std::string* why);
-// Closes the resources and removes what the open made.
+// Opens the chosen form's resources (fatal stops as resource_open_issue's).
+void magtool_issue_resources(const OpenIssue& opened);
+// Closes the resources.
 void magtool_close_issue(OpenIssue* opened);
 // Every file of the DATA tree as its DATA/... name, sorted.
 void magtool_tree_files(std::vector<std::string>* names);

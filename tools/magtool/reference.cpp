@@ -83,7 +83,9 @@ std::string reference_tags()
            row("ART: | a DATA/... article name | opens the article; the back key returns") +
            row("PAN: | a panel number, 0 first | switches to that panel of panels.txt (modulo their count)") +
            row("MSX: | a module name, +SILENCE or +PLIST | plays it (music commands)") +
-           row("EXE: | a file name | opens the file with the desktop's opener (xdg-open)") + "\n";
+           row("EXE: | a plain file name beside data.rs, or an http://, https:// or mailto: address | "
+               "opens it with the desktop's opener (xdg-open); anything else is not opened and the caption "
+               "box says why") + "\n";
     out += paragraph(
         "Any target may end in \":ALT:caption\": the caption box then shows the caption instead of the target "
         "while the pointer is on the link.");
