@@ -96,6 +96,10 @@ TEST(MagtoolLatin1, EveryFileIsConvertedWhateverTheOthersHold)
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions kept";
     EXPECT_EQ(support::shell_status("ls | grep -c latin1- >/dev/null"), 1) << "no temporary file left";
     EXPECT_EQ(magtool_run("latin1").status, 2);
+    ASSERT_EQ(mkdir("folder.art", 0755), 0);
+    support::ToolRun folder = magtool_run("latin1 folder.art");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("folder.art: not a regular file"), std::string::npos) << folder.err;
 }
 
 }  // namespace
