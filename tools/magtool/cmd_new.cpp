@@ -190,14 +190,27 @@ static std::string about_article(const std::string& title)
            "<#PICLINK:DATA/pics/home.png:DATA/pics/home_hi.png:ART:DATA/arts/index.art:ALT:Back to the first page#>\n";
 }
 
+// How the help page names a default key for readers.
+static std::string key_caption(const char* name)
+{
+    static const struct { const char* key; const char* caption; } kCaptions[] = {
+        {"Page_Down", "Page Down"}, {"Page_Up", "Page Up"}, {"grave", "` (left of 1)"},
+        {"BackSpace", "Backspace"}, {"t", "T"},
+    };
+    for (const auto& c : kCaptions)
+        if (!strcmp(c.key, name))
+            return c.caption;
+    return name;
+}
+
 static std::string help_article(const std::string& title)
 {
     std::string text = header("Help - keys and buttons", "help keys buttons") + kHeading +
                        "Help: keys and buttons<#NBOLD#>\n" + kBody + "The keys of " + title +
-                       " (DATA/configs/keydefs.cfg):\n";
+                       " (DATA/configs/keydefs.cfg, made from src/keys.txt):\n";
     for (const KeySlotName& s : kKeySlotNames)
         if (strcmp(kDefaultKeys[s.slot], "none"))
-            text += std::string("<#COLOR:F2C14E#><#GOTO:20:+0#>") + kDefaultKeys[s.slot] +
+            text += "<#COLOR:F2C14E#><#GOTO:20:+0#>" + key_caption(kDefaultKeys[s.slot]) +
                     "<#COLOR:E8E8F0#><#GOTO:140:+0#>" + s.command + "\n";
     text += "\nThe buttons of the panel, from the left:\n";
     for (const ButtonActionName& a : kButtonActionNames)
