@@ -42,6 +42,8 @@ TEST(MagtoolLatin1, RewritesTextsThatIconvReadsBack)
          "caf\xC3\xA9 ?quoted?\n?5\n", 1,
          {"f.txt:1:6: U+201C", "f.txt:1:13: U+201D", "f.txt:2:1: U+20AC"}},
         {"bad UTF-8 read as Windows-1252", "\xC0\xAF and \xE9t\xE9", "\xC3\x80\xC2\xAF and \xC3\xA9t\xC3\xA9", 0, {}},
+        {"CR LF and CR-only lines", "one\r\ntwo \xE2\x80\x9C\rthree \xE2\x80\x9D\r\n",
+         "one\r\ntwo ?\rthree ?\r\n", 1, {"f.txt:2:5: U+201C", "f.txt:3:7: U+201D"}},
         {"a lone continuation byte", "ma\xA0tre \xE8", "ma\xC2\xA0tre \xC3\xA8", 0, {}},
     };
     for (const auto& c : cases) {
