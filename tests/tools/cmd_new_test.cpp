@@ -102,8 +102,8 @@ protected:
         ASSERT_EQ(magtool_run("new zine").status, 0);
         std::string folder = "zine";
         if (GetParam() == Form::Packed) {
-            support::ToolRun pack = support::run_tool("mkdir run stage && cp -r zine/DATA stage/ && " + magtool() +
-                                                      " pack stage run/data.rs && cp zine/setup.cfg run/");
+            // As README.txt says: the DATA/ tree into another folder, setup.cfg copied beside.
+            support::ToolRun pack = support::run_tool(magtool() + " pack zine run/data.rs && cp zine/setup.cfg run/");
             ASSERT_EQ(pack.status, 0) << pack.err;
             folder = "run";
         }

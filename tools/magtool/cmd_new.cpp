@@ -309,9 +309,9 @@ static std::string readme(const std::string& title)
         "   magtool font /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf DATA/fonts/fixed.fnt\n"
         "6. Music: put modules (.xm, .mod, .s3m, .it) into DATA/msx and list them in\n"
         "   DATA/configs/msx.txt (the count first); beg.xm plays with the cover.\n"
-        "7. Hand it out: mkdir OUT && magtool pack . OUT/data.rs packs the issue into\n"
-        "   the folder OUT; copy setup.cfg beside it: data.rs and setup.cfg are the\n"
-        "   issue.\n";
+        "7. Hand it out: magtool pack . OUT/data.rs packs the DATA/ tree into the\n"
+        "   folder OUT (src/, this file and setup.cfg stay out); copy setup.cfg\n"
+        "   beside it: data.rs and setup.cfg are the issue.\n";
 }
 
 static bool usable_folder(const std::string& dir, bool* created)
