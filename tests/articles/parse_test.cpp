@@ -1,6 +1,6 @@
 // Parser and layout with the bitmap font (8 x 16 cells): small articles and
 // the lines, runs, rules, pictures and links they become.
-#include "art_fixture.h"
+#include "support/art_fixture.h"
 
 #include "articles/parse.h"
 
@@ -160,8 +160,8 @@ TEST_F(ArtTest, MissingFileNamesThePath)
         art_load(art, "DATA/arts/nothere.art");
         FAIL() << "no stop";
     } catch (const FatalStop& stop) {
-        EXPECT_EQ(fatal_unit(stop.text), "parse");
-        std::string m = fatal_message(stop.text);
+        EXPECT_EQ(fatal_unit_of(stop.text), "parse");
+        std::string m = fatal_message_of(stop.text);
         EXPECT_EQ(m.rfind("Cannot open ", 0), 0u) << m;
         EXPECT_NE(m.find("nothere.art file !"), std::string::npos) << m;
     }

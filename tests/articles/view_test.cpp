@@ -1,7 +1,7 @@
 // The article view with the bitmap font: page stops (against a direct
 // reading of the procedure), scroll moves in one and two columns, the scroll
 // fraction, hover and drawing, the caption and link selection.
-#include "art_fixture.h"
+#include "support/art_fixture.h"
 
 #include <algorithm>
 #include <map>
@@ -143,8 +143,8 @@ TEST_F(View, LineTallerThanTheViewOverloadsTheStops)
         art_set_view(art, &small);
         ADD_FAILURE() << "no stop";
     } catch (const FatalStop& stop) {
-        EXPECT_EQ(fatal_message(stop.text), "Max lines overload !");
-        EXPECT_EQ(fatal_unit(stop.text), "art");
+        EXPECT_EQ(fatal_message_of(stop.text), "Max lines overload !");
+        EXPECT_EQ(fatal_unit_of(stop.text), "art");
     }
     pix_free(&small);
 }

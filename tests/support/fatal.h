@@ -114,4 +114,22 @@ inline std::string fatal_message_of(const std::string& printed)
     return fatal_part(printed, view);
 }
 
+// The unit a printed stop names ("" when there is none).
+inline std::string fatal_unit_of(const std::string& printed)
+{
+    size_t at = printed.find("at ");
+    if (at == std::string::npos)
+        return "";
+    size_t end = printed.find(' ', at + 3);
+    return printed.substr(at + 3, end - at - 3);
+}
+
+// Runs body with fatal stops trapped; the stop's message alone, "" if none.
+template <typename Body>
+std::string trapped_fatal_message(Body body)
+{
+    std::string printed = trapped_fatal_text(body);
+    return printed.empty() ? "" : fatal_message_of(printed);
+}
+
 }  // namespace support

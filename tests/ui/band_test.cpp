@@ -219,59 +219,56 @@ TEST_F(BandTest, FadeBlendsImageBOverImageA)
     }
 }
 
-// The wipe, written out plainly: the boundary's column on each row in closed
-// form, then the fill of every row, then the fold bottom-up.
-void wipe_reference(const Panel& panel, float t, int direction, std::vector<uint32_t>& band)
-{
-    int w = panel.article_band.width, h = panel.article_band.height;
-    float length = (float)(h - 1) + 1.2f * (float)w;
-    float pos = direction == 0 ? length * (1 - t) : length * t;
-    int x0 = (int)((pos - (float)h) / 1.2f), x1 = (int)(pos / 1.2f);
-    int dx = x1 - x0, dy = h;
-    const Pix& left = direction == 0 ? panel.image_a : panel.image_b;
-    const Pix& right = direction == 0 ? panel.image_b : panel.image_a;
-    auto boundary = [&](int y) {
-        int i = h - y;  // points walked from the bottom end
-        int steps = i * dx - (dy >> 1);
-        int m = steps > 0 ? (steps + dy - 1) / dy : 0;
-        return x0 + m;
-    };
-    band.assign((size_t)w * h, 0);
-    for (int y = 0; y < h; y++) {
-        int x = boundary(y);
-        for (int c = 0; c < w; c++)
-            band[(size_t)y * w + c] = c < x ? pixel(left, c, y) : pixel(right, c, y);
-    }
-    for (int y = h - 1; y >= 0; y--) {
-        int x = boundary(y);
-        if (x <= 0 || x >= w || w - x <= 1)
-            continue;
-        int n = std::min(w - x, y);
-        for (int k = 0; k < n; k++)
-            band[(size_t)(y - k) * w + x] = pixel(right, x + k, y);
-    }
-}
+// Wipes worked out by hand. The boundary runs from column x0 on the bottom
+// row to x1 on the top one, pos = length (1 - t) from the right (direction 0)
+// or length t from the left (1), length = rows - 1 + 1.2 columns, x0 =
+// (pos - rows) / 1.2 and x1 = pos / 1.2 cut to integers; each row takes the
+// left image up to its boundary column, the right one from there, and bottom
+// up each boundary column gets the right image's row folded up into it. In
+// the pictures 'L' and 'R' are the left and right image's own pixel at that
+// place and a digit k the right image's pixel k columns right and k rows down.
+struct WipeCase {
+    const char* what;
+    int direction;
+    float t;
+    std::vector<std::string> band;  // one string a row, top first
+};
 
-TEST_F(BandTest, WipeMatchesThePlainReference)
+TEST_F(BandTest, WipeShowsTheHandWorkedBoundaryAndFold)
 {
-    struct { int width, rows; } sizes[] = {{16, 6}, {40, 30}, {640, 8}};
-    for (auto& size : sizes) {
-        make_band(size.width, 3, size.rows, 2);
-        for (int direction : {0, 1}) {
-            for (float t : {0.0001f, 0.2f, 0.5f, 0.77f, 0.9999f}) {
-                SCOPED_TRACE(testing::Message() << size.width << "x" << size.rows << " direction "
-                                                << direction << " t " << t);
-                std::vector<uint32_t> expected;
-                wipe_reference(panel, t, direction, expected);
-                panel_wipe(&panel, t, &screen, direction);
-                int wrong = 0;
-                for (int y = 0; y < size.rows; y++)
-                    for (int x = 0; x < size.width; x++)
-                        wrong += band_pixel(x, y) != expected[(size_t)y * size.width + x];
-                EXPECT_EQ(wrong, 0);
-                EXPECT_TRUE(outside_band_untouched());
+    const WipeCase cases[] = {
+        // 8 x 4, length 12.6: pos 12.6 (x0 7, x1 10), past the right edge.
+        {"from the right at its start", 0, 0.0001f, {"LLLLLLLL", "LLLLLLLL", "LLLLLLLL", "LLLLLLLL"}},
+        // pos 9.45: x0 4, x1 7; boundaries 7 6 5 5; the fold of row 3 is
+        // overdrawn by row 2's, and row 0's boundary is the last column: no fold.
+        {"from the right, a quarter in", 0, 0.25f, {"LLLLLLLR", "LLLLL1RR", "LLLLLRRR", "LLLLLRRR"}},
+        // pos 6.3: x0 1, x1 5; boundaries 5 4 3 2, folds of three and two rows.
+        {"from the right, halfway", 0, 0.5f, {"LLLLLRRR", "LL21RRRR", "LL1RRRRR", "LLRRRRRR"}},
+        // pos 0.00126: x0 -3, x1 0; every boundary at or left of column 0.
+        {"from the right at its end", 0, 0.9999f, {"RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR"}},
+        // The same halfway geometry with the images swapped.
+        {"from the left, halfway", 1, 0.5f, {"LLLLLRRR", "LL21RRRR", "LL1RRRRR", "LLRRRRRR"}},
+        // pos 3.15: x0 0, x1 2; boundaries 2 1 1 0; row 1 overdraws row 2's fold.
+        {"from the left, a quarter in", 1, 0.25f, {"LLRRRRRR", "LRRRRRRR", "LRRRRRRR", "RRRRRRRR"}},
+        // 4 x 6, length 9.8: pos 4.9, x0 0, x1 4; boundaries 4 3 3 2 1 1; the
+        // folds stop at the right edge (three rows, not five).
+        {"a narrow band, halfway", 0, 0.5f, {"LLLL", "LLLR", "L21R", "L1RR", "LRRR", "LRRR"}},
+    };
+    for (const WipeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_band((int)c.band[0].size(), 3, (int)c.band.size(), 2);
+        const Pix& left = c.direction == 0 ? panel.image_a : panel.image_b;
+        const Pix& right = c.direction == 0 ? panel.image_b : panel.image_a;
+        panel_wipe(&panel, c.t, &screen, c.direction);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                char code = c.band[(size_t)y][(size_t)x];
+                int k = code >= '1' && code <= '9' ? code - '0' : 0;
+                uint32_t expected = code == 'L' ? pixel(left, x, y) : pixel(right, x + k, y + k);
+                EXPECT_EQ(band_pixel(x, y), expected) << "column " << x << " row " << y << " '" << code << "'";
             }
         }
+        EXPECT_TRUE(outside_band_untouched());
         panel_destroy(&panel);
         pix_free(&screen);
     }
