@@ -7,6 +7,7 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
+#include "support/temp_dir.h"
 #include "ui/panel.h"
 
 #include <benchmark/benchmark.h>
@@ -87,9 +88,7 @@ void setup_issue()
     if (done)
         return;
     done = true;
-    char pattern[] = "/tmp/artbenchXXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0)
-        abort();
+    static support::TempDir dir("artbench");
     write_text("data.rs", "");
     for (int i = 0; i < 3; i++) {
         std::string source = std::string("/usr/share/fonts/truetype/dejavu/") + kFontFiles[i];
