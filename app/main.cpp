@@ -3,6 +3,7 @@
 
 #include "app/misc.h"
 #include "app/options.h"
+#include "app/preview.h"
 #include "app/setup_dialog.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
@@ -125,6 +126,8 @@ static int button_bit(const SDL_MouseButtonEvent& button)
 static void handle_button(const SDL_MouseButtonEvent& button, bool down)
 {
     int bit = button_bit(button);
+    if (down && (button.button == SDL_BUTTON_WHEELUP || button.button == SDL_BUTTON_WHEELDOWN))
+        magazine_wheel(button.button == SDL_BUTTON_WHEELDOWN ? 1 : -1);
     if (down)
         mouseState->button_bits |= bit;
     else
@@ -142,18 +145,6 @@ static int heldBackCount = 0;
 static unsigned char keyPressedSinceFrame[256];
 static int buttonsPressedSinceFrame = 0;
 
-static Uint8* key_states()
-{
-    return sdl().SDL_GetKeyState(nullptr);
-}
-
-static void set_key_state(SDLKey sym, Uint8 value)
-{
-    Uint8* keys = key_states();
-    if (keys && sym > 0 && sym < SDLK_LAST)
-        keys[sym] = value;
-}
-
 static void forget_held_back_key(Uint8 scancode)
 {
     int kept = 0;
@@ -168,9 +159,9 @@ static bool hold_back(const SDL_Event& event)
 {
     if (heldBackCount >= HELD_BACK_MAX)
         return false;
+    // SDL's own key states are left alone (SDL drops a press of a key it
+    // thinks is down); the search box counts the presses instead.
     if (event.type == SDL_KEYUP && keyPressedSinceFrame[event.key.keysym.scancode]) {
-        // The search box reads SDL's key states: they stay down as well.
-        set_key_state(event.key.keysym.sym, 1);
         heldBack[heldBackCount++] = event;
         return true;
     }
@@ -202,7 +193,6 @@ static void release_held_back()
     for (int i = 0; i < count; i++) {
         const SDL_Event& event = heldBack[i];
         if (event.type == SDL_KEYUP) {
-            set_key_state(event.key.keysym.sym, 0);
             handle_key(&event);
         } else {
             handle_button(event.button, false);
@@ -310,9 +300,13 @@ void main_start()
     pace_set_rate(readerOptions.fps);
     skipBeginCover = readerOptions.skipCover;
     setup_defaults(&engineSetup);
-    main_watch_signals_in_dialogs(1);
-    setup_run_dialogs(&engineSetup.bitsPerPixel);
-    main_watch_signals_in_dialogs(0);
+    if (readerOptions.preview) {
+        setup_load();   // the preview is for looking, not for choosing settings
+    } else {
+        main_watch_signals_in_dialogs(1);
+        setup_run_dialogs(&engineSetup.bitsPerPixel);
+        main_watch_signals_in_dialogs(0);
+    }
     apply_run_overrides();
     setup_print_summary();
     open_window();
@@ -372,6 +366,8 @@ int orvane_main(int argc, char** argv)
     }
     if (readerOptions.issue && !enter_issue_folder(readerOptions.issue))
         return OPTIONS_BAD_STATUS;
+    if (readerOptions.preview)
+        return preview_main(readerOptions.preview);
     main_start();
     event_loop_reset();
     while (event_loop_pass()) {

@@ -1,9 +1,12 @@
 // Frame pacing: presentations at most at the target rate. Between frames the
-// loop polls for input every millisecond (SDL 1.2 has no wait with a time-
+// loop polls for input every 2 ms (SDL 1.2 has no wait with a time-
 // out), so a still page costs little and input is taken at once.
 #include "app/main.h"
 
 #include "platform/sdl.h"
+
+// Input is looked for this often while waiting: within 2 ms of its arrival.
+static const int kPollMs = 2;
 
 static int paceRate = 0;          // presentations per second; 0 = unpaced
 static double nextDue = 0;        // SDL ticks at which the next presentation may go out
@@ -30,19 +33,19 @@ static bool due(Uint32 now)
     return !scheduled || (double)now >= nextDue;
 }
 
-// Sleeps of 1 ms until the presentation is due; a clock that does not move
-// (a test's own) cannot hold the loop longer than one period of sleeps.
+// Sleeps of kPollMs until the presentation is due; a clock that does not
+// move (a test's own) cannot hold the loop longer than one period of sleeps.
 template <class StopEarly>
 static int wait_until_due(StopEarly stopEarly)
 {
     if (paceRate <= 0)
         return 1;
-    int bound = (int)period_ms() + 2;
-    for (int slept = 0; !due(sdl().SDL_GetTicks()) && slept < bound; slept++) {
+    int bound = (int)period_ms() + kPollMs;
+    for (int slept = 0; !due(sdl().SDL_GetTicks()) && slept < bound; slept += kPollMs) {
         main_check_signal();
         if (stopEarly())
             return 0;
-        sdl().SDL_Delay(1);
+        sdl().SDL_Delay(kPollMs);
     }
     return 1;
 }

@@ -21,8 +21,28 @@ static void run_exit_handlers()
     }
 }
 
+static char pendingSubject[1024];
+static char stopSubject[1024];
+
+void fatal_about(const char* file, const char* reason)
+{
+    if (!file)
+        pendingSubject[0] = 0;
+    else if (reason && *reason)
+        snprintf(pendingSubject, sizeof pendingSubject, "%s: %s", file, reason);
+    else
+        copy_limited(pendingSubject, file, sizeof pendingSubject);
+}
+
+const char* fatal_subject()
+{
+    return stopSubject;
+}
+
 void fatal_error(int line, const char* unit, const char* message)
 {
+    memcpy(stopSubject, pendingSubject, sizeof stopSubject);
+    pendingSubject[0] = 0;
     if (fatalTrap) {
         char text[4096];
         snprintf(text, sizeof text, "\a\n PROGRAM: -- ERROR: at %s %i : %s ", unit, line, message);
@@ -30,6 +50,8 @@ void fatal_error(int line, const char* unit, const char* message)
     }
     printf("\a\n PROGRAM: -- ERROR: at %s %i : %s ", unit, line, message);
     fflush(stdout);
+    if (stopSubject[0])
+        fprintf(stderr, "\n%s\n", stopSubject);
     run_exit_handlers();
     // A fatal stop is a failure: report it to the caller (status 1).
     exit(1);

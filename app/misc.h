@@ -8,6 +8,14 @@
 // handlers and ends the process (status 1). Never returns.
 [[noreturn]] void fatal_error(int line, const char* unit, const char* message);
 
+// Names the file the next fatal stop concerns, and why when that is known
+// (reason may be null or ""): the stop keeps its text and prints a second
+// line on standard error, "FILE: REASON". A null file forgets it.
+void fatal_about(const char* file, const char* reason);
+// "FILE: REASON" (or "FILE") of the stop in progress or the last one; "" when
+// it concerned no file. A trap may read it.
+const char* fatal_subject();
+
 // Each unit defines `static const char kUnit[] = "name";` and stops with FATAL.
 #define FATAL(message) fatal_error(__LINE__, kUnit, message)
 

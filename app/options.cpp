@@ -9,7 +9,7 @@
 #define ORVANE_VERSION "1.0.0"
 #endif
 
-ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, nullptr};
+ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
 
 enum OptionKind { OPTION_FLAG, OPTION_NUMBER, OPTION_TEXT };
 
@@ -36,6 +36,8 @@ static const OptionRow kReaderOptions[] = {
      "go straight to the magazine, without the begin cover"},
     {"--stats", nullptr, OPTION_FLAG, &ReaderOptions::stats, nullptr, 0, 0,
      "print the frame statistics on standard error at the end"},
+    {"--preview", "ARTICLE", OPTION_TEXT, nullptr, &ReaderOptions::preview, 0, 0,
+     "show ARTICLE (a DATA/... name) of the DATA tree, reloaded at every change, no covers"},
     {"--version", nullptr, OPTION_FLAG, &ReaderOptions::version, nullptr, 0, 0,
      "print the version and end"},
     {"--help", nullptr, OPTION_FLAG, &ReaderOptions::help, nullptr, 0, 0,

@@ -17,6 +17,7 @@ struct ReaderOptions {
     int help;
     int version;
     const char* issue;    // the issue folder or its data.rs; null = the working directory
+    const char* preview;  // --preview ARTICLE: the live preview of that article of the DATA tree
 };
 
 enum OptionsResult {

@@ -2,6 +2,7 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -92,8 +93,10 @@ static void launcher_create(HWND dialog)
     if (!launcherDC)
         FATAL("Cannot get HDC for bitmap setup !");
     launcherBitmap = LoadBitmapA(&setupDialogResources, "BITMAP_1");
-    if (!launcherBitmap)
+    if (!launcherBitmap) {
+        fatal_about(kBitmaps[0].file, load_reason());
         FATAL("Cannot get Bitmap for bitmap setup !");
+    }
 }
 
 static void launcher_paint(HWND dialog)

@@ -9,6 +9,8 @@
 
 struct GlyphSet;
 struct TtfEngine;
+struct ArtLineIndex;
+struct ArtLinkIndex;
 struct BitFont;
 
 enum {
@@ -39,7 +41,7 @@ struct TextRun {
 };
 
 struct ArtLine {
-    int placed;             // scratch mark of the page-stop computation
+    int placed;             // unused: the view keeps its page-stop marks with its line index
     int x, y;               // top-left corner
     int width;
     int height;
@@ -123,6 +125,8 @@ struct Art {
     ArtRule* rules;
     int rightColumnOffset;
     int needsHome;                      // the next render first goes home
+    ArtLineIndex* lineIndex;            // the view's y-sorted lines (owned), or null
+    ArtLinkIndex* linkIndex;            // link targets by text and id (owned), or null
 };
 
 // ---- Fonts -----------------------------------------------------------------
@@ -164,6 +168,10 @@ void art_set_view(Art* art, const Pix* view);
 void art_render(Art* art, int x0, int detectHover, int draw, int drawRight);
 // The hovered link's caption, or the title, with its baseline at y.
 void art_draw_caption(Art* art, int x, int y, Pix* target);
+// Any text in the caption's colour and face, baseline at y.
+void art_draw_caption_text(Art* art, const char* text, int x, int y, Pix* target);
+// Rows the caption's face reaches at and below its baseline row.
+int art_caption_descent(const Art* art);
 // 0 ... 1 for the progress bar.
 float art_scroll_fraction(const Art* art);
 // view[0] scroll position, view[1] right column offset.
@@ -195,5 +203,5 @@ void link_action_text(const char* source, char* destination);
 // ---- Export ----------------------------------------------------------------
 
 // Writes the article's text without tags to the next free "DATA/saved/fil_%i.txt".
-// Reports nothing; a failure writes nothing.
-void art_export_text(const Art* art);
+// Returns the number of the file written, -1 when nothing was written.
+int art_export_text(const Art* art);

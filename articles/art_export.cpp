@@ -15,7 +15,7 @@ static int exportCounter;
 
 // The next name whose file cannot be opened yet (a dangling link included:
 // the write replaces the link, never what it points at).
-static std::string choose_output()
+static std::string choose_output(int* number)
 {
     for (;;) {
         char name[64];
@@ -24,8 +24,10 @@ static std::string choose_output()
         ResourceLock* lock = resource_lock(name);
         FILE* existing = fopen(lock->path, "rb");
         resource_unlock(lock->path);
-        if (!existing)
+        if (!existing) {
+            *number = exportCounter - 1;
             return name;
+        }
         fclose(existing);
     }
 }
@@ -47,7 +49,7 @@ static void append_untagged(const char* piece, std::string& out)
     }
 }
 
-void art_export_text(const Art* art)
+int art_export_text(const Art* art)
 {
     ResourceLock* lock = resource_lock(art->name);
     char path[sizeof lock->path];
@@ -55,14 +57,15 @@ void art_export_text(const Art* art)
     FILE* source = fopen(path, "rb");
     if (!source) {
         resource_unlock(path);
-        return;
+        return -1;
     }
-    std::string name = choose_output();
+    int number;
+    std::string name = choose_output(&number);
     std::string text;
     char piece[ART_TEXT_SIZE];
     while (fgets(piece, sizeof piece, source))
         append_untagged(piece, text);
     fclose(source);
     resource_unlock(path);
-    ownfile_write(name.c_str(), text.data(), text.size());
+    return ownfile_write(name.c_str(), text.data(), text.size()) ? number : -1;
 }

@@ -1,6 +1,7 @@
 // The article view: page stops, scroll moves, hover detection, drawing of
 // both columns, the caption and keyboard link selection.
 #include "articles/art.h"
+#include "articles/art_local.h"
 
 #include "app/misc.h"
 #include "gfx/bitfont.h"
@@ -29,17 +30,24 @@ static int view_height(const Art* art)
     return art->view ? art->view->height : 0;
 }
 
-// ---- Page stops ------------------------------------------------------------------
+// ---- Line index ------------------------------------------------------------------
 
-// Lines in y order and in bottom order, with the running maximum of the bottoms
-// in y order: enough to answer each step of the page-stop walk with a binary
-// search instead of a pass over every line.
-struct LineIndex {
+// The lines in y order and in bottom order, with the running maximum of the
+// bottoms in y order: the page-stop walk answers each step with a binary
+// search, and drawing and hit-testing find the lines in view the same way.
+// Kept with the Art and rebuilt when its lines change (they only ever grow
+// at the head of the list).
+struct ArtLineIndex {
+    const ArtLine* head;               // art->lines when built
     std::vector<ArtLine*> byTop;
     std::vector<long long> tops;
+    std::vector<long long> bottomsByTop;  // bottom of byTop[i]
     std::vector<long long> maxBottom;   // over byTop[0 .. i]
-    std::vector<ArtLine*> byBottom;
-    std::vector<long long> bottoms;
+    std::vector<int> listOrder;         // position of byTop[i] in the list
+    std::vector<size_t> byBottom;       // byTop positions in bottom order
+    std::vector<long long> bottoms;     // bottom of byTop[byBottom[i]]
+    std::vector<char> placed;           // page-stop marks, by byTop position
+    long long lowestHeight;             // the smallest line height, at most 0
 };
 
 static long long bottom_of(const ArtLine* line)
@@ -47,28 +55,79 @@ static long long bottom_of(const ArtLine* line)
     return (long long)line->y + line->height;
 }
 
-static void build_index(const Art* art, LineIndex& index)
+static void build_index(const Art* art, ArtLineIndex& index)
 {
+    std::vector<std::pair<ArtLine*, int>> lines;
     for (ArtLine* line = art->lines; line; line = line->next)
-        index.byTop.push_back(line);
-    index.byBottom = index.byTop;
-    std::stable_sort(index.byTop.begin(), index.byTop.end(),
-                     [](const ArtLine* a, const ArtLine* b) { return a->y < b->y; });
-    std::stable_sort(index.byBottom.begin(), index.byBottom.end(),
-                     [](const ArtLine* a, const ArtLine* b) { return bottom_of(a) < bottom_of(b); });
+        lines.push_back({line, (int)lines.size()});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first->y < b.first->y; });
+    index.head = art->lines;
+    index.lowestHeight = 0;
     long long highest = -(1LL << 62);
-    for (ArtLine* line : index.byTop) {
+    for (const auto& entry : lines) {
+        ArtLine* line = entry.first;
+        index.byTop.push_back(line);
+        index.listOrder.push_back(entry.second);
         index.tops.push_back(line->y);
+        index.bottomsByTop.push_back(bottom_of(line));
         highest = std::max(highest, bottom_of(line));
         index.maxBottom.push_back(highest);
+        index.lowestHeight = std::min(index.lowestHeight, (long long)line->height);
     }
-    for (ArtLine* line : index.byBottom)
-        index.bottoms.push_back(bottom_of(line));
+    for (size_t i = 0; i < lines.size(); i++)
+        index.byBottom.push_back(i);
+    const std::vector<long long>& bottom = index.bottomsByTop;
+    std::stable_sort(index.byBottom.begin(), index.byBottom.end(),
+                     [&](size_t a, size_t b) { return bottom[a] < bottom[b]; });
+    for (size_t i : index.byBottom)
+        index.bottoms.push_back(bottom[i]);
+    index.placed.assign(lines.size(), 0);
 }
+
+static ArtLineIndex& line_index(Art* art)
+{
+    if (!art->lineIndex || art->lineIndex->head != art->lines) {
+        delete art->lineIndex;
+        art->lineIndex = new ArtLineIndex();
+        build_index(art, *art->lineIndex);
+    }
+    return *art->lineIndex;
+}
+
+void art_view_forget(Art* art)
+{
+    delete art->lineIndex;
+    art->lineIndex = nullptr;
+}
+
+// The lines whose whole height can lie in the view at offset off, in list
+// order (the order in which they are hit-tested and drawn).
+static void lines_in_view(Art* art, int off, std::vector<const ArtLine*>& out)
+{
+    const ArtLineIndex& index = line_index(art);
+    long long from = -(long long)off;
+    long long to = (long long)view_height(art) - off - index.lowestHeight;
+    auto first = std::lower_bound(index.tops.begin(), index.tops.end(), from);
+    auto last = std::upper_bound(first, index.tops.end(), to);
+    static std::vector<std::pair<int, const ArtLine*>> found;
+    found.clear();
+    for (auto it = first; it != last; ++it) {
+        size_t i = (size_t)(it - index.tops.begin());
+        found.push_back({index.listOrder[i], index.byTop[i]});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.clear();
+    for (const auto& entry : found)
+        out.push_back(entry.second);
+}
+
+// ---- Page stops ------------------------------------------------------------------
 
 // The scroll position that moves t up to the top of every line that row t
 // cuts: the smallest top among lines with top < t < bottom, or t itself.
-static long long aligned_stop(const LineIndex& index, long long t)
+static long long aligned_stop(const ArtLineIndex& index, long long t)
 {
     auto first = std::upper_bound(index.maxBottom.begin(), index.maxBottom.end(), t);
     if (first == index.maxBottom.end())
@@ -79,29 +138,27 @@ static long long aligned_stop(const LineIndex& index, long long t)
 
 static void compute_page_stops(Art* art, int V)
 {
-    LineIndex index;
-    build_index(art, index);
+    ArtLineIndex& index = line_index(art);
     art->pageStopCount = 0;
     memset(art->pageStops, 0, sizeof art->pageStops);
-    for (ArtLine* line = art->lines; line; line = line->next)
-        line->placed = 0;
+    std::fill(index.placed.begin(), index.placed.end(), 0);
     long long s = 0;
     for (;;) {
         art->pageStops[art->pageStopCount++] = (int)s;
         if (art->pageStopCount == ART_MAX_PAGE_STOPS)
             FATAL("Max lines overload !");
         // Mark the lines the page shows whole: tops in [s, s + V].
-        auto from = std::lower_bound(index.tops.begin(), index.tops.end(), s);
-        auto to = std::upper_bound(index.tops.begin(), index.tops.end(), s + V);
-        for (auto it = from; it != to; ++it) {
-            ArtLine* line = index.byTop[(size_t)(it - index.tops.begin())];
-            if (bottom_of(line) <= s + V)
-                line->placed = 1;
-        }
+        size_t from = (size_t)(std::lower_bound(index.tops.begin(), index.tops.end(), s) -
+                               index.tops.begin());
+        size_t to = (size_t)(std::upper_bound(index.tops.begin(), index.tops.end(), s + V) -
+                             index.tops.begin());
+        for (size_t i = from; i < to; i++)
+            if (index.bottomsByTop[i] <= s + V)
+                index.placed[i] = 1;
         // The nearest unplaced line that crosses the bottom edge.
         auto below = std::upper_bound(index.bottoms.begin(), index.bottoms.end(), s + V);
         size_t i = (size_t)(below - index.bottoms.begin());
-        while (i < index.byBottom.size() && index.byBottom[i]->placed)
+        while (i < index.byBottom.size() && index.placed[index.byBottom[i]])
             i++;
         if (i == index.byBottom.size())
             break;
@@ -350,12 +407,9 @@ void art_hover_link(Art* art, int linkId)
 {
     art->hoveredLinkId = -1;
     art->hoveredTarget = nullptr;
-    for (const LinkTarget* t = art->linkTargets; t; t = t->next) {
-        if (t->linkId == linkId) {
-            art->hoveredLinkId = linkId;
-            art->hoveredTarget = t->text;
-            return;
-        }
+    if (const LinkTarget* t = art_link_target(art, linkId)) {
+        art->hoveredLinkId = linkId;
+        art->hoveredTarget = t->text;
     }
 }
 
@@ -421,9 +475,11 @@ static int hit_pictures(const Art* art, int x0, int off)
     return -1;
 }
 
-static int hit_column(const Art* art, int x0, int off)
+static int hit_column(Art* art, int x0, int off)
 {
-    for (const ArtLine* line = art->lines; line; line = line->next) {
+    static std::vector<const ArtLine*> lines;
+    lines_in_view(art, off, lines);
+    for (const ArtLine* line : lines) {
         int id = hit_line(art, line, x0, off);
         if (id != -1)
             return id;
@@ -461,12 +517,20 @@ static void draw_column(Art* art, int x0, int off)
         blit(image, held((long long)x0 + pic->x), held((long long)off + pic->y), art->view,
              BLIT_KEYED, 1.0f);
     }
-    // draw_line visits only the points inside the view, however long the rule.
-    for (const ArtRule* rule = art->rules; rule; rule = rule->next)
-        draw_line(held((long long)x0 + rule->x1), held((long long)x0 + rule->x2),
-                  held((long long)off + rule->y1), held((long long)off + rule->y2), rule->colour,
-                  art->view);
-    for (const ArtLine* line = art->lines; line; line = line->next)
+    // draw_line visits only the points inside the view, however long the rule;
+    // a rule that misses the view is passed over without the call.
+    long long w = art->view->width, h = art->view->height;
+    for (const ArtRule* rule = art->rules; rule; rule = rule->next) {
+        long long xa = (long long)x0 + rule->x1, xb = (long long)x0 + rule->x2;
+        long long ya = (long long)off + rule->y1, yb = (long long)off + rule->y2;
+        if (std::max(ya, yb) < 0 || std::min(ya, yb) >= h || std::max(xa, xb) < 0 ||
+            std::min(xa, xb) >= w)
+            continue;
+        draw_line(held(xa), held(xb), held(ya), held(yb), rule->colour, art->view);
+    }
+    static std::vector<const ArtLine*> lines;
+    lines_in_view(art, off, lines);
+    for (const ArtLine* line : lines)
         draw_line_runs(art, line, x0, off);
 }
 
@@ -504,8 +568,6 @@ static int caption_split(const char* text)
 
 void art_draw_caption(Art* art, int x, int y, Pix* target)
 {
-    if (!target || !target->pixels)
-        return;
     static char buffer[ART_TEXT_SIZE];
     const char* text = nullptr;
     if (art->hoveredTarget) {
@@ -517,6 +579,18 @@ void art_draw_caption(Art* art, int x, int y, Pix* target)
     } else {
         return;
     }
+    art_draw_caption_text(art, text, x, y, target);
+}
+
+int art_caption_descent(const Art* art)
+{
+    return art->titleFace ? ttf_descent(art->titleFace) : BITFONT_DESCENT;
+}
+
+void art_draw_caption_text(Art* art, const char* text, int x, int y, Pix* target)
+{
+    if (!target || !target->pixels || !text)
+        return;
     if (art->titleFace) {
         TtfEngine* engine = art_text_engine();
         engine->letter_spacing = 0;

@@ -30,6 +30,7 @@ enum {
 };
 
 static const uint32_t kQueryColour = 0xFF00;
+enum { SEARCH_CELL_WIDTH = 8 };   // the bitmap font's advance
 
 // ---- Start-up ------------------------------------------------------------------
 
@@ -53,37 +54,56 @@ static char* copy_text(const char* text, size_t length)
     return copy;
 }
 
-static int is_line_end(char c)
+// The tags start with "<": the scans jump from one "<" to the next.
+static const char* next_angle(const char* p, const char* end)
 {
-    return c == '\n' || c == '\r' || c == 0;
+    return (const char*)memchr(p, '<', (size_t)(end - p));
 }
 
-// Captures the text from p up to the next "<#END#>" of the line into *field
-// (replacing an earlier capture); returns the position behind the "<#END#>".
-static const char* capture_header(const char* p, char** field)
+// Captures the text from p up to the next "<#END#>" before the line's end
+// into *field (replacing an earlier capture); returns the position behind it.
+static const char* capture_header(const char* p, const char* end, char** field)
 {
     static const char kEnd[] = "<#END#>";
-    const char* start = p;
-    while (strncmp(p, kEnd, sizeof kEnd - 1) != 0) {
-        if (is_line_end(*p))
+    const size_t kEndLength = sizeof kEnd - 1;
+    const char* at = p;
+    for (;;) {
+        at = next_angle(at, end);
+        if (!at)
             FATAL("Broken !");
-        p++;
+        if ((size_t)(end - at) >= kEndLength && memcmp(at, kEnd, kEndLength) == 0)
+            break;
+        at++;
     }
     delete[] *field;
-    *field = copy_text(start, (size_t)(p - start));
-    return p + sizeof kEnd - 1;
+    *field = copy_text(p, (size_t)(at - p));
+    return at + kEndLength;
 }
+
+struct HeaderTag {
+    const char* tag;
+    size_t length;
+    char* SearchEntry::*field;
+};
+
+static const HeaderTag kHeaderTags[] = {
+    {"<#AUTHOR#>", 10, &SearchEntry::author},
+    {"<#TITLE#>", 9, &SearchEntry::title},
+    {"<#KEYWORDS#>", 12, &SearchEntry::keywords},
+};
 
 void search_scan_line(SearchEntry* entry, const char* line)
 {
+    // A line ends at its first line feed, carriage return or zero byte.
+    const char* end = line + strcspn(line, "\r\n");
     const char* p = line;
-    while (!is_line_end(*p)) {
-        if (strncmp(p, "<#AUTHOR#>", 10) == 0)
-            p = capture_header(p + 10, &entry->author);
-        else if (strncmp(p, "<#TITLE#>", 9) == 0)
-            p = capture_header(p + 9, &entry->title);
-        else if (strncmp(p, "<#KEYWORDS#>", 12) == 0)
-            p = capture_header(p + 12, &entry->keywords);
+    while ((p = next_angle(p, end)) != nullptr) {
+        const HeaderTag* found = nullptr;
+        for (const HeaderTag& h : kHeaderTags)
+            if ((size_t)(end - p) >= h.length && memcmp(p, h.tag, h.length) == 0)
+                found = &h;
+        if (found)
+            p = capture_header(p + found->length, end, &(entry->*found->field));
         else
             p++;
     }
@@ -92,8 +112,10 @@ void search_scan_line(SearchEntry* entry, const char* line)
 static void scan_article(SearchEntry* entry)
 {
     ConfigFile article;
-    if (!config_open(&article, entry->name))
+    if (!config_open(&article, entry->name)) {
+        fatal_about(entry->name, "missing (named in DATA/configs/search.lst)");
         FATAL("Cannot open artFile !");
+    }
     char line[4096];
     while (fgets(line, sizeof line, article.file))
         search_scan_line(entry, line);
@@ -254,27 +276,113 @@ static char shifted(char c)
     return (c && at) ? kShifted[at - kPlain] : c;
 }
 
-// The first typed key held down, its state cleared so that a press types
-// once; 0 when none.
-static char take_typed_key(Uint8* keys)
+// Typing as desktop text fields do: every press acts once, in the order
+// the presses came (from the key bindings' capture queue), and the key
+// pressed last repeats 25 times a second once it has been held for 0.4 s.
+// Without a capture queue a key whose state turns on counts as a press.
+enum { TYPING_REPEAT_DELAY_MS = 400, TYPING_REPEAT_INTERVAL_MS = 40, TYPING_KEYS = 123 };
+
+static unsigned char keyWasDown[TYPING_KEYS];
+static int repeatKey = -1;          // the key pressed last, while held
+static Uint32 repeatNext = 0;       // when it acts again
+
+static bool is_editing_key(int code)
 {
-    for (int code = 32; code <= 122; code++) {
-        if (is_typed_key(code) && keys[code]) {
-            keys[code] = 0;
-            return (char)code;
-        }
+    return is_typed_key(code) || code == KEY_BACKSPACE || code == KEY_RETURN;
+}
+
+static void start_repeat(int code, Uint32 now)
+{
+    repeatKey = code;
+    repeatNext = now + TYPING_REPEAT_DELAY_MS;
+}
+
+// The held last key, when its next repeat is due.
+static bool repeat_due(const Uint8* keys, Uint32 now)
+{
+    if (repeatKey < 0 || !keys[repeatKey]) {
+        repeatKey = -1;
+        return false;
     }
-    return 0;
+    if ((int32_t)(now - repeatNext) < 0)
+        return false;
+    repeatNext += TYPING_REPEAT_INTERVAL_MS;
+    // A slow frame does not turn into a burst of characters.
+    if ((int32_t)(now - repeatNext) >= 0)
+        repeatNext = now + TYPING_REPEAT_INTERVAL_MS;
+    return true;
 }
 
 static void start_query(Uint8* keys)
 {
     SearchEngine& s = searchEngine;
     memset(keys, 0, KEY_STATES_CLEARED);
+    memset(keyWasDown, 0, sizeof keyWasDown);
+    repeatKey = -1;
     s.active = 1;
     keydefs_capture_on();
     memset(s.query, 0, sizeof s.query);
     s.queryLength = 0;
+}
+
+// The quit key closes the box; the magazine goes on.
+static void close_query(int* searchActive)
+{
+    searchEngine.active = 0;
+    *searchActive = 0;
+    keydefs_capture_off();
+}
+
+// As much of the query as fits between its start and the picture's right
+// edge: its end, where the typing happens.
+static const char* visible_query()
+{
+    const SearchEngine& s = searchEngine;
+    int room = (s.panelX + s.picture.width - s.textX) / SEARCH_CELL_WIDTH;
+    if (room < 0)
+        room = 0;
+    return s.queryLength > room ? s.query + (s.queryLength - room) : s.query;
+}
+
+// One key's edit of the query: a character, Backspace or Return.
+static void edit_query(int code, int shift, char* resultName, int* searchActive)
+{
+    SearchEngine& s = searchEngine;
+    if (code == KEY_RETURN) {
+        run_search(resultName, searchActive);
+    } else if (code == KEY_BACKSPACE) {
+        if (s.queryLength > 0)
+            s.query[--s.queryLength] = 0;
+    } else if (s.queryLength < SEARCH_QUERY_MAX) {
+        s.query[s.queryLength++] = shift ? shifted((char)code) : (char)code;
+        s.query[s.queryLength] = 0;
+    }
+}
+
+// The presses since the last frame, then the held key's repeat.
+static void type_keys(const Uint8* keys, char* resultName, int* searchActive)
+{
+    Uint32 now = sdl().SDL_GetTicks();
+    int levelShift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
+    for (int press; searchEngine.active && (press = keydefs_take_captured_press()) >= 0;) {
+        int code = press & ~CAPTURE_SHIFTED;
+        if (code >= TYPING_KEYS || !is_editing_key(code))
+            continue;
+        keyWasDown[code] = 1;
+        start_repeat(code, now);
+        edit_query(code, (press & CAPTURE_SHIFTED) != 0, resultName, searchActive);
+    }
+    for (int code = 0; code < TYPING_KEYS && searchEngine.active; code++) {
+        if (!keys[code]) {
+            keyWasDown[code] = 0;
+        } else if (!keyWasDown[code] && is_editing_key(code)) {
+            keyWasDown[code] = 1;
+            start_repeat(code, now);
+            edit_query(code, levelShift, resultName, searchActive);
+        }
+    }
+    if (searchEngine.active && repeat_due(keys, now) && repeatKey != KEY_RETURN)
+        edit_query(repeatKey, levelShift, resultName, searchActive);
 }
 
 void search_frame(char* resultName, int* searchActive, Pix* frame)
@@ -283,21 +391,13 @@ void search_frame(char* resultName, int* searchActive, Pix* frame)
     Uint8* keys = sdl().SDL_GetKeyState(nullptr);
     if (!s.active)
         start_query(keys);
-    int shift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
-    char typed = take_typed_key(keys);
-    if (keys[KEY_BACKSPACE] && s.queryLength > 0)
-        s.query[--s.queryLength] = 0;
-    if (typed) {
-        if (shift)
-            typed = shifted(typed);
-        if (s.queryLength < SEARCH_QUERY_MAX) {
-            s.query[s.queryLength++] = typed;
-            s.query[s.queryLength] = 0;
-        }
+    if (keydefs_take_capture_cancel()) {
+        close_query(searchActive);
+        return;
     }
-    if (keys[KEY_RETURN])
-        run_search(resultName, searchActive);
+    type_keys(keys, resultName, searchActive);
     blit(&s.picture, s.panelX, s.panelY, frame, BLIT_COPY, 0.0f);
     if (art_bitmap_font())
-        bitfont_draw_text(art_bitmap_font(), s.query, s.textX, s.textY, kQueryColour, frame, 0);
+        bitfont_draw_text(art_bitmap_font(), visible_query(), s.textX, s.textY, kQueryColour,
+                          frame, 0);
 }

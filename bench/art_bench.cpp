@@ -1,11 +1,13 @@
-// Article loading, first layout and drawing with three TrueType faces; and
-// the page stops against the literal one-pass-per-stop procedure as the peer,
-// at 5,000, 10,000 and 20,000 lines.
+// Article loading, first layout and drawing with three TrueType faces; the
+// page stops against the literal one-pass-per-stop procedure as the peer; and
+// the cost of one frame (hover detection and drawing) and of the page stops
+// at 1,000, 10,000 and 100,000 lines, which should hardly grow with the article.
 #include "app/misc.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
+#include "ui/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -47,9 +51,10 @@ std::string article_text(int lines)
             text += "<#HLINE#>\n";
             continue;
         }
-        // A link on every fourth line keeps the LinksTable (8190 regions) in bounds.
+        // A link on every fourth line (every sixteenth in the longest articles)
+        // keeps the LinksTable (8190 regions) in bounds.
         char link[128] = "and no link";
-        if (i % 4 == 0)
+        if (i % (lines > 20000 ? 16 : 4) == 0)
             snprintf(link, sizeof link, "<#LINK:ART:DATA/arts/a%d.art:ALT:Page %d#>and a link<#ENDL#>",
                      i % 40, i % 40);
         snprintf(line, sizeof line,
@@ -59,6 +64,20 @@ std::string article_text(int lines)
                  i % 7 == 0 ? "<#ENDJ#>" : "");
         text += line;
     }
+    return text;
+}
+
+std::string link_target(int i)
+{
+    return "ART:DATA/arts/target" + std::to_string(i) + ".art:ALT:Page " + std::to_string(i);
+}
+
+// Only link tags, each with a target of its own: the load is the link ids.
+std::string links_text(int targets)
+{
+    std::string text;
+    for (int i = 0; i < targets; i++)
+        text += "<#LINK:" + link_target(i) + "#><#ENDL#>\n";
     return text;
 }
 
@@ -83,8 +102,10 @@ void setup_issue()
     for (const char* face : kFaces)
         font_pool_add(engine, face);
     art_use_fonts(engine, nullptr);
-    for (int lines : {5000, 10000, 20000})
+    for (int lines : {1000, 5000, 10000, 20000, 100000})
         write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));
+    for (int targets : {5000, 50000})
+        write_text(("l" + std::to_string(targets) + ".art").c_str(), links_text(targets));
 }
 
 std::string article_name(int lines)
@@ -176,8 +197,8 @@ struct Loaded {
 
 Loaded& loaded(int lines)
 {
-    static Loaded cache[3];
-    Loaded& l = cache[lines == 5000 ? 0 : lines == 10000 ? 1 : 2];
+    static std::map<int, Loaded> cache;
+    Loaded& l = cache[lines];
     if (!l.art) {
         setup_issue();
         l.art = new Art();
@@ -199,7 +220,28 @@ void BM_PageStops(benchmark::State& state)
     }
     state.counters["stops"] = l.art->pageStopCount;
 }
-BENCHMARK(BM_PageStops)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageStops)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One frame of the reader at the middle page: hover detection with the
+// pointer over the text, then drawing.
+void BM_RenderFrame(benchmark::State& state)
+{
+    Loaded& l = loaded((int)state.range(0));
+    art_set_view(l.art, &l.views[0]);
+    int middle[2] = {l.art->pageStops[l.art->pageStopCount / 2], 0};
+    art_set_scroll(l.art, middle);
+    art_set_pointer(l.art, 100, 100);
+    for (auto _ : state)
+        art_render(l.art, 0, 1, 1, 1);
+    state.counters["lines"] = (double)state.range(0);
+}
+BENCHMARK(BM_RenderFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PageStopsLiteralPeer(benchmark::State& state)
 {
@@ -215,6 +257,80 @@ void BM_PageStopsLiteralPeer(benchmark::State& state)
     state.counters["stops"] = count;
 }
 BENCHMARK(BM_PageStopsLiteralPeer)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One step of each band slide (kinds 1-4) with a real article: the 20,000-line
+// article drawn twice into a 640 x 400 band, between two pages, the pointer
+// over the text; t walks through the open interval so every step does its
+// full work.
+void BM_SlideRealArticle(benchmark::State& state)
+{
+    Loaded& l = loaded(20000);
+    Panel panel{};
+    Pix screen{};
+    pix_alloc(&panel.top_band, 640, 40);
+    pix_alloc(&panel.article_band, 640, 400);
+    pix_alloc(&screen, 640, 480);
+    for (int i = 0; i < 640 * 400; i++)
+        panel.article_band.pixels[i] = 0x203040;
+    art_set_view(l.art, &l.views[0]);
+    int from[2] = {l.art->pageStops[100], 0}, to[2] = {l.art->pageStops[101], 0};
+    art_set_scroll(l.art, from);
+    art_set_pointer(l.art, 100, 100);
+    int kind = (int)state.range(0), i = 0;
+    panel_slide(&panel, l.art, 1, kind, from, to, 0.5f, &screen);
+    int drawn = 0;
+    for (int p = 640 * 40; p < 640 * 440; p++)
+        drawn += screen.pixels[p] != 0x203040;
+    if (drawn < 1000)
+        state.SkipWithError("the slide drew no article");
+    for (auto _ : state) {
+        float t = 0.05f + 0.9f * (float)(i++ % 97) / 97;
+        panel_slide(&panel, l.art, 1, kind, from, to, t, &screen);
+        benchmark::ClobberMemory();
+    }
+    state.counters["drawn"] = drawn;
+    panel_destroy(&panel);
+    pix_free(&screen);
+}
+BENCHMARK(BM_SlideRealArticle)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+
+// Loading an article of 5,000 and 50,000 distinct link targets, against the
+// peer: a hash map given the same texts.
+void BM_LinkTargets(benchmark::State& state)
+{
+    setup_issue();
+    int targets = (int)state.range(0);
+    std::string name = "DATA/arts/l" + std::to_string(targets) + ".art";
+    Art* art = new Art();
+    for (auto _ : state) {
+        art_load(art, name.c_str());
+        state.PauseTiming();
+        if (art->linkTargets->linkId != targets - 1)
+            state.SkipWithError("ids are not 0 ... n - 1");
+        art_free(art);
+        memset((void*)art, 0, sizeof *art);
+        state.ResumeTiming();
+    }
+    delete art;
+    state.counters["targets"] = targets;
+}
+BENCHMARK(BM_LinkTargets)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_LinkTargetsHashPeer(benchmark::State& state)
+{
+    int targets = (int)state.range(0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < targets; i++)
+        texts.push_back(link_target(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, int> ids;
+        for (const std::string& t : texts)
+            ids.emplace(t, (int)ids.size());
+        benchmark::DoNotOptimize(ids.size());
+    }
+    state.counters["targets"] = targets;
+}
+BENCHMARK(BM_LinkTargetsHashPeer)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/misc.h"
+#include "fuzz_scratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,7 @@ inline std::string write_input(const uint8_t* data, size_t size, const char* suf
 {
     std::string& path = input_path();
     if (path.empty()) {
+        fuzz_scratch::remove_stale("orvane_fuzz_");
         path = "/tmp/orvane_fuzz_" + std::to_string(getpid()) + suffix;
         fatal_set_trap(trap);
         atexit(remove_input);

@@ -3,11 +3,16 @@
 // folder of its own (so give corpora as absolute paths), removed at exit.
 #pragma once
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace fuzz_scratch {
 
@@ -23,10 +28,37 @@ inline void remove_folder()
     std::filesystem::remove_all(folder(), ignored);
 }
 
-// Creates /tmp/orvane_NAME_XXXXXX and makes it the working directory.
+// Removes what earlier runs left in /tmp under prefix followed by their
+// process id, when that process is gone (a sanitizer's abort skips the
+// exit handlers that would have removed it).
+inline void remove_stale(const std::string& prefix)
+{
+    DIR* tmp = opendir("/tmp");
+    if (!tmp)
+        return;
+    while (dirent* e = readdir(tmp)) {
+        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        char* end = nullptr;
+        long pid = strtol(e->d_name + prefix.size(), &end, 10);
+        if (end == e->d_name + prefix.size() || pid <= 0 || pid == (long)getpid())
+            continue;
+        if (kill((pid_t)pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::string("/tmp/") + e->d_name, ignored);
+    }
+    closedir(tmp);
+}
+
+// Creates /tmp/orvane_NAME_PID_XXXXXX and makes it the working directory,
+// after removing the folders of earlier runs of NAME that ended without
+// removing theirs.
 inline void enter(const char* name)
 {
-    std::string pattern = std::string("/tmp/orvane_") + name + "_XXXXXX";
+    std::string prefix = std::string("orvane_") + name + "_";
+    remove_stale(prefix);
+    std::string pattern = "/tmp/" + prefix + std::to_string(getpid()) + "_XXXXXX";
     if (!mkdtemp(&pattern[0]) || chdir(pattern.c_str()) != 0)
         abort();
     folder() = pattern;

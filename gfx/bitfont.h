@@ -19,6 +19,9 @@ struct BitFont {
 // high bit) into glyphs. Failures are fatal (unit bitfont).
 void bitfont_load(BitFont* font, const char* name);
 
+// A cell's rows at and below the baseline row.
+enum { BITFONT_DESCENT = 4 };
+
 // Draws text with its first cell at column x, baseline row y (a cell covers
 // rows y - 12 … y + 3). Spaces are not drawn. Returns 8 × length, 0 for a
 // null or empty text.

@@ -2,6 +2,7 @@
 
 #include "app/misc.h"
 #include "gfx/gfx.h"
+#include "gfx/loadreason.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -113,54 +114,56 @@ static int size_fits(const BmpHeader* h, long fileSize)
     int64_t width = h->width, height = h->height < 0 ? -(int64_t)h->height : h->height;
     if (width <= 0 || height <= 0)
         return 1; // left to the allocator's own stop
-    if (width > (0x7FFFFFFF - 32) / 4 / height)
+    if (!pix_size_allowed(width, height))
         return 0;
     int64_t dataBytes = width * (h->bitCount / 8);
     int64_t rowBytes = (dataBytes + 3) & ~(int64_t)3;
     return (int64_t)h->offBits + rowBytes * (height - 1) + dataBytes <= fileSize;
 }
 
+static int refuse(FILE* file, const char* reason)
+{
+    fclose(file);
+    load_reason_set(reason);
+    return 0;
+}
+
 int bmp_load(const char* path, Pix* pix)
 {
+    load_reason_clear();
     FILE* file = fopen(path, "rb");
     if (!file) {
         log_message("Cannot open [%s]", path);
+        load_reason_set("cannot open the file");
         return 0;
     }
     BmpHeader h;
-    if (!read_header(file, &h)) {
-        fclose(file);
-        return 0;
-    }
+    if (!read_header(file, &h))
+        return refuse(file, "no BMP header (BM and a 40-byte BITMAPINFOHEADER)");
     if (h.bitCount != 8 && h.bitCount != 24) {
-        fclose(file);
         log_message("biBitCount = %i", h.bitCount);
-        return 0;
+        char reason[96];
+        snprintf(reason, sizeof reason, "biBitCount = %i: save as uncompressed 8- or 24-bit BMP", h.bitCount);
+        return refuse(file, reason);
     }
     if (h.compression != 0) {
-        fclose(file);
         log_message("biCompression != BI_RGB");
-        return 0;
+        return refuse(file, "biCompression != BI_RGB: save as uncompressed 8- or 24-bit BMP");
     }
-    if (!size_fits(&h, file_size(file))) {
-        fclose(file);
-        return 0;
-    }
+    if (!size_fits(&h, file_size(file)))
+        return refuse(file, "the pixel data is shorter than the header's size says");
     int height = h.height < 0 ? -h.height : h.height;
     if (h.width <= 0 || height <= 0) {
         fclose(file);
         pix_alloc(pix, h.width, height); // stops with "Internal error !"
     }
     uint32_t colours[256] = {};
-    if (h.bitCount == 8 && !read_colour_table(file, &h, colours)) {
-        fclose(file);
-        return 0;
-    }
+    if (h.bitCount == 8 && !read_colour_table(file, &h, colours))
+        return refuse(file, "the colour table is cut short");
     pix_alloc(pix, h.width, height);
     if (!read_rows(file, &h, colours, pix)) {
-        fclose(file);
         pix_free(pix);
-        return 0;
+        return refuse(file, "the pixel rows are cut short");
     }
     if (h.height > 0)
         flip_rows(pix);

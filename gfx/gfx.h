@@ -22,6 +22,15 @@ enum BlitType { BLIT_COPY = 1, BLIT_KEYED = 2, BLIT_BLEND = 3 };
 // Allocation routines (unit misc): zero-filled, fatal "Internal error !" for
 // a size of 0 or less.
 void pix_alloc(Pix* pix, int width, int height);
+
+// The largest picture a file may ask for (4096 x 4096): every loader refuses
+// a larger one before it allocates anything of that size.
+enum { PIX_MAX_PIXELS = 16777216 };
+inline int pix_size_allowed(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= PIX_MAX_PIXELS && width * height <= PIX_MAX_PIXELS;
+}
+
 void pix_free(Pix* pix);
 void pix8_alloc(Pix8* pix8, int width, int height);
 void pix8_free(Pix8* pix8);

@@ -2,6 +2,7 @@
 
 #include "app/misc.h"
 #include "gfx/gfx.h"
+#include "gfx/loadreason.h"
 
 #include <cstdio>
 #include <cstring>
@@ -235,28 +236,36 @@ static int read_descriptor(GifFile* f, ImageDescriptor* d)
     return d->height >= 0 && d->flags >= 0;
 }
 
+static int refuse(const char* reason)
+{
+    load_reason_set(reason);
+    return 0;
+}
+
 static int decode_file(GifFile* f, Pix8* pix8, uint8_t* palette)
 {
     if (f->size < 13 || (memcmp(f->data, "GIF89a", 6) && memcmp(f->data, "GIF87a", 6)))
-        return 0;
+        return refuse("no GIF87a or GIF89a header: not a GIF file");
     int screenFlags = f->data[10];
     f->pos = 13;
     if ((screenFlags & 0x80) && !read_colour_table(f, screenFlags, palette))
-        return 0;
+        return refuse("the global colour table is cut short");
     if (!(screenFlags & 0x80) && palette)
         memset(palette, 0, 768);
     ImageDescriptor d;
     if (!skip_to_image(f) || !read_descriptor(f, &d))
-        return 0;
+        return refuse("no image in the file");
     if ((d.flags & 0x80) && !read_colour_table(f, d.flags, palette))
-        return 0;
+        return refuse("the local colour table is cut short");
     // The allocator would stop on these: stop there once the file is released.
-    if (d.width == 0 || d.height == 0 || (int64_t)d.width * d.height + 32 > 0x7FFFFFFF)
+    if (d.width == 0 || d.height == 0)
         return -1;
+    if (!pix_size_allowed(d.width, d.height))
+        return refuse("more than 16,777,216 pixels");
     pix8_alloc(pix8, d.width, d.height);
     d.m = gif_byte(f);
     if (d.m < 2 || d.m > 9)
-        return 0;
+        return refuse("the LZW code size is not 2 to 9");
     LzwTables* tables = new LzwTables;
     BitReader reader = {f, f->pos, 0, 0, 0};
     PixelWriter writer;
@@ -269,9 +278,11 @@ static int decode_file(GifFile* f, Pix8* pix8, uint8_t* palette)
 int gif_load(const char* path, Pix8* pix8, uint8_t* palette)
 {
     *pix8 = Pix8{};
+    load_reason_clear();
     FILE* file = fopen(path, "rb");
     if (!file) {
         log_message("Cannot open [%s]", path);
+        load_reason_set("cannot open the file");
         return 0;
     }
     long size = -1;

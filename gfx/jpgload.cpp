@@ -2,6 +2,7 @@
 
 #include "app/misc.h"
 #include "gfx/gfx.h"
+#include "gfx/loadreason.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -16,7 +17,10 @@ struct JpgErrorManager {
 static void jpg_error_exit(j_common_ptr info)
 {
     log_message("Any error (critical!)");
-    (*info->err->output_message)(info);
+    // The library's words become the reason the stop's second line gives.
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    load_reason_set(message);
     longjmp(((JpgErrorManager*)info->err)->recovery, 1);
 }
 
@@ -33,9 +37,11 @@ static void jpg_convert_row(const JSAMPLE* row, int components, uint32_t* out, i
 
 int jpg_load(const char* path, Pix* pix)
 {
+    load_reason_clear();
     FILE* file = fopen(path, "rb");
     if (!file) {
         log_message("Cannot open [%s]", path);
+        load_reason_set("cannot open the file");
         return 0;
     }
     // Static: the values must survive the longjmp back to the recovery point.
@@ -55,16 +61,28 @@ int jpg_load(const char* path, Pix* pix)
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    // Decompression itself allocates by the picture's size.
+    if (!pix_size_allowed(info.image_width, info.image_height)) {
+        load_reason_set("more than 16,777,216 pixels");
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+        return 0;
+    }
     jpeg_start_decompress(&info);
     int width = (int)info.output_width, height = (int)info.output_height;
     int components = info.output_components;
     if (components != 1 && components != 3) {
         log_message("Unsupported num of components [%i]", components);
+        load_reason_set(info.out_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK ||
+                                info.jpeg_color_space == JCS_CMYK
+                            ? "CMYK JPEG: convert to RGB"
+                            : "a JPEG of neither 1 (grey) nor 3 (colour) components: convert to RGB");
         jpeg_destroy_decompress(&info);
         fclose(file);
         return 0;
     }
     if ((int64_t)width * height * 4 + 32 > 0x7FFFFFFF) {
+        load_reason_set("too many pixels");
         jpeg_destroy_decompress(&info);
         fclose(file);
         return 0;

@@ -11,6 +11,6 @@ void pix_load(const char* name, Pix* pix)
     // Our own copy: the unlock may release the lock record.
     char path[sizeof(ResourceLock::path)];
     copy_limited(path, resource_lock(name)->path, sizeof path);
-    pix_load_file(path, pix);
+    pix_load_file_named(path, name, pix);
     resource_unlock(path);
 }

@@ -5,6 +5,7 @@
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/jpgload.h"
+#include "gfx/loadreason.h"
 #include "gfx/pngload.h"
 
 #include <cstring>
@@ -22,34 +23,50 @@ static void pix_from_indexes(const Pix8* pix8, const uint8_t* palette, Pix* pix)
     }
 }
 
-static void load_gif(const char* path, Pix* pix)
+// A failed decode stops with the loader's message; the second line names
+// the picture and the decoder's reason.
+#define PICTURE_STOP(name, message)                 \
+    do {                                            \
+        fatal_about(name, load_reason());           \
+        FATAL(message);                             \
+    } while (0)
+
+static void load_gif(const char* path, const char* name, Pix* pix)
 {
     Pix8 pix8 = {};
     uint8_t palette[768];
     if (!gif_load(path, &pix8, palette))
-        FATAL("Pix loader error ![GIF]");
+        PICTURE_STOP(name, "Pix loader error ![GIF]");
     pix_from_indexes(&pix8, palette, pix);
     pix8_free(&pix8);
 }
 
 void pix_load_file(const char* path, Pix* pix)
 {
+    pix_load_file_named(path, path, pix);
+}
+
+void pix_load_file_named(const char* path, const char* name, Pix* pix)
+{
     size_t length = strlen(path);
-    if (length < 4)
+    if (length < 4) {
+        fatal_about(name, "no file extension (.png, .jpg, .bmp or .gif)");
         FATAL("Internal error !");
+    }
     const char* suffix = path + length - 4;
     if (!compare_nocase(suffix, ".png")) {
         if (!png_load(path, pix))
-            FATAL("Pix loader error ![PNG]");
+            PICTURE_STOP(name, "Pix loader error ![PNG]");
     } else if (!compare_nocase(suffix, ".jpg")) {
         if (!jpg_load(path, pix))
-            FATAL("Pix loader error ![JPG]");
+            PICTURE_STOP(name, "Pix loader error ![JPG]");
     } else if (!compare_nocase(suffix, ".bmp")) {
         if (!bmp_load(path, pix))
-            FATAL("Pix loader error ![BMP]");
+            PICTURE_STOP(name, "Pix loader error ![BMP]");
     } else if (!compare_nocase(suffix, ".gif")) {
-        load_gif(path, pix);
+        load_gif(path, name, pix);
     } else {
+        fatal_about(name, "the reader reads .png, .jpg, .bmp and .gif pictures");
         FATAL("Filetype unsupported by ImageLoader !");
     }
 }

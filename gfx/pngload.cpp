@@ -2,6 +2,7 @@
 
 #include "app/misc.h"
 #include "gfx/gfx.h"
+#include "gfx/loadreason.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -31,8 +32,9 @@ static void png_release(PngRead* r, FILE* file)
 // The library's messages are diagnostics: silent. Errors return to the
 // recovery point.
 static void png_silent_warning(png_structp, png_const_charp) {}
-static void png_error_exit(png_structp png, png_const_charp)
+static void png_error_exit(png_structp png, png_const_charp message)
 {
+    load_reason_set(message);
     png_longjmp(png, 1);
 }
 
@@ -65,14 +67,17 @@ static void png_convert(const uint8_t* buffer, Pix* pix)
 
 int png_load(const char* path, Pix* pix)
 {
+    load_reason_clear();
     FILE* file = fopen(path, "rb");
     if (!file) {
         log_message("Cannot open %s", path);
+        load_reason_set("cannot open the file");
         return 0;
     }
     uint8_t signature[8];
     if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8)) {
         log_message("Any error");
+        load_reason_set("no PNG signature: not a PNG file");
         fclose(file);
         return 0;
     }
@@ -109,8 +114,8 @@ int png_load(const char* path, Pix* pix)
     // After the transformations rows hold exactly 3 bytes per pixel; anything
     // else would read past the buffer.
     if (png_get_bit_depth(r.png, r.info) != 8 || png_get_channels(r.png, r.info) != 3
-        || rowBytes != (size_t)width * 3 || width <= 0 || height <= 0
-        || width > (0x7FFFFFFF - 32) / 4 / height) {
+        || rowBytes != (size_t)width * 3 || !pix_size_allowed(width, height)) {
+        load_reason_set("too many pixels, or a layout the reader cannot expand to 8-bit RGB");
         png_release(&r, file);
         return 0;
     }

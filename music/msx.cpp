@@ -268,10 +268,25 @@ void msx_toggle_pause()
     }
 }
 
+// Outside playlist mode a tune that reaches its end starts again, so the
+// magazine never falls silent; the back ends themselves play one pass.
+static void repeat_at_end()
+{
+    const char* name = msxPlayer.current_name;
+    if (msxPlayer.paused || !name[0] || strcmp(name, "+SILENCE") == 0)
+        return;
+    if (backEnd->finished() == 1)
+        backEnd->resume();
+}
+
 void msx_update()
 {
-    if (!msxPlayer.enabled || !msxPlayer.playlist_mode)
+    if (!msxPlayer.enabled)
         return;
+    if (!msxPlayer.playlist_mode) {
+        repeat_at_end();
+        return;
+    }
     msxPlayer.finished = backEnd->finished();
     if (msxPlayer.finished == 1) {
         log_message("PLAYLIST_MODE:Next msx");

@@ -26,7 +26,8 @@ void msx_next();
 void msx_previous();
 // Stops the current module, or starts it again from its beginning.
 void msx_toggle_pause();
-// Once per frame: in playlist mode, moves on when the module has ended.
+// Once per frame: when the module has ended, playlist mode moves on to the
+// next one and normal mode starts it again.
 void msx_update();
 void msx_shutdown();
 

@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"
@@ -82,12 +83,51 @@ static void load_font_list()
     config_close(&list);
 }
 
+static ArticleLoader articleLoader = nullptr;
+static char firstArticle[sizeof magazine.article_name] = "DATA/arts/index.art";
+
+void magazine_set_article_loader(ArticleLoader loader)
+{
+    articleLoader = loader;
+}
+
+Art* magazine_load_article(const char* name)
+{
+    if (articleLoader)
+        return articleLoader(name);
+    Art* art = new Art;
+    art_load(art, name);
+    return art;
+}
+
+void magazine_set_first_article(const char* name)
+{
+    copy_limited(firstArticle, name ? name : kFirstArticle, sizeof firstArticle);
+}
+
+void magazine_replace_article(Art* art)
+{
+    Magazine& m = magazine;
+    int view[2] = {0, 0};
+    if (m.article) {
+        art_get_scroll(m.article, view);
+        art_free(m.article);
+        delete m.article;
+    }
+    m.article = art;
+    art_set_view(m.article, &m.current_panel->image_a);
+    // An article that got shorter keeps the last page it still has.
+    int last = m.article->pageStopCount > 0 ? m.article->pageStops[m.article->pageStopCount - 1] : 0;
+    if (view[0] > last)
+        view[0] = last;
+    art_set_scroll(m.article, view);
+}
+
 static void load_first_article()
 {
     Magazine& m = magazine;
-    copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
-    m.article = new Art;
-    art_load(m.article, m.article_name);
+    copy_limited(m.article_name, firstArticle, sizeof m.article_name);
+    m.article = magazine_load_article(m.article_name);
     art_set_view(m.article, &m.current_panel->image_a);
 }
 
@@ -95,11 +135,18 @@ static void load_plasma()
 {
     Magazine& m = magazine;
     ResourceLock* lock = resource_lock("DATA/panels/plasma.gif");
-    if (!gif_load(lock->path, &m.plasma, nullptr))
+    if (!gif_load(lock->path, &m.plasma, nullptr)) {
+        fatal_about("DATA/panels/plasma.gif", load_reason());
         FATAL("Pix loader error ![GIF]");
+    }
     resource_unlock(lock->path);
-    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
+    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "%i x %i, not %i x %i", m.plasma.width, m.plasma.height, m.frame.width,
+                 m.frame.height);
+        fatal_about("DATA/panels/plasma.gif", reason);
         FATAL("Wrong plasma file !");
+    }
 }
 
 void magazine_init()
@@ -187,6 +234,7 @@ static void magazine_steps()
     Magazine& m = magazine;
     memset(m.current_action, 0, sizeof m.current_action);
     art_set_view(m.article, &m.current_panel->image_a);
+    magazine_say_refresh();
     check_pointer_activity();
     run_view_command();
     if (m.frame_abandoned)

@@ -14,7 +14,7 @@ struct TtfEngine;
 
 // ---- Key bindings -------------------------------------------------------
 
-enum { KEYDEFS_SLOTS = 24 };
+enum { KEYDEFS_SLOTS = 24, KEYDEFS_CAPTURE_QUEUE = 64, CAPTURE_SHIFTED = 0x10000 };
 
 // One object, created by start-up with new; the operations below act on it.
 struct KeyDefs {
@@ -22,6 +22,11 @@ struct KeyDefs {
     int capture;               // 1 while the search panel takes the keyboard
     int captured_key;
     int captured_down;
+    int capture_cancelled;     // 1 after the quit key was pressed in capture mode
+    // Presses seen in capture mode, oldest first, so typing quicker than
+    // the frames loses nothing: SDL key code | CAPTURE_SHIFTED.
+    int capture_queue[KEYDEFS_CAPTURE_QUEUE];
+    int capture_queued;
     KeyDefs();                 // keydefs_init
 };
 
@@ -36,6 +41,12 @@ int keydefs_take_quit();
 void keydefs_request_quit();
 void keydefs_capture_on();
 void keydefs_capture_off();
+// In capture mode the quit key closes the typing instead of quitting: 1 once
+// after such a press (then cleared).
+int keydefs_take_capture_cancel();
+// The oldest press of capture mode not yet taken: its SDL key code, with
+// CAPTURE_SHIFTED when Shift was held; -1 when there is none.
+int keydefs_take_captured_press();
 // The PC set-1 scan code of an X11 key code (what SDL 1.2 reports under X).
 int keydefs_translate_scancode(int code);
 
@@ -94,6 +105,11 @@ struct Magazine {
     int mouse_awake;
     Uint32 last_mouse_activity;
     int selection_reset;
+
+    // Feedback and the wheel
+    char saying[256];         // what magazine_say shows in the caption box
+    Uint32 saying_since;      // ticks it was said; the text shows for two seconds
+    int wheel_notches;        // turned since the last view command: + down, - up
 };
 
 extern Magazine magazine;
@@ -110,6 +126,18 @@ void magazine_shutdown();
 const char* magazine_stats_line();
 // Set by start-up before the init: 1 goes straight to the magazine.
 extern int skipBeginCover;
+
+// ---- Article loading (the live preview takes it over) ---------------------
+
+// Loads the named article into a new Art. The default is art_load, whose
+// failures stop the reader; the preview's loader shows them on the page.
+typedef Art* (*ArticleLoader)(const char* name);
+void magazine_set_article_loader(ArticleLoader loader);
+Art* magazine_load_article(const char* name);
+// The article the init opens (default DATA/arts/index.art); set before the init.
+void magazine_set_first_article(const char* name);
+// Puts art in place of the current article at the same scroll position.
+void magazine_replace_article(Art* art);
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
 int video_lock();
@@ -139,5 +167,22 @@ void open_article(const char* name);
 void go_back();
 // The frame steps after the view command (back ... next panel), in order.
 void magazine_actions();
-// Opens a document with the desktop's opener (xdg-open), not waiting for it.
+// Opens a document with the desktop's opener (xdg-open), not waiting for it,
+// when shell_refusal allows it; otherwise says why in the caption box.
 void shell_open(const char* text);
+// Why an "EXE:" argument is not opened, or null when it may be: a plain file
+// name (no separator, no "..") of a regular file in folder, or an http://,
+// https:// or mailto: address. The text lives until the next call.
+const char* shell_refusal(const char* text, const char* folder);
+
+// ---- Feedback and the wheel ------------------------------------------------
+
+// Shows text in the caption box for two seconds (nothing without a caption box).
+void magazine_say(const char* text);
+// Hands the caption boxes what is being said this frame.
+void magazine_say_refresh();
+// Mouse wheel notches (positive: towards the end); each scrolls three lines
+// in the next view command.
+void magazine_wheel(int notches);
+// Scrolls the view by the notches turned since the last call.
+void magazine_wheel_scroll();

@@ -17,3 +17,7 @@ int keyslot_find(const char* name)
             return s.slot;
     return -1;
 }
+
+#define BUTTON_ACTION_ROW(id, code, meaning) {id, meaning},
+const ButtonActionName kButtonActionNames[BUTTON_ACTION_COUNT] = {BUTTON_ACTION_LIST(BUTTON_ACTION_ROW)};
+#undef BUTTON_ACTION_ROW

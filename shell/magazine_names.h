@@ -1,6 +1,7 @@
 // Names of the controller's numbered things that authors write down: the 24
-// key slots of keydefs.cfg. One list gives the enum, the slot names that
-// `magtool keys` reads and writes, and the reference text of `magtool help`.
+// key slots of keydefs.cfg and the panel buttons' action codes. One list
+// each gives the enum, the names that `magtool keys` reads and writes, and
+// the reference text of `magtool help files`.
 #pragma once
 
 // X(enum name, slot name, query kind, command)
@@ -47,3 +48,34 @@ extern const KeySlotName kKeySlotNames[SLOT_COUNT];
 
 // The slot of a name (exact, lower case), or -1.
 int keyslot_find(const char* name);
+
+// X(enum name, code, what a left click on the button does)
+#define BUTTON_ACTION_LIST(X)                                              \
+    X(ACTION_QUIT, 1, "quit (the first request starts the end cover)")     \
+    X(ACTION_HELP, 2, "open the help article")                             \
+    X(ACTION_NEXT_TUNE, 3, "next tune")                                    \
+    X(ACTION_PREVIOUS_TUNE, 4, "previous tune")                            \
+    X(ACTION_LINE_UP, 5, "line up")                                        \
+    X(ACTION_LINE_DOWN, 6, "line down")                                    \
+    X(ACTION_PAGE_UP, 7, "page up")                                        \
+    X(ACTION_PAGE_DOWN, 8, "page down")                                    \
+    X(ACTION_TUNE_0, 9, "play tune 0 of msx.txt")                          \
+    X(ACTION_TUNE_1, 10, "play tune 1 of msx.txt")                         \
+    X(ACTION_TUNE_2, 11, "play tune 2 of msx.txt")                         \
+    X(ACTION_TUNE_3, 12, "play tune 3 of msx.txt")                         \
+    X(ACTION_SILENCE, 13, "music off (+SILENCE)")                          \
+    X(ACTION_PLAYLIST, 14, "playlist mode (+PLIST)")
+
+#define BUTTON_ACTION_ENUM(id, code, meaning) id = code,
+// Panel button action codes (0 and codes above 14 do nothing).
+enum ButtonAction { BUTTON_ACTION_LIST(BUTTON_ACTION_ENUM) };
+#undef BUTTON_ACTION_ENUM
+
+struct ButtonActionName {
+    ButtonAction action;
+    const char* meaning;
+};
+
+enum { BUTTON_ACTION_COUNT = 14 };
+// Codes 1 to 14 in order.
+extern const ButtonActionName kButtonActionNames[BUTTON_ACTION_COUNT];

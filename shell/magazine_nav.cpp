@@ -8,11 +8,14 @@
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"
+#include "fsys/mx_fsys.h"
 #include "music/msx.h"
 #include "platform/sdl.h"
 #include "ui/panel.h"
 
 #include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,8 +105,7 @@ static void release_article()
 static void load_article()
 {
     Magazine& m = magazine;
-    m.article = new Art;
-    art_load(m.article, m.article_name);
+    m.article = magazine_load_article(m.article_name);
 }
 
 void open_article(const char* name)
@@ -142,10 +144,63 @@ void go_back()
 
 // ---- The shell --------------------------------------------------------------------
 
+static int starts_nocase(const char* text, const char* prefix)
+{
+    return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+static int is_address(const char* text)
+{
+    static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
+    for (const char* scheme : kSchemes)
+        if (starts_nocase(text, scheme) && text[strlen(scheme)])
+            return 1;
+    return 0;
+}
+
+const char* shell_refusal(const char* text, const char* folder)
+{
+    static char why[300];
+    if (is_address(text))
+        return nullptr;
+    if (!text[0]) {
+        copy_limited(why, "Not opened: no document named", sizeof why);
+        return why;
+    }
+    // Other addresses (file:, ftp: ...) and paths reach outside the issue.
+    if (strchr(text, ':')) {
+        snprintf(why, sizeof why, "Not opened: only http, https and mailto addresses");
+        return why;
+    }
+    if (strchr(text, '/') || strchr(text, '\\') || strstr(text, "..")) {
+        snprintf(why, sizeof why, "Not opened: %.200s is outside the issue", text);
+        return why;
+    }
+    std::string path = std::string(folder) + "/" + text;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        snprintf(why, sizeof why, "Not opened: no %.200s beside the issue", text);
+        return why;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        snprintf(why, sizeof why, "Not opened: %.200s is not a plain file", text);
+        return why;
+    }
+    return nullptr;
+}
+
 void shell_open(const char* text)
 {
-    // One argument, never an option of the opener.
-    std::string document = text[0] == '-' ? std::string("./") + text : std::string(text);
+    const char* why = shell_refusal(text, resource_issue_dir());
+    if (why) {
+        magazine_say(why);
+        return;
+    }
+    char said[300];
+    snprintf(said, sizeof said, "Opening %.200s", text);
+    magazine_say(said);
+    // One argument, never an option of the opener: a file goes by its path.
+    std::string document = is_address(text) ? std::string(text) : std::string(resource_issue_dir()) + "/" + text;
     char program[] = "xdg-open";
     char* argv[] = {program, &document[0], nullptr};
     fflush(stdout);
@@ -301,6 +356,40 @@ static void step_pending_dissolve()
     }
 }
 
+// What a music command left playing.
+static void say_music()
+{
+    if (!msxPlayer.enabled)
+        return;
+    const char* name = msxPlayer.current_name;
+    if (!name[0] || strcmp(name, "+SILENCE") == 0) {
+        magazine_say("Music off");
+        return;
+    }
+    if (msxPlayer.paused) {
+        magazine_say("Music paused");
+        return;
+    }
+    const char* base = name;
+    for (const char* p = name; *p; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    char text[300];
+    snprintf(text, sizeof text, "%s%.200s", msxPlayer.playlist_mode ? "Playlist: " : "Playing ", base);
+    magazine_say(text);
+}
+
+static void export_article()
+{
+    int number = art_export_text(magazine.article);
+    char text[64];
+    if (number < 0)
+        snprintf(text, sizeof text, "Export failed");
+    else
+        snprintf(text, sizeof text, "Exported to fil_%i.txt", number);
+    magazine_say(text);
+}
+
 static void step_panel_buttons()
 {
     Magazine& m = magazine;
@@ -320,22 +409,32 @@ static void step_panel_buttons()
     default: return;
     }
     clear_button(MOUSE_BUTTON_LEFT);
+    if (code != 1)
+        say_music();
 }
+
+static void play_silence() { msx_play("+SILENCE"); }
+static void play_list() { msx_play("+PLIST"); }
 
 static void step_music_and_export_keys()
 {
-    if (keydefs_take(SLOT_SILENCE))
-        msx_play("+SILENCE");
-    if (keydefs_take(SLOT_PLAYLIST))
-        msx_play("+PLIST");
-    if (keydefs_take(SLOT_PREVIOUS_TUNE))
-        msx_previous();
-    if (keydefs_take(SLOT_NEXT_TUNE))
-        msx_next();
-    if (keydefs_take(SLOT_PAUSE))
-        msx_toggle_pause();
+    static const struct {
+        int slot;
+        void (*command)();
+    } kMusicKeys[] = {{SLOT_SILENCE, play_silence},      {SLOT_PLAYLIST, play_list},
+                      {SLOT_PREVIOUS_TUNE, msx_previous}, {SLOT_NEXT_TUNE, msx_next},
+                      {SLOT_PAUSE, msx_toggle_pause}};
+    int music = 0;
+    for (const auto& key : kMusicKeys) {
+        if (keydefs_take(key.slot)) {
+            key.command();
+            music = 1;
+        }
+    }
+    if (music)
+        say_music();
     if (keydefs_take(SLOT_EXPORT))
-        art_export_text(magazine.article);
+        export_article();
 }
 
 // The panel dissolves in next frame; the article moves to the new band.
@@ -375,6 +474,7 @@ static void step_other_links(Activation* activation)
     } else if (action_is("MSX:")) {
         msx_play(action_argument());
         clear_button(MOUSE_BUTTON_LEFT);
+        say_music();
     } else if (action_is("EXE:")) {
         shell_open(action_argument());
         clear_button(MOUSE_BUTTON_LEFT);

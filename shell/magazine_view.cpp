@@ -304,6 +304,7 @@ void run_view_command()
     int closingKind = perform_view_command(command);
     if (m.frame_abandoned)
         return;
+    magazine_wheel_scroll();
     draw_view(closingKind, 0, 0);
     const char* target = art_hovered_target(m.article);
     if (target)
@@ -321,6 +322,18 @@ static int next_style(int style)
     case STYLE_SLIDE: return STYLE_WIPE;
     }
     return STYLE_INSTANT;
+}
+
+static const char* style_name(int style)
+{
+    switch (style) {
+    case STYLE_INSTANT: return "Transition: none";
+    case STYLE_PLASMA: return "Transition: plasma dissolve";
+    case STYLE_SLIDE: return "Transition: slide";
+    case STYLE_FADE: return "Transition: cross-fade";
+    case STYLE_WIPE: return "Transition: diagonal wipe";
+    }
+    return "";
 }
 
 void choose_view_command()
@@ -358,6 +371,8 @@ void choose_view_command()
     }
     m.view_command = command;
 
-    if (keydefs_take(SLOT_STYLE))
+    if (keydefs_take(SLOT_STYLE)) {
         m.transition_style = next_style(m.transition_style);
+        magazine_say(style_name(m.transition_style));
+    }
 }

@@ -4,13 +4,13 @@
 # servers starting at once may race for one display: the loser is retried.
 # -noreset: a server that resets when its last client leaves refuses the
 # next one for a moment (the launcher closes its display before the reader
-# opens its own).
+# opens its own). XVFB_SCREEN chooses the screen (default 1024x768x24).
 set -u
 dir=$(mktemp -d)
 server=""
 for attempt in 1 2 3 4 5; do
     : > "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$dir/display" >/dev/null 2>&1 &
     server=$!
     for _ in $(seq 200); do
         [ -s "$dir/display" ] && break

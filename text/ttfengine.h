@@ -33,6 +33,9 @@ void glyph_set_free(GlyphSet* set);   // null is ignored
 // baseline); returns trunc(final pen + 0.5) - x. 0 for a null set or text.
 int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t colour,
                   const GlyphSet* set, Pix* target, int skipPartial, int antialias);
+// Rows the set's glyphs reach at and below the baseline row y (0 for null):
+// text drawn at y = bottom - descent keeps its descenders above bottom.
+int ttf_descent(const GlyphSet* set);
 // One character with its box's left column at x.
 void ttf_draw_glyph(TtfEngine* engine, uint32_t colour, const GlyphSet* set, int c, int x,
                     int y, Pix* target, int skipPartial, int antialias);

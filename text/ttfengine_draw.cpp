@@ -154,6 +154,17 @@ int ttf_hit_test(TtfEngine* engine, int px, int py, const char* text, int x, int
     return (long)x <= px && px <= (long)x + width && (long)y - set->char_height <= py && py <= y;
 }
 
+int ttf_descent(const GlyphSet* set)
+{
+    if (!set)
+        return 0;
+    int descent = 0;
+    for (int c = 0; c < 256; c++)
+        if (set->glyph_width[c] > 0 && -set->top[c] > descent)
+            descent = -set->top[c];
+    return descent;
+}
+
 TtfExtent ttf_measure(TtfEngine* engine, const char* text, const GlyphSet* set)
 {
     TtfExtent extent = {0, 0};

@@ -36,6 +36,7 @@ static void open_face(TtfFont* font)
     font->lock = resource_lock(font->name);
     if (FT_New_Face(font->engine, font->lock->path, 0, &font->face) != 0) {
         font->face = nullptr;
+        fatal_about(font->name, "FreeType cannot open it as a TrueType face");
         FATAL("FreeType: Cannot read TTF !");
     }
 }

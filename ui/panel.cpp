@@ -1,6 +1,7 @@
 #include "ui/panel.h"
 
 #include "app/misc.h"
+#include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
@@ -8,6 +9,7 @@
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 
+#include <cstdio>
 #include <cstring>
 
 static const char kUnit[] = "panel";
@@ -58,10 +60,17 @@ static void load_mask(Panel* panel, const char* maskName, int width, int height)
     memcpy(path, lock->path, sizeof path);
     int ok = gif_load(path, &panel->mask, nullptr);
     resource_unlock(path);
-    if (!ok)
+    if (!ok) {
+        fatal_about(maskName, load_reason());
         FATAL("Pix loader error ![GIF]");
-    if (panel->mask.width != width || panel->mask.height != height)
+    }
+    if (panel->mask.width != width || panel->mask.height != height) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "%i x %i, not the panel picture's %i x %i", panel->mask.width,
+                 panel->mask.height, width, height);
+        fatal_about(maskName, reason);
         FATAL("Buttonmask have wrong size !");
+    }
 }
 
 void panel_create(Panel* panel, const char* pictureName, int top, int bottom,
@@ -142,8 +151,10 @@ static void load_button_frames(Button* button, const char* listName)
 {
     log_message("Animated button found!: [%s]", listName);
     ConfigFile config;
-    if (!config_open(&config, listName))
+    if (!config_open(&config, listName)) {
+        fatal_about(listName, "missing");
         FATAL("Cannot open button animation file !");
+    }
     char line[CONFIG_LINE_SIZE];
     FrameList list = {};
     while (config_read_name(config.file, line, sizeof line))
@@ -175,8 +186,10 @@ void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int m
 void panel_add_anichain(Panel* panel, const char* fileName)
 {
     ConfigFile config;
-    if (!config_open(&config, fileName))
+    if (!config_open(&config, fileName)) {
+        fatal_about(fileName, "missing");
         FATAL("Cannot open AniChain file !");
+    }
     char line[CONFIG_LINE_SIZE];
     int header[4];
     if (!config_read_name(config.file, line, sizeof line) ||
@@ -329,12 +342,24 @@ static void draw_progress_bar(const Panel* panel, const Art* article, Pix* scree
     }
 }
 
+void panel_set_caption_note(Panel* panel, const char* text)
+{
+    panel->caption_note = text;
+}
+
+// The baseline sits above the box's bottom by the face's descent, so
+// descenders and accents stay inside; the image's edges clip the rest.
 static void draw_caption(Panel* panel, Art* article, Pix* screen)
 {
     Pix& image = panel->caption_image;
     memset(image.pixels, 0, (size_t)image.width * image.height * 4);
-    if (article)
-        art_draw_caption(article, 0, image.height, &image);
+    if (article) {
+        int baseline = image.height - art_caption_descent(article);
+        if (panel->caption_note)
+            art_draw_caption_text(article, panel->caption_note, 0, baseline, &image);
+        else
+            art_draw_caption(article, 0, baseline, &image);
+    }
     blit(&image, panel->caption_x, panel->caption_y, screen, BLIT_KEYED, 0);
 }
 

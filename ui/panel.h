@@ -46,6 +46,7 @@ struct Panel {
     Button* buttons;          // newest first
     int has_caption_box, caption_x, caption_y;
     Pix caption_image;
+    const char* caption_note; // shown in place of the article's caption while set
     int has_progress_bar, bar_x, bar_y;
     Pix bar_image;
     int mouse_x, mouse_y;     // screen coordinates
@@ -68,6 +69,9 @@ void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int m
                       int action);
 void panel_add_anichain(Panel* panel, const char* fileName);
 void panel_set_mouse(Panel* panel, int x, int y);
+// A text the caption box shows instead of the article's caption; null ends it.
+// The panel keeps the pointer, not a copy.
+void panel_set_caption_note(Panel* panel, const char* text);
 // The action code of the button under the mouse, 0 for none.
 int panel_hovered_action(const Panel* panel);
 // Bands, chains, hovered and rewinding buttons, the ProgressBar (at the article's

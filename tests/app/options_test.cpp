@@ -39,9 +39,11 @@ Parsed parse(std::vector<std::string> words)
     Parsed p;
     p.result = options_parse((int)words.size(), argv.data(), &p.options, out, err);
     // The issue points into words: keep it as text.
-    static std::string issue;
+    static std::string issue, preview;
     issue = p.options.issue ? p.options.issue : "<none>";
     p.options.issue = issue.c_str();
+    preview = p.options.preview ? p.options.preview : "<none>";
+    p.options.preview = preview.c_str();
     p.out = read_back(out);
     p.err = read_back(err);
     return p;
@@ -58,6 +60,7 @@ struct RunCase {
     std::vector<std::string> words;
     int fps, scale, window, fullscreen, skipCover, stats;
     const char* issue;
+    const char* preview = "<none>";
 };
 
 TEST(Options, WordsSetTheirFields)
@@ -76,6 +79,8 @@ TEST(Options, WordsSetTheirFields)
         {{"--stats", "five/data.rs", "--fps", "10"}, 10, 0, 0, 0, 0, 1, "five/data.rs"},
         {{"--", "--odd-folder"}, 60, 0, 0, 0, 0, 0, "--odd-folder"},
         {{"-"}, 60, 0, 0, 0, 0, 0, "-"},
+        {{"--preview", "DATA/arts/x.art", "issues/five"}, 60, 0, 0, 0, 0, 0, "issues/five", "DATA/arts/x.art"},
+        {{"--preview=data\\ARTS\\x.art"}, 60, 0, 0, 0, 0, 0, "<none>", "data\\ARTS\\x.art"},
     };
     for (const RunCase& c : cases) {
         Parsed p = parse(c.words);
@@ -88,6 +93,7 @@ TEST(Options, WordsSetTheirFields)
         EXPECT_EQ(p.options.skipCover, c.skipCover);
         EXPECT_EQ(p.options.stats, c.stats);
         EXPECT_STREQ(p.options.issue, c.issue);
+        EXPECT_STREQ(p.options.preview, c.preview);
         EXPECT_EQ(p.out, "");
         EXPECT_EQ(p.err, "");
     }
@@ -112,6 +118,7 @@ TEST(Options, BadCommandLinesPrintOneUsageLine)
         {{"--scale", "5"}, "orvane: bad value '5'; "},
         {{"--scale="}, "orvane: bad value ''; "},
         {{"--stats=1"}, "orvane: no value expected '--stats=1'; "},
+        {{"--preview"}, "orvane: missing value '--preview'; "},
         {{"one", "two"}, "orvane: more than one issue 'two'; "},
         {{"--window", "--fullscreen"}, "orvane: choose one of '--window --fullscreen'; "},
         {{"--help", "--bogus"}, "orvane: unknown option '--bogus'; "},
@@ -128,7 +135,7 @@ TEST(Options, BadCommandLinesPrintOneUsageLine)
 TEST(Options, UsageNamesEveryOptionAndTheIssue)
 {
     EXPECT_EQ(usage(), "usage: orvane [--fps N] [--scale N] [--window] [--fullscreen] "
-                       "[--skip-cover] [--stats] [--version] [--help] [ISSUE]");
+                       "[--skip-cover] [--stats] [--preview ARTICLE] [--version] [--help] [ISSUE]");
 }
 
 TEST(Options, HelpAndVersionPrintAndEnd)
@@ -137,7 +144,7 @@ TEST(Options, HelpAndVersionPrintAndEnd)
     EXPECT_EQ(help.result, OPTIONS_DONE);
     EXPECT_EQ(help.out.rfind(usage() + "\n", 0), 0u) << help.out;
     for (const char* name : {"--fps N", "--scale N", "--window", "--fullscreen", "--skip-cover",
-                             "--stats", "--version", "--help"})
+                             "--stats", "--preview ARTICLE", "--version", "--help"})
         EXPECT_NE(help.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     EXPECT_EQ(help.err, "");
 

@@ -74,7 +74,7 @@ TEST_F(Export, UnreadableArticleWritesNothing)
 {
     Art* art = load("x\n");
     ASSERT_EQ(unlink("t.art"), 0);
-    art_export_text(art);
+    EXPECT_EQ(art_export_text(art), -1);
     EXPECT_TRUE(exported_files().empty());
 }
 
@@ -86,11 +86,13 @@ TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
         Art* art = new Art();
         write_file("t.art", "one\n");
         art_load(art, "DATA/arts/t.art");
-        art_export_text(art);                       // nothing there yet: 0
+        int numbers[3];
+        numbers[0] = art_export_text(art);          // nothing there yet: 0
         write_file("fil_2.txt", "old");
-        art_export_text(art);                       // 1
-        art_export_text(art);                       // 2 exists: 3
-        int ok = read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
+        numbers[1] = art_export_text(art);          // 1
+        numbers[2] = art_export_text(art);          // 2 exists: 3
+        int ok = numbers[0] == 0 && numbers[1] == 1 && numbers[2] == 3 &&
+                 read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
                  read_file("fil_2.txt") == "old" && read_file("fil_3.txt") == "one\n";
         _exit(ok ? 0 : 3);
     });

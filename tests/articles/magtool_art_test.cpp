@@ -1,6 +1,7 @@
 // magtool art and magtool shot, run as an author runs them in an issue
 // directory.
 #include "art_fixture.h"
+#include "../support/archive.h"
 #include "../support/tool.h"
 
 #include <sys/wait.h>
@@ -126,6 +127,41 @@ TEST_F(Magtool, ShotDrawsThePageWithHover)
     r = magtool("shot DATA/arts/t.art x.png");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("DATA/fonts/fixed.fnt"), std::string::npos) << r.err;
+}
+
+// An issue folder holding both forms: the tree is what the author edits,
+// data.rs an older packing of it.
+TEST_F(Magtool, ArtAndShotReadTheTreeFirstAndTheArchiveWithPacked)
+{
+    const std::string font(4096, '\xff');
+    ASSERT_EQ(mkdir("issue", 0755), 0);
+    ASSERT_EQ(system("mkdir -p issue/DATA/arts issue/DATA/fonts"), 0);
+    write_file("issue/DATA/arts/t.art", "tree\n");
+    write_file("issue/DATA/fonts/fixed.fnt", font);
+    write_file("issue/data.rs", support::archive_stored("DATA/arts/t.art", std::string("archive\n")) +
+                                    support::archive_stored("DATA/fonts/fixed.fnt", font));
+    struct Case {
+        const char* arguments;
+        const char* text;
+    } cases[] = {
+        {"art --issue issue DATA/arts/t.art", "\"text\":\"tree\""},
+        {"art DATA/ARTS/T.ART --issue issue", "\"text\":\"tree\""},
+        {"art --issue issue data\\\\arts\\\\t.art --packed", "\"text\":\"archive\""},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = magtool(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments << ": " << r.err;
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << c.arguments << ": " << r.out;
+    }
+    // OUT.png is where the author stands, not in the issue.
+    ToolRun shot = magtool("shot --issue issue DATA/arts/t.art page.png --height 20");
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    EXPECT_EQ(png_pixel("page.png", 0, 8), 0xFFFFFFu);
+    unlink("issue/data.rs");
+    ToolRun none = magtool("art --packed --issue issue DATA/arts/t.art");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "magtool: data.rs: missing: --packed reads data.rs only\n");
+    EXPECT_EQ(magtool("art DATA/arts/t.art --issue").status, 2);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -82,6 +83,93 @@ TEST(SearchScore, FoldsOnlyPlainLetters)
         EXPECT_EQ(contains_nocase(c.text, c.term), c.found) << c.term;
 }
 
+// ---- Header scan ------------------------------------------------------------------
+
+// The scan read literally: at every position up to the line's end, the three
+// tags are tried; a capture runs to the next "<#END#>" of the line.
+struct Headers {
+    std::string author, title, keywords;
+    bool broken = false;
+    bool operator==(const Headers& o) const
+    {
+        return author == o.author && title == o.title && keywords == o.keywords &&
+               broken == o.broken;
+    }
+};
+
+Headers literal_scan(const std::string& line)
+{
+    Headers h;
+    const char* p = line.c_str();
+    auto end_of_line = [](char c) { return c == 0 || c == '\n' || c == '\r'; };
+    auto capture = [&](const char* q, std::string& field) -> const char* {
+        const char* start = q;
+        for (; strncmp(q, "<#END#>", 7) != 0; q++)
+            if (end_of_line(*q))
+                return nullptr;
+        field.assign(start, q);
+        return q + 7;
+    };
+    while (!end_of_line(*p)) {
+        const char* next = p + 1;
+        if (!strncmp(p, "<#AUTHOR#>", 10))
+            next = capture(p + 10, h.author);
+        else if (!strncmp(p, "<#TITLE#>", 9))
+            next = capture(p + 9, h.title);
+        else if (!strncmp(p, "<#KEYWORDS#>", 12))
+            next = capture(p + 12, h.keywords);
+        if (!next) {
+            h.broken = true;
+            return h;
+        }
+        p = next;
+    }
+    return h;
+}
+
+Headers scan(const std::string& line)
+{
+    SearchEntry entry = {};
+    Headers h;
+    h.broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line.c_str()); }) != "";
+    h.author = entry.author ? entry.author : "";
+    h.title = entry.title ? entry.title : "";
+    h.keywords = entry.keywords ? entry.keywords : "";
+    search_entry_clear(&entry);
+    return h;
+}
+
+TEST(SearchScan, LinesGiveTheHeadersOfTheLiteralReading)
+{
+    const char* const lines[] = {
+        "<#TITLE#>A<#END#>",
+        "text <#AUTHOR#>Me<#END#> more <#KEYWORDS#>k1 k2<#END#>\n",
+        "<#TITLE#>first<#END#><#TITLE#>second<#END#>",
+        "<#TITLE#><#END#>",                        // empty capture
+        "<<#TITLE#>x<#END#>",                     // a "<" just before the tag
+        "<#TITLE#>a<#EN<#END#>",                  // a broken end before the real one
+        "<#TITLE#>a<#AUTHOR#>b<#END#>",           // a tag inside a capture is text
+        "<#TITLE#>a\r<#END#>",                    // cut by a carriage return
+        "<#TITLE#>never closed",
+        "plain text\r<#TITLE#>after the end<#END#>",
+        "<#TITLE", "<#TITLE#", "<", "", "<#END#><#KEYWORDS#>k<#END#",
+        "<#TITLE#>x<#END#><#AUTHOR#>",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(scan(line) == literal_scan(line)) << line;
+    // Lines of random tag pieces.
+    const char* const pieces[] = {"<", "#", ">", "<#", "#>", "<#TITLE#>", "<#AUTHOR#>",
+                                  "<#KEYWORDS#>", "<#END#>", "<#END", "word", " ", "\r",
+                                  "<#TITLE#>t<#END#>"};
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 3000; trial++) {
+        std::string line;
+        for (int n = (int)(random() % 12); n > 0; n--)
+            line += pieces[random() % (sizeof pieces / sizeof *pieces)];
+        ASSERT_TRUE(scan(line) == literal_scan(line)) << line;
+    }
+}
+
 // ---- An issue with searchable articles ---------------------------------------------
 
 void write_text(const std::string& name, const std::string& text)
@@ -129,6 +217,7 @@ protected:
         write_text("fixed.fnt", std::string(4096, '\xFF'));
         memset(keys, 0, sizeof keys);
         sdl().SDL_GetKeyState = fake_key_state;
+        sdl().SDL_GetTicks = fake_ticks;
         pix_alloc(&frame, 640, 480);
     }
 
@@ -141,6 +230,7 @@ protected:
         pix_free(&frame);
         resource_close();
         sdl().SDL_GetKeyState = savedKeyState;
+        sdl().SDL_GetTicks = savedTicks;
         ASSERT_EQ(chdir(previous_.c_str()), 0);
         system(("rm -rf '" + dir_ + "'").c_str());
     }
@@ -151,10 +241,27 @@ protected:
         initialised = true;
     }
 
-    // One frame of search mode; the flag is the controller's.
-    void frame_step() { search_frame(resultName, &searchActive, &frame); }
+    // One frame of search mode, FRAME_MS after the last; the flag is the
+    // controller's.
+    enum { FRAME_MS = 10 };
+    void frame_step()
+    {
+        clockMs += FRAME_MS;
+        search_frame(resultName, &searchActive, &frame);
+    }
 
-    // Presses each character's key (Shift for the upper ones) for one frame.
+    // Holds the key for ms (one frame every FRAME_MS), then lets it go for a frame.
+    void hold(int key, int ms)
+    {
+        keys[key] = 1;
+        for (int t = 0; t < ms; t += FRAME_MS)
+            frame_step();
+        keys[key] = 0;
+        frame_step();
+    }
+
+    // Presses each character's key (Shift for the upper ones) for one frame,
+    // and lets it go for one.
     void type(const std::string& text)
     {
         for (char c : text) {
@@ -168,6 +275,7 @@ protected:
             frame_step();
             keys[304] = 0;
             keys[key] = 0;
+            frame_step();
         }
     }
 
@@ -190,8 +298,12 @@ protected:
         return keys;
     }
 
+    static Uint32 fake_ticks() { return clockMs; }
+
     static Uint8 keys[SDLK_LAST];
+    static inline Uint32 clockMs = 5000;
     decltype(SdlApi::SDL_GetKeyState) savedKeyState = sdl().SDL_GetKeyState;
+    decltype(SdlApi::SDL_GetTicks) savedTicks = sdl().SDL_GetTicks;
     std::string dir_, previous_;
     bool initialised = false;
     BitFont* font = nullptr;
@@ -303,24 +415,44 @@ TEST_F(SearchIssue, TypingEditsTheQuery)
     frame_step();
     EXPECT_EQ(searchEngine.active, 1);
     EXPECT_STREQ(searchEngine.query, "");
-    keys['a'] = 1;
-    for (int i = 0; i < 5; i++)
-        frame_step();
-    EXPECT_STREQ(searchEngine.query, "a") << "a held letter types once";
+    hold('a', 300);
+    EXPECT_STREQ(searchEngine.query, "a") << "a press types once";
     type("Bc1!@#$%^&*()_+{}:\"|<>?~ `");
     EXPECT_STREQ(searchEngine.query, "abc1!@#$%^&*()_+{}:\"|<>?~ `");
-    keys[8] = 1;  // Backspace held: one character a frame
-    frame_step();
-    frame_step();
-    frame_step();
-    keys[8] = 0;
-    EXPECT_STREQ(searchEngine.query, "abc1!@#$%^&*()_+{}:\"|<>?");
-    keys[8] = 1;
-    for (int i = 0; i < 40; i++)
-        frame_step();
-    keys[8] = 0;
+    hold(8, 50);  // a tap of Backspace deletes one character
+    EXPECT_STREQ(searchEngine.query, "abc1!@#$%^&*()_+{}:\"|<>?~ ");
+    hold(8, 5000);
     EXPECT_STREQ(searchEngine.query, "");
     EXPECT_EQ(searchEngine.queryLength, 0);
+}
+
+// A held key acts at its press, then from 0.4 s on every 40 ms.
+TEST_F(SearchIssue, HeldKeysRepeatAfterADelay)
+{
+    struct Case {
+        int key, holdMs;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {'x', 10, "", "x"},
+        {'x', 390, "", "x"},
+        {'x', 410, "", "xx"},
+        {'x', 1000, "", "xxxxxxxxxxxxxxxx"},   // at 0, then 400, 440 ... 960
+        {8, 50, "abcdef", "abcde"},
+        {8, 400, "abcdef", "abcde"},
+        {8, 500, "abcdef", "ab"},              // at 0, 400, 440, 480
+        {8, 5000, "abcdef", ""},
+    };
+    init();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " held " + std::to_string(c.holdMs) + " ms");
+        searchEngine.active = 0;
+        searchActive = 1;
+        frame_step();
+        type(c.before);
+        hold(c.key, c.holdMs);
+        EXPECT_STREQ(searchEngine.query, c.after);
+    }
 }
 
 TEST_F(SearchIssue, TheSixtyFirstCharacterIsIgnored)
@@ -368,6 +500,98 @@ TEST_F(SearchIssue, DrawsThePanelAndTheQueryInGreen)
     EXPECT_EQ(at(110, 60), 0xFF00u);
     EXPECT_EQ(at(125, 50), 0xFF00u);
     EXPECT_EQ(at(126, 50), 0u) << "two cells of the query";
+}
+
+TEST_F(SearchIssue, AQueryLongerThanTheBoxShowsItsEnd)
+{
+    font = new BitFont("DATA/fonts/fixed.fnt");
+    art_use_fonts(nullptr, font);
+    init();
+    searchActive = 1;
+    frame_step();
+    type("a b");   // room for two cells between x 110 and the picture's edge at 132
+    memset(frame.pixels, 0, (size_t)frame.width * frame.height * 4);
+    frame_step();
+    auto at = [&](int x, int y) { return frame.pixels[y * 640 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(112, 50), 0u) << "the space of \" b\"";
+    EXPECT_EQ(at(120, 50), 0xFF00u) << "the b";
+    EXPECT_EQ(at(126, 50), 0u) << "nothing past the box";
+    EXPECT_STREQ(searchEngine.query, "a b");
+}
+
+// Key events as the event loop hands them over in capture mode.
+SDL_Event key_event(int type, int scancode, int sym)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = (Uint8)type;
+    e.key.keysym.scancode = (Uint8)scancode;
+    e.key.keysym.sym = (SDLKey)sym;
+    return e;
+}
+
+TEST_F(SearchIssue, TheQuitKeyClosesTheBoxAndNothingElse)
+{
+    std::string table(96, '\0');
+    table[0] = 1;   // quit: Escape
+    write_text("keydefs.cfg", table);
+    keyDefs = new KeyDefs;
+    init();
+    searchActive = 1;
+    type("ab");
+    ASSERT_EQ(keyDefs->capture, 1);
+    SDL_Event escape = key_event(SDL_KEYDOWN, 1, SDLK_ESCAPE);
+    keydefs_handle_event(&escape);
+    memset(frame.pixels, 0, (size_t)frame.width * frame.height * 4);
+    frame_step();
+    EXPECT_EQ(searchActive, 0);
+    EXPECT_EQ(searchEngine.active, 0);
+    EXPECT_EQ(keyDefs->capture, 0);
+    EXPECT_EQ(keydefs_take_quit(), 0) << "the magazine keeps running";
+    EXPECT_STREQ(resultName, "") << "no search was run";
+    EXPECT_EQ(frame.pixels[40 * 640 + 110], 0u) << "the box is not drawn";
+    delete keyDefs;
+    keyDefs = nullptr;
+}
+
+// Presses and releases that all come between two frames, as a quick typist
+// or `xdotool type` sends them: "^" marks Shift on the next key, "<" is
+// Backspace.
+TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
+{
+    const struct {
+        const char* keys;
+        const char* query;
+    } cases[] = {
+        {"abba", "abba"}, {"zyx", "zyx"}, {"nn", "nn"}, {"a^1", "a!"},
+        {"ab<c", "ac"},   {"^a^b", "ab"},  {"<<x", "x"},
+    };
+    write_text("keydefs.cfg", std::string(96, '\0'));
+    keyDefs = new KeyDefs;
+    init();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        searchEngine.active = 0;
+        searchActive = 1;
+        frame_step();
+        bool shift = false;
+        for (const char* k = c.keys; *k; k++) {
+            if (*k == '^') {
+                shift = true;
+                continue;
+            }
+            int sym = *k == '<' ? 8 : *k;
+            SDL_Event down = key_event(SDL_KEYDOWN, 30, sym), up = key_event(SDL_KEYUP, 30, sym);
+            down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+            keydefs_handle_event(&down);
+            keydefs_handle_event(&up);
+            shift = false;
+        }
+        frame_step();
+        EXPECT_STREQ(searchEngine.query, c.query);
+    }
+    delete keyDefs;
+    keyDefs = nullptr;
 }
 
 // ---- Fatal stops ----------------------------------------------------------------------

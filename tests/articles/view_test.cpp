@@ -602,6 +602,82 @@ TEST_F(View, VisibleLinks)
 
 }  // namespace
 
+// ---- Lines in view ------------------------------------------------------------------
+
+// Overlapping lines: the list order decides (the newest line is hit first and
+// drawn first, so an older line drawn later covers it).
+TEST_F(View, OverlappingLinesKeepTheListOrder)
+{
+    Art* art = load("<#LINK:old#><#COLOR:FF#>a<#ENDL#>\n"
+                    "<#GOTO:0:0#><#LINK:new#><#COLOR:FF00#>b<#ENDL#>\n");
+    attach(art, 100);
+    art_set_pointer(art, 3, 10);
+    art_render(art, 0, 1, 1, 1);
+    EXPECT_STREQ(art_hovered_target(art), "new");
+    EXPECT_EQ(at(3, 10), 0xFFu);  // the older, blue line drawn last
+}
+
+// Drawing and hit-testing through the line index give exactly what a walk
+// over every line in list order gives, wherever the view stands.
+TEST_F(View, LinesInViewMatchAWalkOverEveryLine)
+{
+    std::mt19937 random(11);
+    Art* art = load("");
+    for (int i = 0; i < 6; i++)
+        art_link_id(art, ("t" + std::to_string(i)).c_str());
+    for (int i = 0; i < 400; i++) {
+        int height = (int)(random() % 41);  // 0: a line on the bottom edge still shows
+        ArtLine* line = make_line((int)(random() % 800) - 100, (int)(random() % 3000), 16, height);
+        TextRun* run = new TextRun();
+        run->text = new char[3]{'a', 'b', 0};
+        run->x = line->x;
+        run->y = line->y + height;
+        run->width = 16;
+        run->height = height;
+        run->colour = (uint32_t)(random() & 0xFFFFFF) | 1;
+        run->isLink = random() % 2;
+        run->linkId = run->isLink ? (int)(random() % 6) : -1;
+        line->runs = run;
+        line->hasLink = run->isLink;
+        art_add_line(art, line);
+    }
+    attach(art, 200);
+    std::vector<uint32_t> expected(640 * 200);
+    Pix reference = {};
+    pix_alloc(&reference, 640, 200);
+    for (int trial = 0; trial < 200; trial++) {
+        int scroll = (int)(random() % 3100) - 50;
+        int x0 = trial % 3 == 0 ? -60 : trial % 3 == 1 ? 0 : 500;
+        int view[2] = {scroll, 0};
+        art_set_scroll(art, view);
+        art_set_pointer(art, (int)(random() % 640), (int)(random() % 200));
+        clear();
+        art_render(art, x0, 1, 1, 1);
+        auto visible = [&](const ArtLine* l) {
+            if (!l->runs)
+                return false;  // the end marker
+            long long left = (long long)x0 + l->x, top = (long long)l->y - scroll;
+            return left + l->width >= 0 && left < 640 && top >= 0 && top + l->height <= 200;
+        };
+        int id = -1;
+        for (const ArtLine* l = art->lines; l && id == -1; l = l->next)
+            if (l->hasLink && visible(l) &&
+                bitfont_hit_test(font, art->pointerX, art->pointerY, l->runs->text,
+                                 x0 + l->runs->x, l->runs->y - scroll))
+                id = l->runs->linkId;
+        ASSERT_EQ(art->hoveredLinkId, id) << "trial " << trial;
+        memset(reference.pixels, 0, 640 * 200 * 4);
+        for (const ArtLine* l = art->lines; l; l = l->next)
+            if (visible(l))
+                bitfont_draw_text(font, l->runs->text, x0 + l->runs->x, l->runs->y - scroll,
+                                  l->runs->isLink && l->runs->linkId == id ? 0xFF0000u
+                                                                           : l->runs->colour,
+                                  &reference, 0);
+        ASSERT_EQ(memcmp(reference.pixels, pix.pixels, 640 * 200 * 4), 0) << "trial " << trial;
+    }
+    pix_free(&reference);
+}
+
 // ---- Values at the edge of int ------------------------------------------------------
 //
 // Numbers an article may write (JLIMIT, GOTO, FLINE, picture sizes) far beyond

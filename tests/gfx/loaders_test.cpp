@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -592,3 +593,57 @@ TEST(JpgLoad, CmykAndDamagedFilesReturnZero)
 }
 
 } // namespace
+
+// ---- The size bound ---------------------------------------------------------
+
+// Every loader takes a picture of 16,777,216 pixels and refuses one pixel
+// row more, from complete valid files (so nothing else can refuse them).
+TEST(PictureBound, EveryLoaderRefusesMoreThanTheBoundBeforeDecoding)
+{
+    TempDir dir;
+    struct Format {
+        const char* name;
+        std::function<bool(const std::string&, int, int)> write;
+        std::function<int(const std::string&)> load;
+    } formats[] = {
+        {"png", [](const std::string& p, int w, int h) { return make_flat_png(p, w, h); },
+         [](const std::string& p) { LoadedPix pix; return png_load(p.c_str(), &pix.pix) + (pix.pix.block != nullptr) * 10; }},
+        {"jpg", [](const std::string& p, int w, int h) { return make_jpg(p, w, h, 1, Bytes((size_t)w * h, 0)); },
+         [](const std::string& p) { LoadedPix pix; return jpg_load(p.c_str(), &pix.pix) + (pix.pix.block != nullptr) * 10; }},
+        {"bmp", [](const std::string& p, int w, int h) {
+             write_file(p, make_bmp(w, h, 8, std::vector<uint32_t>((size_t)w * h, 0), {0x102030}));
+             return true;
+         },
+         [](const std::string& p) { LoadedPix pix; return bmp_load(p.c_str(), &pix.pix) + (pix.pix.block != nullptr) * 10; }},
+        {"gif", [](const std::string& p, int w, int h) {
+             GifSpec spec;
+             spec.width = w;
+             spec.height = h;
+             spec.m = 2;
+             spec.tableBits = 1;
+             spec.indexes = Bytes((size_t)w * h, 1);
+             spec.palette = {0, 0, 0, 0xFF, 0x10, 0x20};
+             write_file(p, make_gif(spec));
+             return true;
+         },
+         [](const std::string& p) {
+             LoadedGif gif;
+             return gif_load(p.c_str(), &gif.pix8, gif.palette) + (gif.pix8.pixels != nullptr) * 10;
+         }},
+    };
+    struct Size {
+        int width, height;
+        int loaded;   // the loader's result plus 10 when it kept a picture
+    } sizes[] = {
+        {4096, 4096, 11},
+        {4096, 4097, 0},
+        {65500, 257, 0},   // wide and short (65500: the widest JPEG)
+    };
+    for (const Format& f : formats) {
+        for (const Size& s : sizes) {
+            std::string path = dir.file(std::string("big.") + f.name);
+            ASSERT_TRUE(f.write(path, s.width, s.height)) << f.name;
+            EXPECT_EQ(f.load(path), s.loaded) << f.name << " " << s.width << "x" << s.height;
+        }
+    }
+}

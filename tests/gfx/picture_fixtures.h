@@ -285,7 +285,10 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-inline bool make_png(const std::string& path, const PngSpec& s)
+// The PNG writer behind the fixtures: the header of s (its samples unused) and
+// each row as row(y) gives it, written one by one.
+template <class Row>
+inline bool write_png_rows(const std::string& path, const PngSpec& s, Row row, bool filterNone = false)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
@@ -301,20 +304,38 @@ inline bool make_png(const std::string& path, const PngSpec& s)
     png_set_IHDR(png, info, (png_uint_32)s.width, (png_uint_32)s.height, s.depth, s.colourType,
                  s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (filterNone)
+        png_set_filter(png, 0, PNG_FILTER_NONE);
     if (!s.palette.empty())
         png_set_PLTE(png, info, s.palette.data(), (int)s.palette.size());
     if (!s.trns.empty())
         png_set_tRNS(png, info, s.trns.data(), (int)s.trns.size(), nullptr);
     png_write_info(png, info);
-    size_t rowBytes = s.samples.size() / s.height;
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < s.height; y++)
-        rows.push_back((png_bytep)s.samples.data() + y * rowBytes);
-    png_write_image(png, rows.data());
+    int passes = s.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; pass++)
+        for (int y = 0; y < s.height; y++)
+            png_write_row(png, (png_const_bytep)row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     fclose(f);
     return true;
+}
+
+inline bool make_png(const std::string& path, const PngSpec& s)
+{
+    size_t rowBytes = s.samples.size() / s.height;
+    return write_png_rows(path, s, [&](int y) { return s.samples.data() + y * rowBytes; });
+}
+
+// A black RGB picture of any size written row by row (a 20000 x 20000 one
+// is about 1.5 MB): valid data whose decoded size is what counts.
+inline bool make_flat_png(const std::string& path, int width, int height)
+{
+    PngSpec s;
+    s.width = width;
+    s.height = height;
+    Bytes row((size_t)width * 3, 0);
+    return write_png_rows(path, s, [&](int) { return row.data(); }, true);
 }
 
 // --- JPEG ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "fsys/ownfile.h"
 
 #include "gfx/archive_dir.h"
+#include "../support/child.h"
 #include "gfx/gfx.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,38 @@ TEST(PixLoad, RefusalsStopWithTheFrontEndsMessage)
         EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
             << c.name << ": " << text;
     }
+}
+
+// A 1.5 MB PNG that declares 20000 x 20000 with valid data would decode to
+// 2.7 GB; the loader refuses it before allocating by its size.
+TEST(PixLoad, ThePictureBombIsRefusedWithBoundedMemory)
+{
+    ArchiveDir dir;
+    ASSERT_TRUE(make_flat_png(dir.path() + "/bomb.png", 20000, 20000));
+    Bytes bomb = read_file(dir.path() + "/bomb.png");
+    EXPECT_LT(bomb.size(), 2u << 20);
+    unlink((dir.path() + "/bomb.png").c_str());
+    write_file(dir.path() + "/data.rs", [&] {
+        std::string archive = support::archive_stored("DATA/panels/bomb.png", bomb);
+        return Bytes(archive.begin(), archive.end());
+    }());
+    std::string text = fatal_text([] {
+        Pix pix = {};
+        pix_load("DATA/panels/bomb.png", &pix);
+    });
+    EXPECT_NE(text.find("Pix loader error ![PNG]"), std::string::npos) << text;
+    resource_close();
+    support::ChildUsage usage = support::run_child_measured([] {
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(98);
+        Pix pix = {};
+        pix_load("DATA/panels/bomb.png", &pix);
+    });
+    EXPECT_EQ(usage.status, 1) << "the fatal stop";
+    printf("picture bomb: peak RSS of the refusing child %ld kB\n", usage.peakKb);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(usage.peakKb, 300L * 1024);
+#endif
 }
 
 TEST(PixLoad, StopEndsTheProcessWithTheText)

@@ -2,6 +2,9 @@
 // thread mixes; the BASS end callback arrives from that thread.
 #include "music/bassplay.h"
 
+#include "app/main.h"
+#include "music/msx.h"
+
 #include "module_writer.h"
 #include "music_support.h"
 #include "platform/mixer.h"
@@ -61,6 +64,49 @@ TEST_F(DiskAudio, TheTuneIsWrittenAndItsEndArrivesFromTheAudioThread)
     std::vector<short> samples = read_raw(dir + "/out.raw");
     EXPECT_GE(samples.size(), (size_t)(0.96 * 22050 * 2)) << "the whole tune at 22050 Hz stereo";
     EXPECT_GT(rms(samples), 300);
+}
+
+long file_size(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? (long)info.st_size : 0;
+}
+
+// The controller's music unit, called once a frame as the reader does, keeps
+// a tune sounding past its end with either back end.
+TEST_F(DiskAudio, OutsidePlaylistModeTheTuneKeepsSoundingPastItsLength)
+{
+    const TuneShape shape{2, 16, 3, 1};
+    const int rate = 22050;
+    const long tuneBytes = (long)(tune_seconds(shape) * rate) * 2 * (long)sizeof(short);
+    struct BackEnd {
+        const char* name;
+        int player;
+    } backEnds[] = {{"BASS", 1}, {"FMOD", 0}};
+    for (const BackEnd& b : backEnds) {
+        std::string out = dir + "/" + b.name + ".raw";
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        write_file("msx.txt", "1\nDATA/msx/tune.xm\n");
+        setup_defaults(&engineSetup);
+        engineSetup.player = b.player;
+        engineSetup.msxQuality = 2;
+        msx_init();
+        ASSERT_TRUE(mixer_is_open()) << b.name;
+        msx_select(0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (file_size(out) < 3 * tuneBytes && std::chrono::steady_clock::now() < deadline) {
+            msx_update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        msx_shutdown();
+        std::vector<short> samples = read_raw(out);
+        ASSERT_GE((long)(samples.size() * sizeof(short)), 3 * tuneBytes) << b.name;
+        size_t from = (size_t)(1.2 * tuneBytes / sizeof(short));
+        size_t to = (size_t)(2.8 * tuneBytes / sizeof(short));
+        std::vector<short> pastTheEnd(samples.begin() + (long)from, samples.begin() + (long)to);
+        EXPECT_GT(rms(pastTheEnd), 300) << b.name << ": silent after one pass";
+    }
+    setup_defaults(&engineSetup);
 }
 
 }  // namespace

@@ -157,9 +157,10 @@ TEST_F(MsxList, PlaylistStartsAtZeroAndKeepsItsModeOverAdvances)
     msx_update();
     msx_play("DATA/msx/e.xm");        // any other play ends the mode
     EXPECT_EQ(msxPlayer.playlist_mode, 0);
-    msx_update();
+    msx_update();                     // normal mode: the ended tune starts again
     EXPECT_EQ(calls, (std::vector<std::string>{"play DATA/msx/a.xm", "play DATA/msx/b.mod",
-                                               "play DATA/msx/c.s3m", "play DATA/msx/e.xm"}));
+                                               "play DATA/msx/c.s3m", "play DATA/msx/e.xm",
+                                               "resume"}));
 }
 
 TEST_F(MsxList, PlaylistKeepsTheCurrentFirstTunePlaying)
@@ -171,13 +172,31 @@ TEST_F(MsxList, PlaylistKeepsTheCurrentFirstTunePlaying)
     EXPECT_EQ(msxPlayer.playlist_mode, 1);
 }
 
-TEST_F(MsxList, UpdateOutsidePlaylistModeNeverAdvances)
+TEST_F(MsxList, OutsidePlaylistModeTheEndedTuneStartsAgainInsteadOfAdvancing)
 {
-    start(kFiveTunes);
-    msx_select(0);
-    backEndFinished = 1;
-    msx_update();
-    EXPECT_EQ(calls, (std::vector<std::string>{"play DATA/msx/a.xm"}));
+    struct Case {
+        const char* what;
+        void (*before)();
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a tune at its end", [] { msx_select(0); },
+         {"play DATA/msx/a.xm", "resume"}},
+        {"a paused tune", [] { msx_select(0); msx_toggle_pause(); },
+         {"play DATA/msx/a.xm", "pause"}},
+        {"silence", [] { msx_select(0); msx_play("+SILENCE"); },
+         {"play DATA/msx/a.xm", "play +SILENCE"}},
+        {"nothing played yet", [] {}, {}},
+    };
+    for (const Case& c : cases) {
+        start(kFiveTunes);
+        c.before();
+        backEndFinished = 1;
+        msx_update();
+        EXPECT_EQ(calls, c.expected) << c.what;
+        EXPECT_EQ(msxPlayer.current_index, 0) << c.what;
+        msx_shutdown();
+    }
 }
 
 TEST_F(MsxList, PauseTogglesBetweenStopAndRestart)

@@ -105,7 +105,7 @@ TEST_F(MagtoolPlay, BadArgumentsAndFilesAreReported)
 {
     struct Case { const char* arguments; int status; const char* out; };
     const Case cases[] = {
-        {"tune.xm", 2, "usage: magtool play MODULE OUT.wav [--player bass|fmod] [--quality 1|2|3] [--seconds N]\n"},
+        {"tune.xm", 2, "usage: magtool play MODULE OUT.wav [--issue DIR] [--packed] [--player bass|fmod] [--quality 1|2|3] [--seconds N]\n"},
         {"tune.xm out.wav --quality 4", 2, nullptr},
         {"tune.xm out.wav --player fmodx", 2, nullptr},
         {"tune.xm out.wav --seconds -1", 2, nullptr},

@@ -109,7 +109,7 @@ TEST_F(KeyDefsTest, TapBetweenFramesIsNotSeen)
     EXPECT_EQ(keydefs_take(4), 0);
 }
 
-TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndKeepsOnlyQuit)
+TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndTheQuitKeyCancelsTheTyping)
 {
     load(&kTypical);
     press(80);  // line down held when the search panel opens
@@ -122,8 +122,12 @@ TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndKeepsOnlyQuit)
     EXPECT_EQ(keydefs_take(4), 0);
     release(81);
     EXPECT_EQ(keyDefs->captured_down, 0);
-    press(1);
-    EXPECT_EQ(keydefs_take_quit(), 1);
+    press(1);   // the quit key closes the search box, not the magazine
+    EXPECT_EQ(keydefs_take_quit(), 0);
+    EXPECT_EQ(keydefs_take_capture_cancel(), 1);
+    EXPECT_EQ(keydefs_take_capture_cancel(), 0);
+    release(1);
+    EXPECT_EQ(keydefs_take_capture_cancel(), 0) << "only a press cancels";
     keydefs_capture_off();
     press(81);
     EXPECT_EQ(keydefs_take(4), 1);

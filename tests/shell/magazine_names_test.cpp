@@ -50,3 +50,18 @@ TEST(KeySlotNames, FindIsExactAndInverseOfTheTable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ButtonActionNames, CodesOneToFourteenInOrder)
+{
+    for (int i = 0; i < BUTTON_ACTION_COUNT; i++)
+        EXPECT_EQ((int)kButtonActionNames[i].action, i + 1);
+    EXPECT_EQ((int)ACTION_QUIT, 1);
+    EXPECT_EQ((int)ACTION_HELP, 2);
+    EXPECT_EQ((int)ACTION_PAGE_DOWN, 8);
+    EXPECT_EQ((int)ACTION_TUNE_0, 9);
+    EXPECT_EQ((int)ACTION_PLAYLIST, 14);
+}
+
+}  // namespace

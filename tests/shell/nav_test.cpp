@@ -2,12 +2,14 @@
 // stack, back, help, panel links and keys, music links, search, and the
 // shell opener.
 #include "shell/view_harness.h"
+#include "../support/temp_dir.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -306,38 +308,43 @@ TEST_F(Nav, SearchOpensItsResultPage)
 
 // ---- The shell opener ----------------------------------------------------------------
 
+// The issue folder is the working directory; the fake opener, first on PATH,
+// lives in a folder of its own and records its arguments one a line.
 class ShellOpen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvane_shell_XXXXXX";
-        dir_ = mkdtemp(pattern);
-        // Records its arguments one a line once the test lets it go on.
+        issue_ = std::make_unique<support::TempDir>("orvane_shell");
+        dir_ = issue_->path();
+        bin_ = dir_ + "/bin";
+        mkdir(bin_.c_str(), 0755);
         std::string script = "#!/bin/sh\n"
-                             "touch '" + dir_ + "/started'\n"
-                             "i=0; while [ ! -e '" + dir_ + "/go' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir_ + "/args.tmp'\n"
-                             "mv '" + dir_ + "/args.tmp' '" + dir_ + "/args'\n";
-        std::ofstream(dir_ + "/xdg-open") << script;
-        chmod((dir_ + "/xdg-open").c_str(), 0755);
+                             "touch '" + bin_ + "/started'\n"
+                             "i=0; while [ ! -e '" + bin_ + "/go' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + bin_ + "/args.tmp'\n"
+                             "mv '" + bin_ + "/args.tmp' '" + bin_ + "/args'\n";
+        std::ofstream(bin_ + "/xdg-open") << script;
+        chmod((bin_ + "/xdg-open").c_str(), 0755);
         path_ = getenv("PATH") ? getenv("PATH") : "";
-        setenv("PATH", (dir_ + ":" + path_).c_str(), 1);
+        setenv("PATH", (bin_ + ":" + path_).c_str(), 1);
+        std::ofstream("data.rs") << "";
     }
     void TearDown() override
     {
         setenv("PATH", path_.c_str(), 1);
-        system(("rm -rf '" + dir_ + "'").c_str());
+        issue_.reset();
     }
-    bool wait_for(const std::string& name)
+    bool wait_for(const std::string& name, int tries = 200)
     {
-        for (int i = 0; i < 200; i++) {
-            if (access((dir_ + "/" + name).c_str(), F_OK) == 0)
+        for (int i = 0; i < tries; i++) {
+            if (access((bin_ + "/" + name).c_str(), F_OK) == 0)
                 return true;
             usleep(25000);
         }
         return false;
     }
-    std::string dir_, path_;
+    std::unique_ptr<support::TempDir> issue_;
+    std::string dir_, bin_, path_;
 };
 
 TEST_F(ShellOpen, SpawnsTheOpenerWithOneArgumentWithoutWaiting)
@@ -346,25 +353,32 @@ TEST_F(ShellOpen, SpawnsTheOpenerWithOneArgumentWithoutWaiting)
         const char* text;
         const char* argument;
     } cases[] = {
-        {"DATA/docs/read me.txt", "DATA/docs/read me.txt\n"},
-        {"a;b $(touch pwned) `x` |c", "a;b $(touch pwned) `x` |c\n"},
+        {"read me.txt", "./read me.txt\n"},
+        {"a;b $(touch pwned) `x` |c", "./a;b $(touch pwned) `x` |c\n"},
         {"-h", "./-h\n"},
-        {"--help", "./--help\n"},
+        {"http://example.org/a?b=1&c", "http://example.org/a?b=1&c\n"},
+        {"HTTPS://example.org/", "HTTPS://example.org/\n"},
+        {"mailto:editor@example.org", "mailto:editor@example.org\n"},
     };
     for (const auto& c : cases) {
+        if (strchr(c.text, ':') == nullptr)
+            std::ofstream(c.text) << "a document of the issue";
+    }
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        unlink((dir_ + "/go").c_str());
-        unlink((dir_ + "/started").c_str());
-        unlink((dir_ + "/args").c_str());
+        unlink((bin_ + "/go").c_str());
+        unlink((bin_ + "/started").c_str());
+        unlink((bin_ + "/args").c_str());
         shell_open(c.text);
         // The opener is still waiting for us: shell_open did not wait for it.
         ASSERT_TRUE(wait_for("started"));
-        EXPECT_FALSE(access((dir_ + "/args").c_str(), F_OK) == 0);
-        std::ofstream(dir_ + "/go") << "";
+        EXPECT_FALSE(access((bin_ + "/args").c_str(), F_OK) == 0);
+        std::ofstream(bin_ + "/go") << "";
         ASSERT_TRUE(wait_for("args"));
-        std::ifstream in(dir_ + "/args");
+        std::ifstream in(bin_ + "/args");
         std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(args, c.argument);
+        EXPECT_EQ(std::string(magazine.saying), std::string("Opening ") + c.text);
         EXPECT_NE(access("pwned", F_OK), 0);
         // Nothing of ours is left to reap.
         int status;
@@ -373,10 +387,62 @@ TEST_F(ShellOpen, SpawnsTheOpenerWithOneArgumentWithoutWaiting)
     }
 }
 
+TEST_F(ShellOpen, AnythingElseNeverReachesTheOpenerAndTheCaptionSaysWhy)
+{
+    mkdir("docs", 0755);
+    ASSERT_EQ(symlink("/etc/passwd", "passwd.txt"), 0);
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"/etc/shadow", "Not opened: /etc/shadow is outside the issue"},
+        {"../../../etc/passwd", "Not opened: ../../../etc/passwd is outside the issue"},
+        {"..", "Not opened: .. is outside the issue"},
+        {"notes..txt", "Not opened: notes..txt is outside the issue"},
+        {"docs\\manual.txt", "Not opened: docs\\manual.txt is outside the issue"},
+        {"file:///etc/passwd", "Not opened: only http, https and mailto addresses"},
+        {"javascript:alert(1)", "Not opened: only http, https and mailto addresses"},
+        {"http://", "Not opened: only http, https and mailto addresses"},
+        {"missing.pdf", "Not opened: no missing.pdf beside the issue"},
+        {"--help", "Not opened: no --help beside the issue"},
+        {"docs", "Not opened: docs is not a plain file"},
+        {"passwd.txt", "Not opened: passwd.txt is not a plain file"},
+        {"", "Not opened: no document named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        shell_open(c.text);
+        EXPECT_STREQ(magazine.saying, c.said);
+        EXPECT_STREQ(shell_refusal(c.text, "."), c.said);
+    }
+    EXPECT_FALSE(wait_for("started", 8));
+}
+
+// The issue may lie in another folder than the working directory: its
+// documents are looked for, and handed over, there.
+TEST_F(ShellOpen, DocumentsAreThoseBesideTheOpenIssue)
+{
+    mkdir("issue", 0755);
+    std::ofstream("issue/data.rs") << "";
+    std::ofstream("issue/manual.txt") << "the issue's manual";
+    std::ofstream("here.txt") << "beside the working directory only";
+    resource_open_issue("issue", RESOURCE_PACKED_FIRST);
+    shell_open("here.txt");
+    EXPECT_STREQ(magazine.saying, "Not opened: no here.txt beside the issue");
+    std::ofstream(bin_ + "/go") << "";
+    shell_open("manual.txt");
+    ASSERT_TRUE(wait_for("args"));
+    std::ifstream in(bin_ + "/args");
+    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, "issue/manual.txt\n");
+    resource_close();
+}
+
 TEST_F(ShellOpen, AMissingOpenerIsIgnored)
 {
-    setenv("PATH", dir_.c_str(), 1);
-    unlink((dir_ + "/xdg-open").c_str());
+    setenv("PATH", bin_.c_str(), 1);
+    unlink((bin_ + "/xdg-open").c_str());
+    std::ofstream("anything.pdf") << "";
     shell_open("anything.pdf");
     int status;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);

@@ -21,42 +21,6 @@ namespace {
 using support::pause_ms;
 using support::run;
 
-// Where each file of the small issue lives in a tree, by the DATA name the
-// reader asks for.
-const std::pair<const char*, const char*> kTreeNames[] = {
-    {"panel.png", "DATA/panels/panel.png"},   {"panels.txt", "DATA/configs/panels.txt"},
-    {"main.txt", "DATA/panels/main.txt"},     {"index.art", "DATA/arts/index.art"},
-    {"other.art", "DATA/arts/other.art"},     {"fonts.txt", "DATA/configs/fonts.txt"},
-    {"fixed.fnt", "DATA/fonts/fixed.fnt"},    {"cov.png", "DATA/panels/cov.png"},
-    {"tamsel.png", "DATA/Panels/TAMSEL.PNG"}, {"cov2.png", "DATA/panels/cov2.png"},
-    {"text.png", "DATA/panels/text.png"},     {"cursor.png", "DATA/panels/cursor.png"},
-    {"icon.bmp", "DATA/panels/icon.bmp"},     {"plasma.gif", "DATA/panels/plasma.gif"},
-    {"msx.txt", "DATA/configs/msx.txt"},      {"search.txt", "DATA/configs/search.txt"},
-    {"search.lst", "DATA/configs/search.lst"}, {"search.jpg", "DATA/panels/search.jpg"},
-    {"keydefs.cfg", "DATA/configs/keydefs.cfg"}, {"setup.cfg", "DATA/configs/setup.cfg"},
-};
-
-void write_issue_files()
-{
-    write_small_issue();
-    write_setup({1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32});   // a window
-    write_keydefs({1, 28, 0, 72, 81, 80, 73});                       // quit: Escape
-}
-
-// The small issue moved into a DATA/ tree (one name in another case), with
-// no data.rs and nothing left beside it.
-void write_tree_issue()
-{
-    write_issue_files();
-    unlink("data.rs");
-    for (const auto& [plain, tree] : kTreeNames) {
-        std::string path = tree;
-        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-            mkdir(path.substr(0, slash).c_str(), 0755);
-        ASSERT_EQ(rename(plain, tree), 0) << plain;
-    }
-}
-
 std::vector<std::string> entries(const std::string& folder)
 {
     std::vector<std::string> names;

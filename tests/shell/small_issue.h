@@ -8,6 +8,7 @@
 #include "../support/pictures.h"
 #include "../support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace small_issue {
@@ -203,6 +206,44 @@ inline void write_small_issue(int plasmaWidth = 640)
     write_text("search.txt", "100 32 110 60\n");
     write_text("search.lst", "DATA/arts/index.art\nDATA/arts/other.art\n");
     write_jpeg_fill("search.jpg", 320, 80, 0x101060);
+}
+
+// ---- The same issue unpacked ----------------------------------------------
+
+// Where each file of the small issue lives in a tree, by the DATA name the
+// reader asks for.
+inline const std::pair<const char*, const char*> kTreeNames[] = {
+    {"panel.png", "DATA/panels/panel.png"},   {"panels.txt", "DATA/configs/panels.txt"},
+    {"main.txt", "DATA/panels/main.txt"},     {"index.art", "DATA/arts/index.art"},
+    {"other.art", "DATA/arts/other.art"},     {"fonts.txt", "DATA/configs/fonts.txt"},
+    {"fixed.fnt", "DATA/fonts/fixed.fnt"},    {"cov.png", "DATA/panels/cov.png"},
+    {"tamsel.png", "DATA/Panels/TAMSEL.PNG"}, {"cov2.png", "DATA/panels/cov2.png"},
+    {"text.png", "DATA/panels/text.png"},     {"cursor.png", "DATA/panels/cursor.png"},
+    {"icon.bmp", "DATA/panels/icon.bmp"},     {"plasma.gif", "DATA/panels/plasma.gif"},
+    {"msx.txt", "DATA/configs/msx.txt"},      {"search.txt", "DATA/configs/search.txt"},
+    {"search.lst", "DATA/configs/search.lst"}, {"search.jpg", "DATA/panels/search.jpg"},
+    {"keydefs.cfg", "DATA/configs/keydefs.cfg"}, {"setup.cfg", "DATA/configs/setup.cfg"},
+};
+
+inline void write_issue_files()
+{
+    write_small_issue();
+    write_setup({1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32});   // a window
+    write_keydefs({1, 28, 0, 72, 81, 80, 73});                       // quit: Escape
+}
+
+// The small issue moved into a DATA/ tree (one name in another case), with
+// no data.rs and nothing left beside it.
+inline void write_tree_issue()
+{
+    write_issue_files();
+    unlink("data.rs");
+    for (const auto& [plain, tree] : kTreeNames) {
+        std::string path = tree;
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0755);
+        ASSERT_EQ(rename(plain, tree), 0) << plain;
+    }
 }
 
 }  // namespace small_issue

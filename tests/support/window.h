@@ -66,25 +66,37 @@ inline Image read_image(const std::string& png)
 struct XReader {
     pid_t pid = -1;
     std::string display;
+    std::string arguments;   // words for the reader's command line (shell-quoted)
+    std::string screen;      // the X screen, WIDTHxHEIGHTxDEPTH; empty: 1024x768x24
+    std::string folder;      // where the reader starts; empty: the working directory
 
-    // Starts the reader (its standard output into stdout.txt) and waits up
-    // to ten seconds for the X server's display name; prepare runs in the
-    // child before the server starts (environment changes).
+    // Starts the reader (its standard output into stdout.txt, its standard
+    // error into stderr.txt, both in the working directory) and waits up to
+    // ten seconds for the X server's display name; prepare runs in the child
+    // before the server starts (environment changes).
     template <class Prepare>
     void start(Prepare prepare)
     {
-        launch(std::string("echo \"$DISPLAY\" > display.txt; exec ") + ORVANE_BINARY_DIR "/orvane > stdout.txt",
+        char here[4096];
+        std::string cwd = getcwd(here, sizeof here) ? here : ".";
+        launch("echo \"$DISPLAY\" > '" + cwd + "/display.txt'; exec " + ORVANE_BINARY_DIR "/orvane " +
+                   arguments + " > '" + cwd + "/stdout.txt' 2> '" + cwd + "/stderr.txt'",
                prepare);
     }
 
-    // Runs the shell command under a private X server, in a process group
-    // of its own, and waits for the display name it writes.
+    // Runs the shell command under a private X server (of the screen's
+    // size, in the folder when they are set), in a process group of its
+    // own, and waits for the display name it writes.
     template <class Prepare>
     void launch(const std::string& command, Prepare prepare)
     {
         pid = fork();
         if (pid == 0) {
             setpgid(0, 0);
+            if (!screen.empty())
+                setenv("XVFB_SCREEN", screen.c_str(), 1);
+            if (!folder.empty() && chdir(folder.c_str()) != 0)
+                _exit(126);
             prepare();
             execl("/bin/bash", "bash", ORVANE_SOURCE_DIR "/tests/xvfb-run.sh", "bash", "-c",
                   command.c_str(), (char*)nullptr);
@@ -104,12 +116,13 @@ struct XReader {
     }
 
     // Starts the reader in folder (relative to the working directory, which
-    // keeps stdout.txt and stderr.txt).
+    // keeps stdout.txt and stderr.txt) with the command line's arguments.
     template <class Prepare>
-    void start_in(const std::string& folder, Prepare prepare)
+    void start_in(const std::string& folder, Prepare prepare, const std::string& arguments = "")
     {
         std::string command = std::string("echo \"$DISPLAY\" > display.txt; cd '") + folder + "' && exec " +
-                              ORVANE_BINARY_DIR "/orvane > \"$OLDPWD/stdout.txt\" 2> \"$OLDPWD/stderr.txt\"";
+                              ORVANE_BINARY_DIR "/orvane " + arguments +
+                              " > \"$OLDPWD/stdout.txt\" 2> \"$OLDPWD/stderr.txt\"";
         launch(command, prepare);
     }
 
@@ -161,6 +174,7 @@ struct XReader {
 
     // What the reader printed.
     std::string output() const { return read_text("stdout.txt"); }
+    std::string errors() const { return read_text("stderr.txt"); }
 };
 
 }  // namespace support

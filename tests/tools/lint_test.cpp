@@ -1,5 +1,7 @@
 // magtool lint on the demo issue as built, and on broken copies of it: one
 // planted fault each, found at its FILE:LINE.
+#include "../gfx/picture_fixtures.h"
+#include "../support/pictures.h"
 #include "../support/temp_dir.h"
 #include "../support/tool.h"
 
@@ -372,5 +374,296 @@ std::string fault_name(const ::testing::TestParamInfo<Fault>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, LintFault, ::testing::ValuesIn(kFaults), fault_name);
+
+}  // namespace
+
+// ---- What the reader lives with, and every stop of an article ---------------------
+
+namespace {
+
+const char kHelp[] = "DATA/arts/help.art";
+
+// Runs lint with the options; its output goes through outPath.
+LintRun lint_with(const std::string& options, const std::string& outPath)
+{
+    int status = sh(kBuild + "/magtool lint " + options + " >" + outPath + " 2>&1");
+    LintRun r{status, read_file(outPath)};
+    unlink(outPath.c_str());
+    return r;
+}
+
+void put_le(std::string* bytes, uint32_t value, int count)
+{
+    for (int i = 0; i < count; i++)
+        *bytes += (char)(value >> (8 * i));
+}
+
+// A 1-bit BMP of 8 x 8 pixels (two palette entries): SDL reads it, our readers do not.
+std::string one_bit_bmp()
+{
+    std::string b = "BM";
+    auto put = [&b](uint32_t v, int bytes) { put_le(&b, v, bytes); };
+    put(14 + 40 + 8 + 32, 4);
+    put(0, 4);
+    put(14 + 40 + 8, 4);
+    put(40, 4);
+    put(8, 4);
+    put(8, 4);
+    put(1, 2);
+    put(1, 2);
+    put(0, 4);
+    put(32, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(2, 4);
+    put(0, 4);
+    put(0x000000, 4);
+    put(0xFFFFFF, 4);
+    for (int row = 0; row < 8; row++)
+        put(row % 2 ? 0xAA : 0x55, 4);
+    return b;
+}
+
+// The bytes of an 8-bit run-length BMP, as ImageMagick writes one by default.
+std::string run_length_bmp()
+{
+    std::string b = "BM";
+    auto put = [&b](uint32_t v, int bytes) { put_le(&b, v, bytes); };
+    put(14 + 40 + 1024 + 4, 4);
+    put(0, 4);
+    put(14 + 40 + 1024, 4);
+    put(40, 4);
+    put(300, 4);
+    put(280, 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4);   // BI_RLE8
+    put(4, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4);
+    put(0, 4);
+    for (int i = 0; i < 256; i++)
+        put((uint32_t)i * 0x010101, 4);
+    put(0x01000000, 4);   // end of picture
+    return b;
+}
+
+struct Note {
+    const char* what;
+    // Plants the fault; appends the expected starts of lines ("FILE:LINE: ...")
+    // and texts that must not appear.
+    std::function<void(LintIssue*, std::vector<std::string>*, std::vector<std::string>*)> plant;
+    bool warningsOnly;   // exits 0, and 1 only with --strict
+};
+
+class LintNote : public LintIssue, public ::testing::WithParamInterface<Note> {
+public:
+    using LintIssue::append_line;
+    using LintIssue::at;
+    // Appends lines to the help article; the number of the first.
+    int append(const std::vector<std::string>& lines)
+    {
+        int first = line_count(at(kHelp)) + 1;
+        for (const std::string& line : lines)
+            append_line(kHelp, line);
+        return first;
+    }
+};
+
+std::string help_at(int line)
+{
+    return where(kHelp, line);
+}
+
+const Note kNotes[] = {
+    {"unknown tag", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append({"before <#FOOTNOTE:1#>after"});
+         want->push_back(help_at(line) + "warning: unknown tag <#FOOTNOTE:1#> at column 8");
+     }, true},
+    {"tag without its end swallows the next", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append({"<#BOLD<#COLOR:FF0000#>red"});
+         want->push_back(help_at(line) + "warning: the tag at column 1 has no #> before the next <# at column 7: it "
+                                         "runs to the #> at column 21");
+     }, true},
+    {"LINK without ENDL", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append(
+             {"<#LINK:ART:DATA/arts/index.art#>home", "<#LINK:ART:DATA/arts/help.art#>help"});
+         want->push_back(help_at(line) + "warning: LINK without ENDL: the link runs on to the next LINK at line " +
+                         std::to_string(line + 1));
+         want->push_back(help_at(line + 1) + "warning: LINK without ENDL: the link runs to the end of the article");
+     }, true},
+    {"UTF-8 text", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         // U+201C is E2 80 9C: its 0x80 and 0x9C belong to the sequence.
+         int line = static_cast<LintNote*>(t)->append({"caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D"});
+         want->push_back(help_at(line) + "warning: UTF-8 text: 3 sequences, the first C3 A9 at column 4");
+         absent->push_back("Windows-1252");
+     }, true},
+    {"Windows-1252 bytes", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         int line = static_cast<LintNote*>(t)->append({"\x93quoted\x94 and caf\xE9"});
+         want->push_back(help_at(line) + "warning: Windows-1252 text: 2 bytes in 0x80-0x9F, the first 0x93 at column 1");
+         absent->push_back("UTF-8");
+     }, true},
+    {"no encoding warnings in a face with a table", [](LintIssue* t, std::vector<std::string>*, std::vector<std::string>* absent) {
+         auto* f = static_cast<LintNote*>(t);
+         std::string table;
+         for (int i = 0; i < 18; i++)
+             table += std::string(1, (char)(0xA1 + i)) + " " + std::to_string(36 + i) + "\n";
+         write_file(f->at("DATA/fonts/DejaVuSans.ttt"), table);
+         f->append({"<#FACENAME:DATA/fonts/DejaVuSans.ttf#>caf\xC3\xA9 \x93pl\x94"});
+         absent->push_back("UTF-8");
+         absent->push_back("Windows-1252");
+     }, false},
+    {"byte-order mark in an article", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         auto* f = static_cast<LintNote*>(t);
+         write_file(f->at(kHelp), "\xEF\xBB\xBF" + read_file(f->at(kHelp)));
+         want->push_back(help_at(1) + "warning: byte-order mark EF BB BF at the start");
+         absent->push_back("UTF-8");
+     }, true},
+    {"byte-order mark in a configuration file", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         const std::string fonts = "DATA/configs/fonts.txt";
+         write_file(f->at(fonts), "\xEF\xBB\xBF" + read_file(f->at(fonts)));
+         want->push_back(where(fonts, 1) + "warning: byte-order mark EF BB BF at the start");
+         want->push_back(where(fonts, 1) + "\xEF\xBB\xBF" + "DATA/fonts/");   // and the first face is lost to it
+     }, false},
+    {"CR-only line ends", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append({"one\rtwo\rthree"});
+         want->push_back(help_at(line) + "warning: line end of a carriage return alone at column 4 (2 on this line): "
+                                         "the reader ends the line there and drops the 9 bytes after it");
+     }, true},
+    {"text wider than the narrowest article band", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         // The paper panel draws articles 24 pixels into its 640-pixel band.
+         int line = static_cast<LintNote*>(t)->append({"<#FACENAME::FIXED#>" + std::string(78, 'w'),
+                                                       std::string(76, 'n')});
+         want->push_back(help_at(line) + "warning: text runs to x = 624, past the right edge of the view at 616 "
+                                         "(the narrowest article band)");
+     }, true},
+    {"picture larger than the screen", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         ASSERT_TRUE(support::write_png_rgb(f->at("DATA/pics/wide.png"), 700, 20,
+                                            std::vector<uint32_t>(700 * 20, 0x336699)));
+         int line = f->append({"<#PICTURE:DATA/pics/wide.png#>"});
+         want->push_back(help_at(line) + "warning: picture DATA/pics/wide.png is 700 x 20, larger than the 640 x 480 screen");
+     }, true},
+    {"every markup stop of an article", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append(
+             {"<#SIZE:1:16#>small", "between", "<#JLIMIT:1#>narrow", "<#COLOR:zz#>", "after"});
+         want->push_back(help_at(line) + "Fontsize -> Out of range !");
+         want->push_back(help_at(line + 2) + "JLIMIT -> invalid value !");
+         want->push_back(help_at(line + 3) + "Error inside token !");
+     }, false},
+    {"EXE: targets the reader refuses", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         int line = static_cast<LintNote*>(t)->append({"<#LINK:EXE:../etc/passwd#>up<#ENDL#>",
+                                                       "<#LINK:EXE:DATA/arts/help.art#>inside<#ENDL#>",
+                                                       "<#LINK:EXE:file:///etc/passwd#>file<#ENDL#>",
+                                                       "<#LINK:EXE:https://example.org/#>web<#ENDL#>",
+                                                       "<#LINK:EXE:mailto:crew@example.org#>mail<#ENDL#>"});
+         want->push_back(help_at(line) + "EXE: link the reader refuses: ../etc/passwd");
+         want->push_back(help_at(line + 1) + "EXE: link the reader refuses: DATA/arts/help.art");
+         want->push_back(help_at(line + 2) + "EXE: link the reader refuses: file:///etc/passwd");
+         absent->push_back("example.org");
+     }, false},
+    {"launcher picture the launcher cannot read", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         write_file(static_cast<LintNote*>(t)->at("DATA/panels/launcher.bmp"), run_length_bmp());
+         want->push_back(where("DATA/panels/launcher.bmp", 0) + "Cannot get Bitmap for bitmap setup ! (DATA/panels/"
+                         "launcher.bmp: biCompression != BI_RGB: save as uncompressed 8- or 24-bit BMP)");
+     }, false},
+    {"article picture the decoder refuses", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         ASSERT_TRUE(fixtures::make_jpg(f->at("DATA/pics/print.jpg"), 4, 4, 4, fixtures::Bytes(64, 0x80)));
+         int line = f->append({"<#PICTURE:DATA/pics/print.jpg#>", "<#PICTURE:DATA/pics/gone.png#>"});
+         want->push_back(help_at(line) + "Pix loader error ![JPG] (DATA/pics/print.jpg: CMYK JPEG: convert to RGB)");
+         want->push_back(help_at(line + 1) + "Pix loader error ![PNG] (DATA/pics/gone.png: cannot open the file)");
+     }, false},
+    {"a 1-bit icon is fine", [](LintIssue* t, std::vector<std::string>*, std::vector<std::string>* absent) {
+         write_file(static_cast<LintNote*>(t)->at("DATA/panels/icon.bmp"), one_bit_bmp());
+         absent->push_back("icon.bmp");
+     }, false},
+    {"an icon SDL cannot read", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         write_file(static_cast<LintNote*>(t)->at("DATA/panels/icon.bmp"), "BM not a picture");
+         want->push_back(where("DATA/panels/icon.bmp", 0) + "SDL cannot read the icon: ");
+     }, false},
+};
+
+TEST_P(LintNote, IsReportedAtItsLine)
+{
+    std::vector<std::string> want, absent;
+    GetParam().plant(this, &want, &absent);
+    LintRun r = lint(issue);
+    for (const std::string& expected : want) {
+        bool found = false;
+        for (const std::string& line : lines_of(r.out))
+            found |= line.compare(0, expected.size(), expected) == 0;
+        EXPECT_TRUE(found) << "expected a line starting \"" << expected << "\" in:\n" << r.out;
+    }
+    for (const std::string& text : absent)
+        EXPECT_EQ(r.out.find(text), std::string::npos) << text << " in:\n" << r.out;
+    if (GetParam().warningsOnly) {
+        EXPECT_EQ(r.status, 0) << r.out;
+        LintRun strict = lint_with("--strict --issue " + issue, dir + "/strict.out");
+        EXPECT_EQ(strict.status, 1) << strict.out;
+        EXPECT_NE(strict.out.find(" (--strict)\n"), std::string::npos) << strict.out;
+    } else if (!want.empty()) {
+        EXPECT_EQ(r.status, 1) << r.out;
+    }
+    EXPECT_TRUE(tmp_files(issue).empty());
+}
+
+std::string note_name(const ::testing::TestParamInfo<Note>& info)
+{
+    std::string name;
+    for (const char* p = info.param.what; *p; p++)
+        name += isalnum((unsigned char)*p) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, LintNote, ::testing::ValuesIn(kNotes), note_name);
+
+}  // namespace
+
+namespace {
+
+TEST_F(LintIssue, TheIssueIsTheCurrentFolderOrTheOneNamed)
+{
+    append_line(kHelp, "<#LINK:ART:DATA/arts/gone.art#>gone<#ENDL#>");
+    std::string expected = where(kHelp, line_count(at(kHelp))) + "ART: link to a missing article: DATA/arts/gone.art\n";
+    LintRun named = lint_with("--issue " + issue, dir + "/named.out");
+    LintRun here{sh("cd " + issue + " && " + kBuild + "/magtool lint >../here.out 2>&1"), read_file(dir + "/here.out")};
+    for (const LintRun& r : {named, here}) {
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    }
+    EXPECT_NE(named.out.find("\n" + issue + ": 1 problem"), std::string::npos) << named.out;
+    EXPECT_NE(here.out.find("\n.: 1 problem"), std::string::npos) << here.out;
+    EXPECT_EQ(lint_with("--issue", dir + "/bare.out").status, 2);
+}
+
+TEST_F(LintIssue, AnEditAfterPackingIsReported)
+{
+    ASSERT_EQ(sh(kBuild + "/magtool pack " + issue + " " + at("data.rs") + " >/dev/null"), 0);
+    append_line(kHelp, "<#LINK:ART:DATA/arts/gone.art#>gone<#ENDL#>");
+    const std::string stale = where(kHelp, 0) + "warning: newer than data.rs: the archive holds an older copy (pack again)\n";
+    const std::string missing = "ART: link to a missing article: DATA/arts/gone.art";
+
+    LintRun tree = lint_with("--issue " + issue, dir + "/tree.out");
+    EXPECT_EQ(tree.status, 1) << tree.out;
+    EXPECT_EQ(tree.out.rfind("checking the DATA folder (", 0), 0u) << tree.out;
+    EXPECT_NE(tree.out.find(stale), std::string::npos) << tree.out;
+    EXPECT_NE(tree.out.find(missing), std::string::npos) << tree.out;
+    EXPECT_EQ(tree.out.find("DATA/arts/index.art:0: warning: newer"), std::string::npos) << tree.out;
+
+    LintRun packed = lint_with("--packed --issue " + issue, dir + "/packed.out");
+    EXPECT_EQ(packed.out.rfind("checking data.rs (", 0), 0u) << packed.out;
+    EXPECT_NE(packed.out.find(stale), std::string::npos) << packed.out;
+    EXPECT_EQ(packed.out.find(missing), std::string::npos) << packed.out;
+    EXPECT_EQ(packed.status, 0) << packed.out;
+    EXPECT_EQ(lint_with("--strict --packed --issue " + issue, dir + "/strict.out").status, 1);
+
+    unlink(at("data.rs").c_str());
+    LintRun none = lint_with("--packed --issue " + issue, dir + "/none.out");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out.rfind("data.rs:0: missing: --packed reads data.rs only\n", 0), 0u) << none.out;
+}
 
 }  // namespace

@@ -38,6 +38,15 @@ void art_draw_caption(Art*, int, int y, Pix* target)
     target->pixels[target->width + 1] = fakeLog.captionColour;
 }
 
+void art_draw_caption_text(Art*, const char* text, int, int y, Pix* target)
+{
+    fakeLog.captionY = y;
+    fakeLog.captionText = text;
+    target->pixels[target->width + 1] = fakeLog.captionColour;
+}
+
+int art_caption_descent(const Art*) { return fakeLog.captionDescent; }
+
 float art_scroll_fraction(const Art*) { return fakeLog.scrollFraction; }
 
 void art_get_scroll(const Art* art, int view[2])

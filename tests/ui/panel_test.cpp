@@ -296,17 +296,36 @@ TEST_F(PanelTest, ProgressBarShowsTheWindowOfItsFraction)
     }
 }
 
-TEST_F(PanelTest, CaptionIsDrawnFreshEveryFrameKeyed)
+TEST_F(PanelTest, CaptionIsDrawnFreshEveryFrameKeyedAboveTheFacesDescent)
 {
-    panel_create(&panel, "pic.png", 0, 0, nullptr);
-    panel_set_caption_box(&panel, 1, 2, 5, 4);
-    Art* art = fake_art_new();
-    panel.caption_image.pixels[0] = 0x777777;  // left over from an earlier frame
-    panel_draw_decor(&panel, art, &screen, 0, 0, 0, 0);
-    EXPECT_EQ(fakeLog.captionY, 4);                     // baseline at the image's height
-    EXPECT_EQ(pixel(screen, 2, 3), 0x123456u);          // the caption's pixel (1, 1)
-    EXPECT_EQ(pixel(screen, 1, 2), kSentinel);          // cleared, so keyed out
-    fake_art_delete(art);
+    struct Case {
+        int descent;
+        const char* note;
+        int baseline;
+        const char* drawn;   // "" for the article's own caption
+    } cases[] = {
+        {0, nullptr, 4, ""},
+        {1, nullptr, 3, ""},
+        {1, "Exported to fil_3.txt", 3, "Exported to fil_3.txt"},
+    };
+    for (const Case& c : cases) {
+        fake_reset();
+        fakeLog.captionDescent = c.descent;
+        Panel p;
+        panel_create(&p, "pic.png", 0, 0, nullptr);
+        panel_set_caption_box(&p, 1, 2, 5, 4);
+        panel_set_caption_note(&p, c.note);
+        Art* art = fake_art_new();
+        p.caption_image.pixels[0] = 0x777777;  // left over from an earlier frame
+        clear_screen();
+        panel_draw_decor(&p, art, &screen, 0, 0, 0, 0);
+        EXPECT_EQ(fakeLog.captionY, c.baseline) << c.descent;
+        EXPECT_EQ(fakeLog.captionText, c.drawn);
+        EXPECT_EQ(pixel(screen, 2, 3), 0x123456u);          // the caption's pixel (1, 1)
+        EXPECT_EQ(pixel(screen, 1, 2), kSentinel);          // cleared, so keyed out
+        fake_art_delete(art);
+        panel_destroy(&p);
+    }
 }
 
 }  // namespace

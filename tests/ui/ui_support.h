@@ -24,7 +24,9 @@ struct FakeLog {
     std::vector<RenderCall> renders;
     std::vector<std::string> played;   // msx_play names
     int quitRequests = 0;
-    int captionY = -1;                 // art_draw_caption's baseline
+    int captionY = -1;                 // the caption's baseline
+    int captionDescent = 0;            // what art_caption_descent answers
+    std::string captionText;           // "" for the article's caption, else the text drawn
     float scrollFraction = 0;          // what art_scroll_fraction answers
     uint32_t captionColour = 0x123456; // drawn at (1, 1) of the caption image
 };

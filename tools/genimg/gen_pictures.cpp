@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "imgwrite.h"
 #include "paneldesc.h"
+#include "stockart.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -362,52 +364,9 @@ static void paint_covers()
     save("DATA/panels/text.png", tex);
 }
 
-// Diamond-square fractal plasma, equalised so every threshold 0..255 dissolves
-// an equal share of the screen.
 static void paint_plasma()
 {
-    const int n = 1024;
-    std::vector<float> h((n + 1) * (n + 1), 0);
-    std::mt19937 rng(1638);
-    std::uniform_real_distribution<float> u(-1, 1);
-    auto at = [&](int x, int y) -> float& { return h[size_t(y) * (n + 1) + x]; };
-    float amp = 1;
-    for (int step = n; step > 1; step /= 2, amp *= 0.55f) {
-        int half = step / 2;
-        for (int y = half; y < n; y += step)
-            for (int x = half; x < n; x += step)
-                at(x, y) = (at(x - half, y - half) + at(x + half, y - half) + at(x - half, y + half) +
-                            at(x + half, y + half)) / 4 + u(rng) * amp;
-        for (int y = 0; y <= n; y += half)
-            for (int x = (y / half) % 2 ? 0 : half; x <= n; x += step) {
-                float sum = 0;
-                int count = 0;
-                if (x >= half) { sum += at(x - half, y); count++; }
-                if (x + half <= n) { sum += at(x + half, y); count++; }
-                if (y >= half) { sum += at(x, y - half); count++; }
-                if (y + half <= n) { sum += at(x, y + half); count++; }
-                at(x, y) = sum / float(count) + u(rng) * amp;
-            }
-    }
-    std::vector<std::pair<float, int>> order;
-    order.reserve(640 * 480);
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            order.push_back({at(x, y), y * 640 + x});
-    std::sort(order.begin(), order.end());
-    Indexed plasma;
-    plasma.width = 640;
-    plasma.height = 480;
-    plasma.indexes.resize(640 * 480);
-    for (size_t i = 0; i < order.size(); i++)
-        plasma.indexes[size_t(order[i].second)] = uint8_t(i * 256 / order.size());
-    for (int i = 0; i < 256; i++) {
-        uint32_t c = mix(mix(0x000020, 0xC03080, float(i) / 128), 0xFFE060, float(i - 128) / 128);
-        plasma.palette[i * 3] = uint8_t(c >> 16);
-        plasma.palette[i * 3 + 1] = uint8_t(c >> 8);
-        plasma.palette[i * 3 + 2] = uint8_t(c);
-    }
-    save_indexed("DATA/panels/plasma.gif", plasma);
+    save_indexed("DATA/panels/plasma.gif", plasma_map());
 }
 
 static Canvas logo(int size)
@@ -421,34 +380,51 @@ static Canvas logo(int size)
     return c;
 }
 
+// The logo's disc as opacity, and its colours taken back from the black
+// they were blended over at the antialiased edge.
+static void write_desktop_icon(const std::string& path, int size)
+{
+    Canvas c = logo(size);
+    Canvas cover = canvas_make(size, size, 0);
+    float r = float(size) / 2;
+    canvas_disc(cover, r, r, r - 1, 0xFFFFFF, 1);
+    std::vector<uint8_t> alpha(c.pixels.size());
+    for (size_t i = 0; i < c.pixels.size(); i++) {
+        int a = int(cover.pixels[i] & 0xFF);
+        alpha[i] = uint8_t(a);
+        if (a > 0 && a < 255) {
+            uint32_t p = c.pixels[i], out = 0;
+            for (int shift = 0; shift <= 16; shift += 8)
+                out |= uint32_t(std::min(255, int((p >> shift) & 0xFF) * 255 / a)) << shift;
+            c.pixels[i] = out;
+        }
+    }
+    if (!write_png_alpha(path, c, alpha)) {
+        std::fprintf(stderr, "gen_pictures: cannot write %s\n", path.c_str());
+        g_failures++;
+    }
+}
+
+// orvane.png (48 pixels) and icons/NxN/apps/orvane.png in the usual hicolor sizes.
+static void write_desktop_icons(const std::string& extra)
+{
+    write_desktop_icon(extra + "/orvane.png", 48);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        std::string folder = extra + "/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        write_desktop_icon(folder + "/orvane.png", size);
+    }
+}
+
 static void paint_small_pictures(const std::string& extra)
 {
-    // The arrow cursor: hot spot at the top-left pixel, 0 is transparent.
-    Canvas cursor = canvas_make(12, 19, 0);
-    for (int y = 0; y < 17; y++)
-        for (int x = 0; x <= std::min(y, 11); x++) {
-            bool inside = x <= y * 0.62f + 0.5f;
-            if (y == 16 && x > 4) inside = false;
-            if (inside)
-                canvas_put(cursor, x, y, 0xFFFFFF);
-        }
-    Canvas outline = cursor;
-    for (int y = 0; y < 19; y++)
-        for (int x = 0; x < 12; x++)
-            if (!canvas_get(cursor, x, y) &&
-                (canvas_get(cursor, x - 1, y) || canvas_get(cursor, x + 1, y) ||
-                 canvas_get(cursor, x, y - 1) || canvas_get(cursor, x, y + 1)))
-                canvas_put(outline, x, y, 0x101010);
-    save("DATA/panels/cursor.png", outline);
+    save("DATA/panels/cursor.png", cursor_arrow());
 
     Canvas icon = logo(32);
     canvas_no_zero(icon);
     save("DATA/panels/icon.bmp", icon);
-    std::string desktop_icon = extra + "/orvane.png";
-    if (!write_png(desktop_icon, logo(48))) {
-        std::fprintf(stderr, "gen_pictures: cannot write %s\n", desktop_icon.c_str());
-        g_failures++;
-    }
+    write_desktop_icons(extra);
 
     Canvas launcher = cover_background(3);
     launcher = canvas_crop(launcher, 170, 100, 300, 280);

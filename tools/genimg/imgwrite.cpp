@@ -8,7 +8,8 @@
 #include <array>
 #include <map>
 
-int write_png(const std::string& path, const Canvas& c)
+// alpha: null for an RGB picture, else one opacity byte per pixel.
+static int write_png_rows(const std::string& path, const Canvas& c, const uint8_t* alpha)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -20,23 +21,39 @@ int write_png(const std::string& path, const Canvas& c)
         std::fclose(f);
         return 0;
     }
+    int channels = alpha ? 4 : 3;
     png_init_io(png, f);
-    png_set_IHDR(png, info, c.width, c.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, c.width, c.height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(c.width) * 3);
+    std::vector<uint8_t> row(size_t(c.width) * channels);
     for (int y = 0; y < c.height; y++) {
         for (int x = 0; x < c.width; x++) {
-            uint32_t p = c.pixels[size_t(y) * c.width + x];
-            row[x * 3] = uint8_t(p >> 16);
-            row[x * 3 + 1] = uint8_t(p >> 8);
-            row[x * 3 + 2] = uint8_t(p);
+            size_t at = size_t(y) * c.width + x;
+            uint32_t p = c.pixels[at];
+            row[x * channels] = uint8_t(p >> 16);
+            row[x * channels + 1] = uint8_t(p >> 8);
+            row[x * channels + 2] = uint8_t(p);
+            if (alpha)
+                row[x * channels + 3] = alpha[at];
         }
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+}
+
+int write_png(const std::string& path, const Canvas& c)
+{
+    return write_png_rows(path, c, nullptr);
+}
+
+int write_png_alpha(const std::string& path, const Canvas& c, const std::vector<uint8_t>& alpha)
+{
+    if (alpha.size() != c.pixels.size())
+        return 0;
+    return write_png_rows(path, c, alpha.data());
 }
 
 int write_jpg(const std::string& path, const Canvas& c, int quality)

@@ -22,6 +22,8 @@ struct Indexed {
 void mask_palette(uint8_t palette[768]);
 
 int write_png(const std::string& path, const Canvas& c);
+// RGB with an alpha channel: one opacity byte per pixel (255 opaque).
+int write_png_alpha(const std::string& path, const Canvas& c, const std::vector<uint8_t>& alpha);
 int write_jpg(const std::string& path, const Canvas& c, int quality);
 int write_bmp24(const std::string& path, const Canvas& c);
 int write_bmp8(const std::string& path, const Indexed& picture);

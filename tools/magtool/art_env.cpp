@@ -36,14 +36,26 @@ static void add_listed_faces(TtfEngine* engine)
     config_close(&list);
 }
 
-void art_env_open(ArtEnv* env, const char* article, int viewHeight)
+// The issue's temporary copy goes with the process, fatal stops included.
+static OpenIssue* openedIssue;
+
+static void close_opened_issue()
 {
-    memset(env, 0, sizeof *env);
-    // Without data.rs every DATA/... name is a plain file: an empty archive.
-    if (access("data.rs", F_OK) == 0)
-        resource_open();
-    else
-        resource_open_file("/dev/null");
+    if (openedIssue)
+        magtool_close_issue(openedIssue);
+}
+
+void art_env_open(ArtEnv* env, const IssueOptions& options, const char* article, int viewHeight)
+{
+    *env = ArtEnv();
+    std::string why;
+    if (!magtool_open_issue(options, &env->issue, &why)) {
+        fprintf(stderr, "magtool: %s\n", why.c_str());
+        exit(1);
+    }
+    openedIssue = &env->issue;
+    register_exit_handler(close_opened_issue);
+    magtool_issue_resources(env->issue);
     env->engine = new TtfEngine();
     ttf_engine_init(env->engine);
     add_listed_faces(env->engine);
@@ -70,8 +82,10 @@ void art_env_close(ArtEnv* env)
         ttf_engine_done(env->engine);
         delete env->engine;
     }
-    resource_close();
-    memset(env, 0, sizeof *env);
+    magtool_close_issue(&env->issue);
+    openedIssue = nullptr;
+    unregister_exit_handler(close_opened_issue);
+    *env = ArtEnv();
 }
 
 int art_env_parse_int(const char* text, int minimum, int* value)

@@ -5,6 +5,7 @@
 
 #include "articles/art.h"
 #include "gfx/gfx.h"
+#include "tools/magtool/magtool_issue.h"
 
 struct BitFont;
 struct TtfEngine;
@@ -14,13 +15,15 @@ struct ArtEnv {
     BitFont* font;      // null when the issue has no DATA/fonts/fixed.fnt
     Art* art;
     Pix view;
+    OpenIssue issue;
 };
 
-// Opens data.rs when the working directory has one (plain files otherwise),
-// starts the text engine with the faces of DATA/configs/fonts.txt (none when
-// it is missing), loads the article (fatal stops print the parser's message
-// and exit 1) and attaches a 640 x viewHeight view.
-void art_env_open(ArtEnv* env, const char* article, int viewHeight);
+// Enters the issue and opens it as the options say (a folder that is no
+// issue prints why and exits 1), starts the text engine with the faces of
+// DATA/configs/fonts.txt (none when it is missing), loads the article (fatal
+// stops print the parser's message and exit 1) and attaches a 640 x
+// viewHeight view.
+void art_env_open(ArtEnv* env, const IssueOptions& options, const char* article, int viewHeight);
 void art_env_close(ArtEnv* env);
 
 // Reads a decimal option value of at least minimum (and at most 100000);

@@ -4,6 +4,7 @@
 #include "articles/art.h"
 #include "text/ttfengine.h"
 #include "tools/magtool/art_env.h"
+#include "tools/magtool/art_model.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,10 @@ static int run_art(int argc, char** argv);
 
 static const MagtoolCommand kArtCommand = {
     "art",
-    "ARTICLE [--view-height H]",
+    "ARTICLE [--issue DIR] [--packed] [--view-height H]",
     "print an article's laid-out model as JSON",
-    "Run in an issue directory (through data.rs when present, else plain files).\n"
+    "Reads the issue in DIR (default: the current folder): its DATA folder when\n"
+    "it has one, else data.rs; --packed reads data.rs only.\n"
     "Starts the text engine with the faces of DATA/configs/fonts.txt (none when\n"
     "missing), loads ARTICLE as the reader does, attaches a 640 x H view\n"
     "(default 300) and prints one JSON object: name, title, columns, scroll,\n"
@@ -68,23 +70,10 @@ static void put_float(std::string& out, const char* key, float v, bool comma = t
     out += buffer;
 }
 
-template <class T>
-static std::vector<const T*> oldest_first(const T* head)
-{
-    std::vector<const T*> items;
-    for (; head; head = head->next)
-        items.push_back(head);
-    return std::vector<const T*>(items.rbegin(), items.rend());
-}
-
 static const char* face_name(const Art* art, const GlyphSet* face)
 {
-    if (!face)
-        return ":FIXED";
-    for (const FontCacheEntry* e = art->fontCache; e; e = e->next)
-        if (e->glyphs == face)
-            return e->faceName;
-    return "";
+    const char* name = art_model_face_name(art, face);
+    return !face ? ":FIXED" : name ? name : "";
 }
 
 static const char* picture_name(const Art* art, const Pix* pix)
@@ -124,7 +113,7 @@ static void put_runs(std::string& out, const Art* art, const ArtLine* line)
 static void put_lines(std::string& out, const Art* art)
 {
     out += "\"lines\":[";
-    std::vector<const ArtLine*> lines = oldest_first(art->lines);
+    std::vector<const ArtLine*> lines = art_oldest_first(art->lines);
     for (size_t i = 0; i < lines.size(); i++) {
         const ArtLine* line = lines[i];
         out += '{';
@@ -143,7 +132,7 @@ static void put_lines(std::string& out, const Art* art)
 static void put_pictures(std::string& out, const Art* art)
 {
     out += "\"pictures\":[";
-    std::vector<const ArtPicture*> pictures = oldest_first(art->pictures);
+    std::vector<const ArtPicture*> pictures = art_oldest_first(art->pictures);
     for (size_t i = 0; i < pictures.size(); i++) {
         const ArtPicture* pic = pictures[i];
         out += '{';
@@ -163,7 +152,7 @@ static void put_pictures(std::string& out, const Art* art)
 static void put_rules(std::string& out, const Art* art)
 {
     out += "\"rules\":[";
-    std::vector<const ArtRule*> rules = oldest_first(art->rules);
+    std::vector<const ArtRule*> rules = art_oldest_first(art->rules);
     for (size_t i = 0; i < rules.size(); i++) {
         out += '{';
         put_int(out, "x1", rules[i]->x1);
@@ -179,7 +168,7 @@ static void put_rules(std::string& out, const Art* art)
 static void put_links(std::string& out, const Art* art)
 {
     // Ids are 0, 1, 2 ... in order of first use, the newest target first.
-    std::vector<const LinkTarget*> targets = oldest_first(art->linkTargets);
+    std::vector<const LinkTarget*> targets = art_oldest_first(art->linkTargets);
     out += "\"links\":[";
     for (size_t i = 0; i < targets.size(); i++) {
         out += '{';
@@ -207,7 +196,13 @@ static int run_art(int argc, char** argv)
 {
     const char* article = nullptr;
     int viewHeight = 300;
+    IssueOptions issue;
     for (int i = 1; i < argc; i++) {
+        int taken = magtool_issue_option(argc, argv, &i, &issue);
+        if (taken < 0)
+            return magtool_usage_error(kArtCommand);
+        if (taken)
+            continue;
         if (!strcmp(argv[i], "--view-height")) {
             if (i + 1 >= argc || !art_env_parse_int(argv[++i], 1, &viewHeight))
                 return magtool_usage_error(kArtCommand);
@@ -221,7 +216,7 @@ static int run_art(int argc, char** argv)
         return magtool_usage_error(kArtCommand);
 
     ArtEnv env;
-    art_env_open(&env, article, viewHeight);
+    art_env_open(&env, issue, article, viewHeight);
     const Art* art = env.art;
     std::string out = "{\"name\":";
     put_string(out, art->name);

@@ -2,6 +2,7 @@
 // TrueType face: 256 Latin-1 characters, 16 row bytes each, the most
 // significant bit the leftmost column.
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/makers.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -64,6 +65,25 @@ static void render_char(FT_Face face, unsigned code, unsigned char* cell)
     }
 }
 
+bool font_render(const char* ttf, int size, unsigned char font[4096])
+{
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library))
+        return false;
+    if (FT_New_Face(library, ttf, 0, &face)) {
+        fprintf(stderr, "magtool font: %s: cannot open as a TrueType face\n", ttf);
+        FT_Done_FreeType(library);
+        return false;
+    }
+    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size);
+    for (unsigned c = 0; c < 256; c++)
+        render_char(face, c, font + c * 16);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return true;
+}
+
 static int run_font(int argc, char** argv)
 {
     const char* ttf = nullptr;
@@ -86,21 +106,9 @@ static int run_font(int argc, char** argv)
     }
     if (!ttf || !out)
         return magtool_usage_error(kFontCommand);
-    FT_Library library;
-    FT_Face face;
-    if (FT_Init_FreeType(&library))
-        return 1;
-    if (FT_New_Face(library, ttf, 0, &face)) {
-        fprintf(stderr, "magtool font: %s: cannot open as a TrueType face\n", ttf);
-        FT_Done_FreeType(library);
-        return 1;
-    }
-    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size);
     unsigned char font[4096];
-    for (unsigned c = 0; c < 256; c++)
-        render_char(face, c, font + c * 16);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    if (!font_render(ttf, size, font))
+        return 1;
     FILE* f = fopen(out, "wb");
     bool ok = f && fwrite(font, 1, sizeof font, f) == sizeof font;
     if (f)

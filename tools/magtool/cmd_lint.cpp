@@ -2,6 +2,7 @@
 // every problem as FILE:LINE: message.
 #include "tools/magtool/lint.h"
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/magtool_issue.h"
 
 #include "app/main.h"
 #include "app/misc.h"
@@ -9,7 +10,11 @@
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
+#include "gfx/loadreason.h"
 #include "gfx/pixload.h"
+#include "app/setup_dialog.h"
+#include "platform/dialog.h"
+#include "platform/sdl.h"
 #include "shell/magazine.h"
 
 #include <algorithm>
@@ -25,16 +30,24 @@ static int run_lint(int argc, char** argv);
 
 static const MagtoolCommand kLint = {
     "lint",
-    "[DIR]",
+    "[--issue DIR] [--packed] [--strict]",
     "check a whole issue as the reader would load it",
-    "Checks the issue in DIR (default: the current folder) as the reader loads it:\n"
-    "data.rs when it is there, otherwise the DATA folder as it would be packed.\n"
+    "Checks the issue in DIR (--issue DIR, or DIR alone; default: the current\n"
+    "folder): its DATA folder when it has one (what an author edits), else\n"
+    "data.rs; --packed checks data.rs only. With both there, lint says which it\n"
+    "checks and warns for every file of DATA newer than data.rs.\n"
     "Every configuration file, every panel with its pictures, masks, buttons and\n"
     "chains, the covers, fonts and tunes, and every article reachable from\n"
     "index.art, help.art, search.lst and links; links to missing articles\n"
     "(ART:), panels (PAN:), tunes (MSX:) and documents (EXE:) are reported too.\n"
-    "Prints one line per problem, FILE:LINE: message, then a summary; exits 1\n"
-    "when there is any problem. Temporary files go where the reader puts its own.",
+    "Warnings (FILE:LINE: warning: ...) name what the reader lives with but an\n"
+    "author did not mean: unknown tags, a tag without #> that swallows the next,\n"
+    "a LINK without ENDL, UTF-8 or Windows-1252 text (not in a face with a .TTT\n"
+    "table), byte-order marks, CR-only line ends, text wider than the narrowest\n"
+    "article band (or its column), pictures larger than the screen.\n"
+    "Prints one line per fault, FILE:LINE: message, then a summary; exits 1\n"
+    "when there is any problem, or any warning with --strict. Temporary files\n"
+    "go where the reader puts its own.",
     run_lint,
 };
 static MagtoolRegistrar registrar(kLint);
@@ -46,102 +59,51 @@ static const char kSearchList[] = "DATA/configs/search.lst";
 
 // ---- Opening the issue -----------------------------------------------------------
 
-static int is_folder(const std::string& path)
+static long long modified_time(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) != 0)
+        return 0;
+    return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-static void collect_files(const std::string& dir, const std::string& prefix,
-                          std::vector<std::string>* names)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> children;
-    while (dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-            children.push_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(children.begin(), children.end());
-    for (const std::string& child : children) {
-        std::string path = dir + "/" + child;
-        if (is_folder(path))
-            collect_files(path, prefix + child + "/", names);
-        else if (lint_is_file(path))
-            names->push_back(prefix + child);
-    }
-}
-
-// An unpacked issue is checked as its packed form: every file below DATA/
-// stored (uncoded) in a temporary archive, as `magtool pack` would name it.
-static int pack_data_tree(const std::string& archive)
+// With both forms present, every file of the tree edited after the archive
+// was written is one the archive does not hold yet.
+static void warn_newer_than_archive()
 {
     std::vector<std::string> names;
-    collect_files("DATA", "DATA/", &names);
-    FILE* out = fopen(archive.c_str(), "wb");
-    if (!out)
-        return 0;
-    int ok = 1;
+    magtool_tree_files(&names);
+    long long packed = modified_time("data.rs");
     for (const std::string& name : names) {
-        FILE* in = fopen(name.c_str(), "rb");
-        std::string bytes;
-        if (in) {
-            bytes = magtool_read_all(in);
-            fclose(in);
-        }
-        unsigned char header[270];
-        if (!in || bytes.size() > INT_MAX) {
-            lint_problem(name, 0, "cannot be read");
-            continue;
-        }
-        if (!resource_pack_header(header, name.c_str(), (int)bytes.size(), (int)bytes.size(), 0)) {
-            lint_problem(name, 0, "name longer than an archive entry holds (256 characters)");
-            continue;
-        }
-        ok &= fwrite(header, 1, sizeof header, out) == sizeof header &&
-              fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (modified_time(name) > packed)
+            lint_warning(name, 0, "newer than data.rs: the archive holds an older copy (pack again)");
     }
-    ok &= fclose(out) == 0;
-    return ok;
 }
 
-struct OpenedIssue {
-    std::string archive;   // absolute path of the archive read
-    std::string tempDir;   // holds a packed DATA tree; removed at the end
-};
-
 // Opens the archive in the parent once a child has read it without a stop.
-static int open_issue(OpenedIssue* opened)
+static int open_issue(const IssueOptions& options, OpenIssue* opened)
 {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd))
+    std::string why;
+    if (!magtool_open_issue(options, opened, &why)) {
+        size_t colon = why.find(": ");
+        lint_problem(why.substr(0, colon), 0, why.substr(colon + 2));
         return 0;
-    if (lint_is_file("data.rs")) {
-        opened->archive = std::string(cwd) + "/data.rs";
-    } else if (is_folder("DATA")) {
-        char pattern[] = "/tmp/magtool-lint-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            lint_problem("DATA", 0, "cannot make a temporary folder to pack the issue into");
-            return 0;
-        }
-        opened->tempDir = pattern;
-        opened->archive = opened->tempDir + "/data.rs";
-        if (!pack_data_tree(opened->archive)) {
-            lint_problem("DATA", 0, "cannot pack the folder into " + opened->archive);
-            return 0;
-        }
-    } else {
+    }
+    if (opened->form == ISSUE_PLAIN) {
         lint_problem("data.rs", 0, "no data.rs and no DATA folder here: not an issue");
         return 0;
     }
-    LintOutcome read = lint_run([&] { resource_open_file(opened->archive.c_str()); });
+    if (opened->bothForms) {
+        printf(opened->form == ISSUE_TREE ? "checking the DATA folder (data.rs beside it is not read; --packed checks it)\n"
+                                          : "checking data.rs (the DATA folder beside it is not read)\n");
+        warn_newer_than_archive();
+    }
+    LintOutcome read = lint_run([&] { magtool_issue_resources(*opened); });
     if (!read.ok) {
-        lint_problem("data.rs", 0, read.stop);
+        lint_problem(opened->form == ISSUE_TREE ? "DATA" : "data.rs", 0, read.stop);
         return 0;
     }
-    resource_open_file(opened->archive.c_str());
+    magtool_issue_resources(*opened);
     return 1;
 }
 
@@ -232,6 +194,49 @@ static void check_plasma()
         lint_problem(name, 0, load.stop);
 }
 
+// The window icon is read by SDL's own BMP reader (any depth it knows, 1-bit
+// included); a missing one leaves the default icon.
+static void check_icon()
+{
+    const char* name = "DATA/panels/icon.bmp";
+    if (!lint_resource_exists(name))
+        return;
+    LintOutcome load = lint_run([&] {
+        ResourceLock* lock = resource_lock(name);
+        SDL_RWops* stream = sdl().SDL_RWFromFile(lock->path, "rb");
+        SDL_Surface* icon = stream ? sdl().SDL_LoadBMP_RW(stream, 1) : nullptr;
+        resource_unlock(lock->path);
+        if (!icon)
+            lint_send(sdl().SDL_GetError());
+        else
+            lint_send("");
+    });
+    if (!load.ok)
+        lint_problem(name, 0, load.stop);
+    else if (!load.results.empty() && !load.results[0].empty())
+        lint_problem(name, 0, "SDL cannot read the icon: " + load.results[0] +
+                                  " (the window keeps the default icon)");
+}
+
+// The launcher shows its picture through the dialog layer's BMP reader: an
+// 8- or 24-bit uncompressed BMP, or none (a plain picture instead).
+static void check_launcher_picture()
+{
+    const char* name = "DATA/panels/launcher.bmp";
+    if (!lint_resource_exists(name))
+        return;
+    LintOutcome load = lint_run([&] {
+        HBITMAP bitmap = LoadBitmapA(&setupDialogResources, "BITMAP_1");
+        if (!bitmap) {
+            fatal_about(name, load_reason());
+            fatal_error(__LINE__, "setup", "Cannot get Bitmap for bitmap setup !");
+        }
+        DeleteObject(bitmap);
+    });
+    if (!load.ok)
+        lint_problem(name, 0, load.stop);
+}
+
 static void check_fixed_files()
 {
     const char* font = "DATA/fonts/fixed.fnt";
@@ -247,7 +252,8 @@ static void check_fixed_files()
     check_picture("DATA/panels/cov2.png", 0, 0, nullptr);
     check_picture("DATA/panels/text.png", 640, 480, "Wrong cover sizes !");
     check_picture("DATA/panels/cursor.png", 0, 0, nullptr);
-    check_picture("DATA/panels/icon.bmp", 0, 0, nullptr);
+    check_icon();
+    check_launcher_picture();
     check_plasma();
 }
 
@@ -260,6 +266,7 @@ static void check_music_list()
         lint_problem(kMsxList, 0, "missing (Cannot open modules list !)");
         return;
     }
+    lint_check_text_file(kMsxList);
     std::vector<std::string> lines = lint_name_lines(kMsxList);
     int count = 0;
     if (lines.empty() || sscanf(lines[0].c_str(), "%i", &count) != 1) {
@@ -288,6 +295,7 @@ static void check_search(LintIssue* issue)
     if (!lint_read_resource(kSearchConfig, &config)) {
         lint_problem(kSearchConfig, 0, "missing (Cannot open search config file !)");
     } else {
+        lint_check_text_file(kSearchConfig);
         int values[4];
         if (sscanf(config.c_str(), "%i %i %i %i", &values[0], &values[1], &values[2], &values[3]) != 4)
             lint_problem(kSearchConfig, 1, "Error while scaning search config file ! (four numbers expected)");
@@ -297,6 +305,7 @@ static void check_search(LintIssue* issue)
         lint_problem(kSearchList, 0, "missing (Cannot open search list !)");
         return;
     }
+    lint_check_text_file(kSearchList);
     std::vector<std::string> names = lint_name_lines(kSearchList);
     for (size_t i = 0; i < names.size(); i++) {
         if (!lint_resource_exists(names[i]))
@@ -310,29 +319,37 @@ static void check_search(LintIssue* issue)
 
 // ---- The command -----------------------------------------------------------------------
 
-static void remove_temp(const std::string& dir)
-{
-    if (dir.empty())
-        return;
-    unlink((dir + "/data.rs").c_str());
-    rmdir(dir.c_str());
-}
-
 static int run_lint(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
-        return magtool_usage_error(kLint);
-    const char* dir = argc == 2 ? argv[1] : ".";
-    if (chdir(dir) != 0) {
+    IssueOptions options;
+    int strict = 0, named = 0;
+    for (int i = 1; i < argc; i++) {
+        const char* before = options.dir;
+        int taken = magtool_issue_option(argc, argv, &i, &options);
+        if (taken < 0 || (options.dir != before && named++))
+            return magtool_usage_error(kLint);
+        if (taken)
+            continue;
+        if (!strcmp(argv[i], "--strict"))
+            strict = 1;
+        else if (argv[i][0] != '-' && !named++)
+            options.dir = argv[i];
+        else
+            return magtool_usage_error(kLint);
+    }
+    const char* dir = options.dir;
+    struct stat folder;
+    if (stat(dir, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         fprintf(stderr, "magtool lint: %s: cannot enter the folder\n", dir);
         return 1;
     }
-    OpenedIssue opened;
+    OpenIssue opened{};
     LintIssue issue{};
-    if (open_issue(&opened)) {
+    if (open_issue(options, &opened)) {
         check_setup();
         check_keydefs();
         check_fixed_files();
+        lint_check_text_file("DATA/configs/fonts.txt");
         lint_check_fonts(&issue);
         lint_check_panels(&issue);
         check_music_list();
@@ -341,14 +358,23 @@ static int run_lint(int argc, char** argv)
         check_search(&issue);
         lint_check_articles(&issue);
     }
-    resource_close();
-    remove_temp(opened.tempDir);
-    int problems = lint_problem_count();
+    magtool_close_issue(&opened);
+    int problems = lint_problem_count(), warnings = lint_warning_count();
+    auto plural = [](int n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    std::string files = plural(lint_file_count(), "file");
     if (problems) {
-        printf("%s: %i problem%s in %i file%s\n", dir, problems, problems == 1 ? "" : "s",
-               lint_file_count(), lint_file_count() == 1 ? "" : "s");
+        std::string counts = plural(problems, "problem") + (warnings ? ", " + plural(warnings, "warning") : "");
+        printf("%s: %s in %s\n", dir, counts.c_str(), files.c_str());
         return 1;
     }
-    printf("%s: clean: %i articles, %i panels\n", dir, (int)issue.articles.size(), issue.panelCount);
+    if (warnings && strict) {
+        printf("%s: %s in %s (--strict)\n", dir, plural(warnings, "warning").c_str(), files.c_str());
+        return 1;
+    }
+    std::string tail = warnings ? "; " + plural(warnings, "warning") + " in " + files : "";
+    printf("%s: clean: %i articles, %i panels%s\n", dir, (int)issue.articles.size(), issue.panelCount,
+           tail.c_str());
     return 0;
 }

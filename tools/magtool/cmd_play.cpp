@@ -2,7 +2,9 @@
 // 16-bit PCM WAV, as the reader would play it.
 #include "tools/magtool/magtool.h"
 
+#include "fsys/mx_fsys.h"
 #include "music/bassplay.h"
+#include "tools/magtool/magtool_issue.h"
 #include "platform/bass.h"
 #include "platform/fmod.h"
 #include "platform/mixer.h"
@@ -11,15 +13,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 static int run_play(int argc, char** argv);
+struct PlayOptions;
+static int play_module(const PlayOptions& options);
 
 static const MagtoolCommand kPlay = {
     "play",
-    "MODULE OUT.wav [--player bass|fmod] [--quality 1|2|3] [--seconds N]",
+    "MODULE OUT.wav [--issue DIR] [--packed] [--player bass|fmod] [--quality 1|2|3] [--seconds N]",
     "render a module through the BASS or FMOD player into a WAV file",
-    "Plays MODULE (a plain path: MOD, XM, S3M, IT, MO3 ...) once through the chosen\n"
+    "Plays MODULE (MOD, XM, S3M, IT, MO3 ...: a plain path, or a DATA/... name of\n"
+    "the issue in DIR, default the current folder, read from its DATA folder when\n"
+    "it has one, else data.rs; --packed: data.rs only) once through the chosen\n"
     "player library (bass, the default, or fmod) at the output rate of --quality\n"
     "(1 best 44100 Hz, the default; 2 normal 22050 Hz; 3 poor 11025 Hz, mono with\n"
     "bass) and writes what would be heard to OUT.wav as 16-bit PCM. Ends at the\n"
@@ -29,17 +36,27 @@ static const MagtoolCommand kPlay = {
 static MagtoolRegistrar registrar(kPlay);
 
 struct PlayOptions {
-    const char* module;
-    const char* out;
+    const char* module;   // as given: a plain path or an issue's DATA/... name
+    const char* path;     // the file the player loads
+    const char* out;       // as given
+    const char* outPath;   // made absolute before the issue folder is entered
     int fmod;
     int quality;
     double seconds;   // 0: until the end
+    IssueOptions issue;
+    int issueNamed;       // --issue or --packed given: MODULE is a name of that issue
 };
 
 static int parse_options(int argc, char** argv, PlayOptions* options)
 {
-    *options = PlayOptions{nullptr, nullptr, 0, 1, 0};
+    *options = PlayOptions{nullptr, nullptr, nullptr, nullptr, 0, 1, 0, IssueOptions(), 0};
     for (int i = 1; i < argc; i++) {
+        int taken = magtool_issue_option(argc, argv, &i, &options->issue);
+        if (taken < 0)
+            return 0;
+        options->issueNamed |= taken;
+        if (taken)
+            continue;
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!strcmp(arg, "--player") && value) {
@@ -123,7 +140,7 @@ static int start_bass(const PlayOptions& options, Player* player)
         fprintf(stderr, "magtool play: %s: cannot open the BASS output\n", options.out);
         return 0;
     }
-    player->music = BASS_MusicLoad(0, options.module, 0, 0, (DWORD)q.loadFlags);
+    player->music = BASS_MusicLoad(0, options.path, 0, 0, (DWORD)q.loadFlags);
     if (!player->music) {
         fprintf(stderr, "magtool play: %s: cannot load the module (BASS)\n", options.module);
         BASS_Free();
@@ -144,7 +161,7 @@ static int start_fmod(const PlayOptions& options, Player* player)
         fprintf(stderr, "magtool play: %s: cannot open the FMOD output\n", options.out);
         return 0;
     }
-    player->song = FMUSIC_LoadSong(options.module);
+    player->song = FMUSIC_LoadSong(options.path);
     if (!player->song) {
         fprintf(stderr, "magtool play: %s: cannot load the module (FMOD error %i)\n", options.module,
                 FSOUND_GetError());
@@ -212,11 +229,36 @@ static int run_play(int argc, char** argv)
     PlayOptions options;
     if (!parse_options(argc, argv, &options))
         return magtool_usage_error(kPlay);
+    std::string outPath = magtool_absolute(options.out);
+    options.outPath = outPath.c_str();
+    // A plain path plays as it is; a DATA/... name is looked up in the issue.
+    struct stat st;
+    OpenIssue issue{};
+    std::string modulePath;
+    if (!options.issueNamed && stat(options.module, &st) == 0 && S_ISREG(st.st_mode)) {
+        modulePath = options.module;
+    } else {
+        std::string why;
+        if (!magtool_open_issue(options.issue, &issue, &why)) {
+            fprintf(stderr, "magtool play: %s\n", why.c_str());
+            return 1;
+        }
+        magtool_issue_resources(issue);
+        modulePath = resource_lock(options.module)->path;
+    }
+    options.path = modulePath.c_str();
+    int status = play_module(options);
+    magtool_close_issue(&issue);
+    return status;
+}
+
+static int play_module(const PlayOptions& options)
+{
     mixer_set_pull(1);
     Player player = {};
     if (!(options.fmod ? start_fmod(options, &player) : start_bass(options, &player)))
         return 1;
-    FILE* out = fopen(options.out, "wb");
+    FILE* out = fopen(options.outPath, "wb");
     if (!out) {
         fprintf(stderr, "magtool play: %s: cannot create the file\n", options.out);
         stop_player(options, &player);

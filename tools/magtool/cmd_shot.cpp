@@ -15,9 +15,10 @@ static int run_shot(int argc, char** argv);
 
 static const MagtoolCommand kShotCommand = {
     "shot",
-    "ARTICLE OUT.png [--height H] [--page N] [--hover X,Y]",
+    "ARTICLE OUT.png [--issue DIR] [--packed] [--height H] [--page N] [--hover X,Y]",
     "draw one page of an article as the reader does, write a PNG",
-    "Run in an issue directory (through data.rs when present, else plain files).\n"
+    "Reads the issue in DIR (default: the current folder): its DATA folder when\n"
+    "it has one, else data.rs; --packed reads data.rs only.\n"
     "Loads ARTICLE as `magtool art` does and draws page N (0, the default, is the\n"
     "first; each further page is one page-down move) into a 640 x H image\n"
     "(default 300) on black, exactly as the reader's article view draws it.\n"
@@ -75,8 +76,14 @@ static int run_shot(int argc, char** argv)
     const char* article = nullptr;
     const char* output = nullptr;
     int height = 300, page = 0, hover = 0, hoverX = 0, hoverY = 0;
+    IssueOptions issue;
     for (int i = 1; i < argc; i++) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        int taken = magtool_issue_option(argc, argv, &i, &issue);
+        if (taken < 0)
+            return magtool_usage_error(kShotCommand);
+        if (taken)
+            continue;
         if (!strcmp(argv[i], "--height")) {
             if (!art_env_parse_int(value, 1, &height))
                 return magtool_usage_error(kShotCommand);
@@ -103,8 +110,10 @@ static int run_shot(int argc, char** argv)
     if (!article || !output)
         return magtool_usage_error(kShotCommand);
 
+    std::string outputPath = magtool_absolute(output);
+    output = outputPath.c_str();
     ArtEnv env;
-    art_env_open(&env, article, height);
+    art_env_open(&env, issue, article, height);
     if (!env.font) {
         fprintf(stderr, "magtool shot: cannot open DATA/fonts/fixed.fnt (the bitmap font)\n");
         art_env_close(&env);

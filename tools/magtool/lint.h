@@ -11,8 +11,10 @@
 // How one unit of work ended.
 struct LintOutcome {
     int ok;                            // 1: finished without a stop
-    std::string stop;                  // the stop's message, e.g. "Pix loader error ![PNG]"
+    std::string stop;                  // the stop's message, e.g. "Pix loader error ![PNG]", and
+                                       // " (FILE: REASON)" when it concerned a file
     std::string stopText;              // the whole text the stop would have printed
+    std::string subject;               // "FILE: REASON" of a stop that concerned a file
     int line;                          // the last lint_at line when it stopped
     std::vector<std::string> results;  // what the work sent with lint_send
 };
@@ -29,8 +31,30 @@ void lint_send(const std::string& text);
 
 // Prints "FILE:LINE: message" and counts it.
 void lint_problem(const std::string& file, int line, const std::string& message);
+// Prints "FILE:LINE: warning: message" and counts it: a fault the reader
+// lives with, which fails the run only with --strict.
+void lint_warning(const std::string& file, int line, const std::string& message);
 int lint_problem_count();
-int lint_file_count();   // files with at least one problem
+int lint_warning_count();
+int lint_file_count();   // files with at least one problem or warning
+
+// One fault found in a file's bytes, at its 1-based line.
+struct LintNote {
+    int line;
+    std::string message;
+};
+
+// An article's markup as the parser will skip or misread it: unknown tags,
+// a tag without its #> that swallows the next one, a LINK left open, UTF-8
+// and Windows-1252 text (not while a face with a .TTT table is selected:
+// faceHasTable gets each FACENAME argument), a byte-order mark, CR-only line ends.
+std::vector<LintNote> lint_markup_notes(const std::string& source,
+                                        const std::function<bool(const std::string&)>& faceHasTable);
+// The byte-order mark and CR-only line ends alone (configuration files).
+std::vector<LintNote> lint_byte_order_mark(const std::string& bytes);
+std::vector<LintNote> lint_line_ends(const std::string& bytes);
+// Warns for every note of a text configuration file: its byte-order mark and CR-only line ends.
+void lint_check_text_file(const std::string& name);
 
 // ---- The issue's files ---------------------------------------------------------
 
@@ -50,11 +74,15 @@ int lint_line_of(const std::string& text, const std::string& needle);
 
 struct LintIssue {
     int panelCount;                      // panels the reader would hold
+    int viewWidth;                       // the narrowest article band's width right of the article's x, 0 unknown
     std::vector<std::string> articles;   // to check, in order found
     std::vector<std::string> referredBy; // "FILE:LINE" that named each article
     int fontsReady;                      // the parent holds the font pool
 };
 
+// The source line (1-based) at which the article's load stops with stopText:
+// the shortest head of the source that stops the same way; 0 when none does.
+int lint_stop_line(const std::string& source, const std::string& stopText);
 // Queues an article once; where names the FILE:LINE that refers to it.
 void lint_queue_article(LintIssue* issue, const std::string& name, const std::string& file, int line);
 

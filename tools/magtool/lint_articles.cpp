@@ -12,6 +12,7 @@
 #include "platform/mixer.h"
 #include "text/ttfengine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -114,19 +115,38 @@ void lint_queue_article(LintIssue* issue, const std::string& name, const std::st
     issue->referredBy.push_back(file + ":" + std::to_string(line));
 }
 
+// The child sends what the parent checks: "T target" per link target (newest
+// first), "L end text" per text line (oldest first: the right end of its
+// last run and its first run's text), "P width height name" per picture, and
+// "C" for a two-column article.
 static LintOutcome load_article(const std::string& name)
 {
     return lint_run([&] {
         Art* art = new Art();
         art_load(art, name.c_str());
         for (const LinkTarget* t = art->linkTargets; t; t = t->next)
-            lint_send(t->text);
+            lint_send(std::string("T") + t->text);
+        std::vector<const ArtLine*> lines;
+        for (const ArtLine* l = art->lines; l; l = l->next)
+            lines.insert(lines.begin(), l);
+        for (const ArtLine* l : lines) {
+            if (!l->runs)
+                continue;
+            int end = 0;
+            for (const TextRun* r = l->runs; r; r = r->next)
+                end = std::max(end, r->x + r->width);
+            lint_send("L" + std::to_string(end) + " " + l->runs->text);
+        }
+        for (const PictureCacheEntry* p = art->pictureCache; p; p = p->next)
+            lint_send("P" + std::to_string(p->pix.width) + " " + std::to_string(p->pix.height) + " " + p->name);
+        if (art->columns)
+            lint_send("C");
     });
 }
 
 // The source line of a stop: the shortest head of the article that stops
 // with the same text (the parser reads one line at a time and never looks back).
-static int stop_line(const std::string& source, const std::string& stopText)
+int lint_stop_line(const std::string& source, const std::string& stopText)
 {
     std::vector<size_t> ends;   // end offset of each line
     for (size_t i = 0; i < source.size(); i++) {
@@ -170,6 +190,27 @@ static std::string link_argument(const std::string& target)
     return action;
 }
 
+// "EXE:" opens only a document that ships beside data.rs, or a web or mail address.
+static void check_document_link(const std::string& article, int line, const std::string& argument)
+{
+    static const char* const kAddresses[] = {"http://", "https://", "mailto:"};
+    for (const char* prefix : kAddresses) {
+        if (argument.compare(0, strlen(prefix), prefix) == 0) {
+            if (argument.size() == strlen(prefix))
+                lint_problem(article, line, "EXE: address without anything after " + std::string(prefix));
+            return;
+        }
+    }
+    if (argument.empty())
+        lint_problem(article, line, "EXE: link without a document name");
+    else if (argument.find_first_of("/\\") != std::string::npos || argument.find("..") != std::string::npos)
+        lint_problem(article, line, "EXE: link the reader refuses: " + argument +
+                                        " (a document is a plain file name beside data.rs, no folder, no ..;"
+                                        " or an http://, https:// or mailto: address)");
+    else if (!lint_is_file(argument))
+        lint_problem(article, line, "EXE: link to a document that is not beside data.rs: " + argument);
+}
+
 static void check_link(LintIssue* issue, const std::string& article, const std::string& source,
                        const std::string& target)
 {
@@ -195,11 +236,121 @@ static void check_link(LintIssue* issue, const std::string& article, const std::
     } else if (kind == "MSX:") {
         lint_check_tune(argument, article, line);
     } else if (kind == "EXE:") {
-        if (!lint_is_file(argument))
-            lint_problem(article, line, "EXE: link to a document that is not beside data.rs: " + argument);
+        check_document_link(article, line, argument);
     } else {
         lint_problem(article, line, "link target without an action (ART:, PAN:, MSX: or EXE:): " + target);
     }
+}
+
+static std::vector<std::string> split_lines(const std::string& source)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < source.size()) {
+        size_t end = source.find('\n', start);
+        if (end == std::string::npos)
+            end = source.size();
+        lines.push_back(source.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+static std::string join_lines(const std::vector<std::string>& lines)
+{
+    std::string source;
+    for (const std::string& line : lines)
+        source += line + "\n";
+    return source;
+}
+
+static std::string expand_tabs(const std::string& line)
+{
+    std::string out;
+    for (char c : line)
+        out += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+    return out;
+}
+
+// Loads the article and, after a stop, again without the line that stopped,
+// so one run reports every such line. Returns the last load (the one that
+// finished, or the stop that cannot be got past) and leaves in lines the
+// source as that load read it.
+static LintOutcome load_reporting_stops(const std::string& name, std::vector<std::string>* lines)
+{
+    std::string probe = "lint-probe-" + std::to_string(getpid()) + ".art";
+    LintOutcome load = load_article(name);
+    for (int round = 0; !load.ok && round < 100; round++) {
+        int line = lint_stop_line(join_lines(*lines), load.stopText);
+        lint_problem(name, line, load.stop);
+        // Past a markup error or a picture that fails, the next line reads as
+        // it would have; a face missing from the pool would stop every later
+        // text, and an article that cannot be opened has no next line.
+        if (line < 1 || line > (int)lines->size() || load.stop.compare(0, 14, "Specified font") == 0 ||
+            load.stop.compare(0, 11, "Cannot open") == 0)
+            break;
+        (*lines)[(size_t)line - 1].clear();
+        FILE* out = fopen(probe.c_str(), "wb");
+        if (!out)
+            break;
+        std::string source = join_lines(*lines);
+        fwrite(source.data(), 1, source.size(), out);
+        fclose(out);
+        load = load_article(probe);
+    }
+    unlink(probe.c_str());
+    return load;
+}
+
+// Text past the right edge of the view (or of its column) and pictures larger than the screen.
+static void check_layout(const LintIssue* issue, const std::string& name, const std::vector<std::string>& lines,
+                         const LintOutcome& load)
+{
+    int view = issue->viewWidth > 0 ? issue->viewWidth : 640;
+    bool columns = std::find(load.results.begin(), load.results.end(), "C") != load.results.end();
+    int limit = columns ? std::min(320, view - 320) : view;
+    std::vector<std::string> expanded;
+    for (const std::string& line : lines)
+        expanded.push_back(expand_tabs(line));
+    size_t source = 0;   // text lines come in source order
+    for (const std::string& record : load.results) {
+        if (record[0] == 'P') {
+            int width = 0, height = 0, used = 0;
+            if (sscanf(record.c_str() + 1, "%d %d %n", &width, &height, &used) < 2)
+                continue;
+            std::string picture = record.substr(1 + (size_t)used);
+            if (width > 640 || height > 480)
+                lint_warning(name, lint_line_of(join_lines(lines), picture),
+                             "picture " + picture + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                                 ", larger than the 640 x 480 screen");
+            continue;
+        }
+        if (record[0] != 'L')
+            continue;
+        int end = atoi(record.c_str() + 1);
+        std::string text = record.substr(record.find(' ') + 1);
+        size_t found = source;
+        while (found < expanded.size() && expanded[found].find(text) == std::string::npos)
+            found++;
+        if (found < expanded.size())
+            source = found;
+        if (end > limit)
+            lint_warning(name, found < expanded.size() ? (int)found + 1 : 0,
+                         "text runs to x = " + std::to_string(end) + ", past the right edge of " +
+                             (columns ? "its column at " + std::to_string(limit)
+                                      : "the view at " + std::to_string(limit) + " (the narrowest article band)") +
+                             ": the rest is cut off");
+    }
+}
+
+// A face has a .TTT table when the file of its name with a last letter "t" is there.
+static bool face_has_table(const std::string& face)
+{
+    std::string file = face.substr(0, face.find(":MSK:"));
+    if (file.empty())
+        return false;
+    file.back() = 't';
+    return lint_resource_exists(file);
 }
 
 static void check_article(LintIssue* issue, size_t index)
@@ -213,14 +364,21 @@ static void check_article(LintIssue* issue, size_t index)
     }
     std::string source;
     lint_read_resource(name, &source);
-    LintOutcome load = load_article(name);
-    if (!load.ok) {
-        lint_problem(name, stop_line(source, load.stopText), load.stop);
+    std::vector<LintNote> notes = lint_markup_notes(source, face_has_table);
+    std::stable_sort(notes.begin(), notes.end(), [](const LintNote& a, const LintNote& b) { return a.line < b.line; });
+    for (const LintNote& note : notes)
+        lint_warning(name, note.line, note.message);
+    std::vector<std::string> lines = split_lines(source);
+    LintOutcome load = load_reporting_stops(name, &lines);
+    if (!load.ok)
         return;
-    }
+    check_layout(issue, name, lines, load);
+    std::string loaded = join_lines(lines);
     // The article keeps its targets newest first.
-    for (auto t = load.results.rbegin(); t != load.results.rend(); ++t)
-        check_link(issue, name, source, *t);
+    for (auto t = load.results.rbegin(); t != load.results.rend(); ++t) {
+        if ((*t)[0] == 'T')
+            check_link(issue, name, loaded, t->substr(1));
+    }
 }
 
 void lint_check_articles(LintIssue* issue)

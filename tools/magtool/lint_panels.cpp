@@ -169,6 +169,7 @@ static void pass_panel(PanelPass* pass)
     panel_create(pass->panel, picture.c_str(), top, bottom, hasMask ? mask.c_str() : nullptr);
     lint_send("created");
     panel_set_article_x(pass->panel, articleX);
+    lint_send("view " + std::to_string(pass->panel->article_band.width - articleX));
     if (hasBar && !skipped(pass, barLine)) {
         lint_at(barLine);
         panel_set_progress_bar(pass->panel, barPicture.c_str(), barX, barY);
@@ -270,8 +271,21 @@ static int report_stop(const std::string& file, const std::vector<std::string>& 
     return 1;
 }
 
-static void check_panel_file(const std::string& name)
+// The article view of every panel: the narrowest is what an article must fit.
+static void note_view_width(LintIssue* issue, const LintOutcome& pass)
 {
+    for (const std::string& r : pass.results) {
+        if (r.compare(0, 5, "view ") != 0)
+            continue;
+        int width = atoi(r.c_str() + 5);
+        if (width > 0 && (issue->viewWidth == 0 || width < issue->viewWidth))
+            issue->viewWidth = width;
+    }
+}
+
+static void check_panel_file(LintIssue* issue, const std::string& name)
+{
+    lint_check_text_file(name);
     std::vector<std::string> lines = lint_name_lines(name);
     std::set<int> skip;
     for (int round = 0; round < 64; round++) {
@@ -279,6 +293,8 @@ static void check_panel_file(const std::string& name)
             PanelPass p{&lines, &skip, 0, nullptr};
             pass_panel(&p);
         });
+        if (round == 0)
+            note_view_width(issue, pass);
         if (pass.ok)
             return;
         if (!report_stop(name, lines, pass) || pass.line < 1 || skip.count(pass.line))
@@ -294,6 +310,7 @@ void lint_check_panels(LintIssue* issue)
         lint_problem(kPanelList, 0, "missing (Cannot open configs/panels.txt file !)");
         return;
     }
+    lint_check_text_file(kPanelList);
     std::vector<std::string> names = lint_name_lines(kPanelList);
     if (names.empty())
         lint_problem(kPanelList, 0, "Need at least one panel !");
@@ -311,7 +328,7 @@ void lint_check_panels(LintIssue* issue)
             continue;
         }
         issue->panelCount++;
-        check_panel_file(names[i]);
+        check_panel_file(issue, names[i]);
     }
     // The reader's own loader of the whole set, in case it sees more.
     if (lint_problem_count() == faults) {

@@ -64,6 +64,8 @@ void lint_send(const std::string& text)
 
 static void child_trap(const char* text)
 {
+    if (fatal_subject()[0])
+        send_record('F', fatal_subject());
     send_record('S', std::to_string(currentLine) + " " + text);
     end_child(kStoppedStatus);
 }
@@ -91,11 +93,15 @@ static void parse_records(const std::string& data, LintOutcome* outcome)
         start += 9 + length;
         if (record[0] == 'R') {
             outcome->results.push_back(record.substr(1));
+        } else if (record[0] == 'F') {
+            outcome->subject = record.substr(1);
         } else if (record[0] == 'S') {
             size_t space = record.find(' ');
             outcome->line = atoi(record.substr(1, space).c_str());
             outcome->stopText = space == std::string::npos ? "" : record.substr(space + 1);
             outcome->stop = stop_message(outcome->stopText);
+            if (!outcome->subject.empty())
+                outcome->stop += " (" + outcome->subject + ")";
         }
     }
 }
@@ -118,7 +124,7 @@ static void run_child(const std::function<void()>& work, int fd)
 
 LintOutcome lint_run(const std::function<void()>& work)
 {
-    LintOutcome outcome{0, "", "", 0, {}};
+    LintOutcome outcome{0, "", "", "", 0, {}};
     int fds[2];
     if (pipe(fds) != 0) {
         outcome.stop = "cannot start a check (pipe)";
@@ -165,6 +171,7 @@ LintOutcome lint_run(const std::function<void()>& work)
 // ---- Problems ----------------------------------------------------------------
 
 static int problemCount = 0;
+static int warningCount = 0;
 static std::set<std::string> problemFiles;
 
 void lint_problem(const std::string& file, int line, const std::string& message)
@@ -173,6 +180,30 @@ void lint_problem(const std::string& file, int line, const std::string& message)
     fflush(stdout);
     problemCount++;
     problemFiles.insert(file);
+}
+
+void lint_warning(const std::string& file, int line, const std::string& message)
+{
+    printf("%s:%i: warning: %s\n", file.c_str(), line, message.c_str());
+    fflush(stdout);
+    warningCount++;
+    problemFiles.insert(file);
+}
+
+int lint_warning_count()
+{
+    return warningCount;
+}
+
+void lint_check_text_file(const std::string& name)
+{
+    std::string bytes;
+    if (!lint_read_resource(name, &bytes))
+        return;
+    for (const std::vector<LintNote>& notes : {lint_byte_order_mark(bytes), lint_line_ends(bytes)}) {
+        for (const LintNote& note : notes)
+            lint_warning(name, note.line, note.message);
+    }
 }
 
 int lint_problem_count()

@@ -1,4 +1,5 @@
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/reference.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,44 @@ static void print_overview(FILE* out)
               [](const MagtoolCommand* a, const MagtoolCommand* b) { return strcmp(a->name, b->name) < 0; });
     for (const MagtoolCommand* c : sorted)
         fprintf(out, "  %-8s %s\n", c->name, c->summary);
-    fprintf(out, "\n`magtool COMMAND --help` explains one command.\n");
+    fprintf(out, "\nReference (`magtool help TOPIC`):\n");
+    for (int i = 0; i < kMagtoolTopicCount; i++)
+        fprintf(out, "  %-8s %s\n", kMagtoolTopics[i].name, kMagtoolTopics[i].summary);
+    fprintf(out, "\n`magtool COMMAND --help` (or `magtool help COMMAND`) explains one command.\n");
+    fprintf(out, "lint, art, shot and play take --issue DIR (default: the current folder): they\n"
+                 "read its DATA folder when it has one, else data.rs; --packed reads data.rs only.\n");
+}
+
+static const MagtoolCommand* find_command(const char* name)
+{
+    for (const MagtoolCommand* c : commands())
+        if (!strcmp(c->name, name))
+            return c;
+    return nullptr;
+}
+
+static void print_command_help(const MagtoolCommand& c)
+{
+    printf("usage: magtool %s %s\n\n%s\n", c.name, c.usage, c.help);
+}
+
+// `magtool help TOPIC`: a reference text, or a command's help.
+static int run_help(const char* topic)
+{
+    for (int i = 0; i < kMagtoolTopicCount; i++) {
+        if (!strcmp(kMagtoolTopics[i].name, topic)) {
+            std::string text = kMagtoolTopics[i].text();
+            fwrite(text.data(), 1, text.size(), stdout);
+            return 0;
+        }
+    }
+    if (const MagtoolCommand* c = find_command(topic)) {
+        print_command_help(*c);
+        return 0;
+    }
+    fprintf(stderr, "magtool: no help on \"%s\"\n", topic);
+    print_overview(stderr);
+    return 2;
 }
 
 int main(int argc, char** argv)
@@ -60,16 +98,16 @@ int main(int argc, char** argv)
         print_overview(stderr);
         return 2;
     }
+    if (!strcmp(argv[1], "help") && argc == 3)
+        return run_help(argv[2]);
     if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") || !strcmp(argv[1], "help")) {
         print_overview(stdout);
         return 0;
     }
-    for (const MagtoolCommand* c : commands()) {
-        if (strcmp(c->name, argv[1]))
-            continue;
+    if (const MagtoolCommand* c = find_command(argv[1])) {
         for (int i = 2; i < argc; i++) {
             if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
-                printf("usage: magtool %s %s\n\n%s\n", c->name, c->usage, c->help);
+                print_command_help(*c);
                 return 0;
             }
         }

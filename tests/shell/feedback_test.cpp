@@ -1,0 +1,170 @@
+// Feedback in the caption box for commands that change nothing visible, and
+// the mouse wheel, in the running magazine.
+#include "shell/view_harness.h"
+
+#include "text/ttfengine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+using namespace view_harness;
+
+enum { STYLE = 11, PREVIOUS_TUNE = 18, NEXT_TUNE = 19, PAUSE = 20, EXPORT = 21, SILENCE = 22 };
+
+// The caption box of the panel with one: 300 x 30 at (10, 4), in the top band.
+const int kBoxX = 10, kBoxY = 4, kBoxW = 300, kBoxH = 30;
+const char kPanelWithCaption[] = "DATA/panels/panel.png\n40\n440\n16\n0\n1\n10\n4\n300\n30\n0\n0\n";
+
+class Feedback : public ReaderTest {
+protected:
+    // Columns of the caption box that hold text (the bitmap font's cells are
+    // solid, so the count is 6 per character drawn; spaces are not drawn).
+    int caption_columns() const
+    {
+        int columns = 0;
+        for (int x = kBoxX; x < kBoxX + kBoxW; x++)
+            for (int y = kBoxY; y < kBoxY + kBoxH; y++)
+                if (::magazine.frame.pixels[y * 640 + x] != PANEL_COLOUR) {
+                    columns++;
+                    break;
+                }
+        return columns;
+    }
+};
+
+TEST_F(Feedback, CommandsSayWhatTheyDidForTwoSeconds)
+{
+    struct Case {
+        const char* what;
+        int slot;
+        const char* said;   // a pattern
+    } cases[] = {
+        {"export", EXPORT, "Exported to fil_[0-9]+\\.txt"},
+        {"style", STYLE, "Transition: diagonal wipe"},
+        {"next tune", NEXT_TUNE, "Playing two\\.xm"},
+        {"previous tune", PREVIOUS_TUNE, "Playing one\\.xm"},
+        {"pause", PAUSE, "Music paused"},
+        {"silence", SILENCE, "Music off"},
+    };
+    write_text("main.txt", kPanelWithCaption);
+    start();
+    engineSetup.mouseSleepDelay = 1000000;  // the keyboard selection's caption stays away
+    const int title = caption_columns();   // "Index"
+    ASSERT_EQ(title, 5 * 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tap(c.slot);
+        ASSERT_TRUE(std::regex_match(::magazine.saying, std::regex(c.said))) << ::magazine.saying;
+        frame();
+        std::string said = ::magazine.saying;
+        EXPECT_EQ(caption_columns(), 6 * (int)(said.size() - std::count(said.begin(), said.end(), ' ')));
+        // The clock moves 100 ms a presentation: the text goes after two seconds.
+        for (int i = 0; i < 20; i++)
+            frame();
+        EXPECT_EQ(caption_columns(), title);
+    }
+    EXPECT_EQ(access("fil_0.txt", F_OK), 0);   // the export of a fresh test program
+}
+
+// The title in a TrueType face, with descenders and accents, drawn in the
+// caption box: every pixel of it is there (as drawn into a tall image), and
+// a text wider than the box stops at its edge.
+TEST_F(Feedback, TheCaptionKeepsItsDescendersAndStopsAtTheBoxEdge)
+{
+    const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(kFont, R_OK) != 0)
+        GTEST_SKIP() << "no DejaVu Sans";
+    std::filesystem::copy_file(kFont, "DejaVuSans.ttf");
+    write_text("fonts.txt", "DATA/fonts/DejaVuSans.ttf\n");
+    struct Case {
+        const char* title;
+        int clipped;   // wider than the box
+    } cases[] = {
+        {"\xC9t\xE9 gypsy \xE7" "a", 0},
+        {"A very long caption that goes on well beyond the right edge of its box", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        write_text("main.txt", kPanelWithCaption);
+        write_text("index.art", std::string("<#FACENAME:DATA/fonts/DejaVuSans.ttf#><#SIZE:16:16#><#TITLE#>") +
+                                    c.title + "<#END#>\nbody\n");
+        start();
+        engineSetup.mouseSleepDelay = 1000000;
+        frame();
+        const Art* art = ::magazine.article;
+        ASSERT_NE(art->titleFace, nullptr);
+        // The reference: the same text, baseline far from any edge.
+        Pix tall = {};
+        pix_alloc(&tall, 1200, 200);
+        memset(tall.pixels, 0, (size_t)1200 * 200 * 4);
+        ttf_draw_text(::magazine.ttf_engine, c.title, 0, 100, art->titleColour, art->titleFace, &tall, 0,
+                      art->titleAntialias);
+        int reference = 0, referenceInBox = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 1200; x++)
+                if (tall.pixels[y * 1200 + x]) {
+                    reference++;
+                    referenceInBox += x < kBoxW;
+                }
+        pix_free(&tall);
+        int inBox = 0, outside = 0, lowest = -1;
+        for (int y = 0; y < BAND_TOP; y++)
+            for (int x = 0; x < 640; x++) {
+                if (::magazine.frame.pixels[y * 640 + x] == PANEL_COLOUR)
+                    continue;
+                bool inside = x >= kBoxX && x < kBoxX + kBoxW && y >= kBoxY && y < kBoxY + kBoxH;
+                inBox += inside;
+                outside += !inside;
+                lowest = std::max(lowest, y);
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(inBox, c.clipped ? referenceInBox : reference);
+        EXPECT_GT(reference, referenceInBox * c.clipped);
+        // The deepest descender of the face ends on the box's last row or above it.
+        EXPECT_LE(lowest, kBoxY + kBoxH - 1);
+        EXPECT_GE(lowest, kBoxY + kBoxH - 1 - 2) << "the baseline sits near the bottom";
+        stop();
+    }
+}
+
+TEST_F(Feedback, WithoutACaptionBoxNothingIsShown)
+{
+    start();
+    frame();
+    std::vector<uint32_t> before(::magazine.frame.pixels, ::magazine.frame.pixels + 640 * 480);
+    tap(EXPORT);
+    frame();
+    EXPECT_NE(::magazine.saying[0], 0);
+    std::vector<uint32_t> after(::magazine.frame.pixels, ::magazine.frame.pixels + 640 * 480);
+    EXPECT_TRUE(before == after);
+}
+
+TEST_F(Feedback, TheWheelScrollsThreeLinesANotch)
+{
+    struct Case {
+        const char* head;
+        std::vector<int> notches;
+        int expected;   // scroll position after them, 16 pixels a line
+    } cases[] = {
+        {"", {1}, 48},
+        {"", {1, 1, -1}, 48},
+        {"", {2}, 96},
+        {"", {-1}, 0},                       // the top stays the top
+        {"<#SCROLL:0:1:0:0#>", {1}, 0},      // lines not allowed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.head) + " notches " + std::to_string(c.notches.size()));
+        write_text("index.art", numbered_article(80, {}, c.head));
+        start();
+        for (int n : c.notches)
+            magazine_wheel(n);
+        frame();
+        EXPECT_EQ(scroll(), c.expected);
+        stop();
+    }
+}
+
+}  // namespace

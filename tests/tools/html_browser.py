@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Opens a page of a magtool html site in headless Chromium through its
+driver, as a reader would, and prints what happened as JSON:
+
+    html_browser.py SITE PAGE LINK_HREF SHOTS_DIR
+
+- rows.png: the page with the band's background and the skin hidden (only
+  the article's text and pictures on black), for comparing text rows;
+- page.png: the page as it looks;
+- resting.png, hover.png: the picture link to LINK_HREF scrolled into view,
+  without and with the pointer over it;
+- second.png: the page reached by clicking the link whose href is LINK_HREF,
+  and where the navigation bar's Back button leads from there;
+- every request made and every request that failed.
+"""
+import json
+import os
+import sys
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+site, page, link_href, shots = sys.argv[1:5]
+
+profile = tempfile.mkdtemp(prefix="orvane_chromium_")
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+             "--window-size=640,504", "--hide-scrollbars"):
+    options.add_argument(flag)
+if os.geteuid() == 0:
+    options.add_argument("--no-sandbox")
+options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+driver.set_page_load_timeout(30)
+# The window's own frame takes rows of --window-size: the page gets exactly 640 x 504.
+driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                       {"width": 640, "height": 504, "deviceScaleFactor": 1, "mobile": False})
+
+RECT = "var r = document.getElementById(arguments[0]).getBoundingClientRect();" \
+       "return [r.left, r.top, r.width, r.height];"
+
+
+def settle():
+    driver.execute_async_script(
+        "var done = arguments[0]; document.fonts.ready.then(function () {"
+        " requestAnimationFrame(function () { requestAnimationFrame(done); }); });")
+
+
+report = {"requests": [], "failed": []}
+try:
+    driver.get("file://" + os.path.join(site, page))
+    settle()
+    report["band"] = driver.execute_script(RECT, "band")
+    report["art"] = driver.execute_script(RECT, "art")
+    report["mag"] = driver.execute_script(RECT, "mag")
+    report["title"] = driver.title
+    report["fonts"] = driver.execute_script(
+        "var all = []; document.fonts.forEach(function (f) { all.push(f.family + ' ' + f.status); }); return all;")
+    report["caption"] = driver.execute_script("return document.getElementById('caption-text').textContent;")
+    driver.save_screenshot(os.path.join(shots, "page.png"))
+    # The pointer over the picture link to LINK_HREF: its hover picture and caption.
+    picture = driver.find_element(By.CSS_SELECTOR, 'a[href="%s"] img.p' % link_href)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", picture)
+    settle()
+    report["picture"] = driver.execute_script(
+        "var r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", picture)
+    driver.save_screenshot(os.path.join(shots, "resting.png"))
+    ActionChains(driver).move_to_element(picture).perform()
+    settle()
+    report["hover_caption"] = driver.execute_script("return document.getElementById('caption-text').textContent;")
+    driver.save_screenshot(os.path.join(shots, "hover.png"))
+    ActionChains(driver).move_to_element(driver.find_element(By.ID, "nav")).perform()
+    driver.execute_script("document.getElementById('band').scrollTop = 0;")
+    settle()
+    driver.execute_script(
+        "document.getElementById('band').style.background = '#000';"
+        "var skins = document.querySelectorAll('img.skin, #caption, #nav');"
+        "for (var i = 0; i < skins.length; i++) skins[i].style.visibility = 'hidden';")
+    settle()
+    driver.save_screenshot(os.path.join(shots, "rows.png"))
+    link = driver.find_element(By.CSS_SELECTOR, 'a[href="%s"] > *' % link_href)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", link)
+    link.click()
+    WebDriverWait(driver, 20).until(lambda d: d.current_url.endswith(link_href))
+    settle()
+    report["second_url"] = driver.current_url
+    report["second_title"] = driver.title
+    driver.save_screenshot(os.path.join(shots, "second.png"))
+    driver.find_element(By.ID, "back").click()
+    WebDriverWait(driver, 20).until(lambda d: d.current_url.endswith("/" + page))
+    report["back_url"] = driver.current_url
+    # The pages' own requests: those made for a document of the site (the
+    # browser's own pages, such as its new tab page, are not the site's).
+    ours = {}
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        params = message.get("params", {})
+        if message["method"] == "Network.requestWillBeSent":
+            if params.get("documentURL", "").startswith("file:"):
+                ours[params["requestId"]] = params["request"]["url"]
+                report["requests"].append(params["request"]["url"])
+        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
+            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
+        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
+            if params["response"].get("status", 200) >= 400:
+                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
+finally:
+    driver.quit()
+print(json.dumps(report))

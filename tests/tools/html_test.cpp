@@ -1,0 +1,734 @@
+// magtool html: the demo issue published and read in headless Chromium, the
+// pages checked by tidy, and small packed issues for links, faces and names.
+#include "../support/files.h"
+#include "../support/pictures.h"
+#include "../support/temp_dir.h"
+#include "../support/tool.h"
+
+#include "gfx/gfx.h"
+#include "gfx/pixload.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBuild = ORVANE_BINARY_DIR;
+const std::string kSource = ORVANE_SOURCE_DIR;
+const std::string kIssue = kBuild + "/issue";
+const std::string kMagtool = kBuild + "/magtool";
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The demo's first panel: 48 rows of skin above a band of 372 rows.
+const int kSkinTop = 48, kBandHeight = 372, kArticleX = 20;
+
+std::vector<std::string> files_below(const std::string& root, const std::string& below = "")
+{
+    std::vector<std::string> files;
+    DIR* dir = opendir((root + "/" + below).c_str());
+    if (!dir)
+        return files;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string rel = below.empty() ? name : below + "/" + name;
+        struct stat st;
+        if (stat((root + "/" + rel).c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            std::vector<std::string> inner = files_below(root, rel);
+            files.insert(files.end(), inner.begin(), inner.end());
+        } else {
+            files.push_back(rel);
+        }
+    }
+    closedir(dir);
+    return files;
+}
+
+bool ends_with(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The numbers of a JSON array member: "key": [1, 2.5, ...].
+std::vector<double> json_numbers(const std::string& json, const std::string& key)
+{
+    std::vector<double> values;
+    size_t at = json.find("\"" + key + "\": [");
+    if (at == std::string::npos)
+        return values;
+    const char* p = json.c_str() + json.find('[', at) + 1;
+    while (*p && *p != ']') {
+        char* end = nullptr;
+        double v = strtod(p, &end);
+        if (end == p)
+            break;
+        values.push_back(v);
+        p = end;
+        while (*p == ',' || *p == ' ')
+            p++;
+    }
+    return values;
+}
+
+std::string json_string(const std::string& json, const std::string& key)
+{
+    std::smatch m;
+    if (std::regex_search(json, m, std::regex("\"" + key + "\": \"([^\"]*)\"")))
+        return m[1];
+    return "";
+}
+
+// The members of a JSON array of strings.
+std::vector<std::string> json_strings(const std::string& json, const std::string& key)
+{
+    std::vector<std::string> values;
+    size_t at = json.find("\"" + key + "\": [");
+    if (at == std::string::npos)
+        return values;
+    size_t end = json.find(']', at);
+    std::string list = json.substr(at, end - at);
+    std::regex item("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    auto begin = std::sregex_iterator(list.begin() + (long)key.size() + 2, list.end(), item);
+    for (auto i = begin; i != std::sregex_iterator(); ++i)
+        values.push_back((*i)[1]);
+    return values;
+}
+
+struct Picture {
+    Pix pix{};
+    explicit Picture(const std::string& path) { pix_load_file(path.c_str(), &pix); }
+    ~Picture() { pix_free(&pix); }
+    uint32_t at(int x, int y) const { return pix.pixels[(size_t)y * pix.width + x] & 0xFFFFFF; }
+};
+
+struct Rows {
+    int first, last;
+};
+
+// The runs of rows holding anything brighter than the dark background, in a
+// width x height window of the picture at (x0, y0).
+std::vector<Rows> drawn_rows(const Picture& picture, int x0, int y0, int width, int height)
+{
+    std::vector<Rows> rows;
+    for (int y = 0; y < height && y0 + y < picture.pix.height; y++) {
+        bool drawn = false;
+        for (int x = 0; x < width && x0 + x < picture.pix.width && !drawn; x++) {
+            uint32_t p = picture.at(x0 + x, y0 + y);
+            int brightest = std::max({(int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255});
+            drawn = brightest > 96;
+        }
+        if (drawn && !rows.empty() && rows.back().last == y - 1)
+            rows.back().last = y;
+        else if (drawn)
+            rows.push_back({y, y});
+    }
+    return rows;
+}
+
+std::string rows_text(const std::vector<Rows>& rows)
+{
+    std::string s;
+    for (const Rows& r : rows)
+        s += std::to_string(r.first) + "-" + std::to_string(r.last) + " ";
+    return s;
+}
+
+// The demo issue published once for the whole suite.
+class DemoSite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Entered: run_tool keeps its out.txt and err.txt there, apart from other tests.
+        dir = new support::TempDir("orvane_html");
+        // A copy of the demo issue: the archive's extractions stay apart from other tests'.
+        issue = dir->path() + "/issue";
+        support::shell_status("mkdir " + issue + " && cp " + kIssue + "/data.rs " + kIssue + "/readme.txt " + kIssue +
+                              "/setup.cfg " + issue);
+        run = new support::ToolRun(support::run_tool(kMagtool + " html --issue " + issue + " " + dir->path() + "/site"));
+        site = dir->path() + "/site";
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        delete dir;
+    }
+    static support::TempDir* dir;
+    static support::ToolRun* run;
+    static std::string site;
+    static std::string issue;
+};
+support::TempDir* DemoSite::dir;
+support::ToolRun* DemoSite::run;
+std::string DemoSite::site;
+std::string DemoSite::issue;
+
+TEST_F(DemoSite, PublishesEveryArticleWithoutProblems)
+{
+    ASSERT_EQ(run->status, 0) << run->out << run->err;
+    EXPECT_EQ(run->out, "");
+    for (const char* page : {"index.html", "arts/help.html", "arts/reading.html", "arts/showcase.html",
+                             "arts/francais.html", "arts/deutsch.html", "search.html"})
+        EXPECT_TRUE(support::file_exists(site + "/" + page)) << page;
+    EXPECT_FALSE(support::file_exists(site + "/arts/index.html")) << "index.art is the site's index.html";
+}
+
+// Every href, src and url() of every page and style sheet names a file of the site
+// (or an address outside it).
+TEST_F(DemoSite, EveryReferenceNamesAFileOfTheSite)
+{
+    std::regex reference("(?:href|src)=\"([^\"#]*)\"|url\\(\"?([^\")]*)\"?\\)");
+    int checked = 0;
+    for (const std::string& file : files_below(site)) {
+        if (!ends_with(file, ".html") && !ends_with(file, ".css"))
+            continue;
+        std::string text = support::read_text(site + "/" + file);
+        std::string folder = file.find('/') == std::string::npos ? "" : file.substr(0, file.rfind('/') + 1);
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), reference); m != std::sregex_iterator(); ++m) {
+            std::string target = (*m)[1].matched ? (*m)[1].str() : (*m)[2].str();
+            if (target.empty() || target.find(':') != std::string::npos)
+                continue;
+            checked++;
+            EXPECT_TRUE(support::file_exists(site + "/" + folder + target)) << file << " names " << target;
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
+// The faces are the issue's own files, byte for byte.
+TEST_F(DemoSite, FacesAreTheIssuesOwnFiles)
+{
+    for (const char* face : {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"}) {
+        std::string lower = face;
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        std::string copy = site + "/fonts/" + lower + ".ttf";
+        support::Bytes bytes = support::read_bytes(copy);
+        EXPECT_GT(bytes.size(), 100000u) << copy;
+        EXPECT_EQ(bytes, support::read_bytes(kIssue + "/stage/DATA/fonts/" + face + ".ttf")) << copy;
+    }
+    std::string css = support::read_text(site + "/site/site.css");
+    EXPECT_NE(css.find("@font-face{font-family:f0;src:url(\"../fonts/dejavusans.ttf\") format(\"truetype\")}"),
+              std::string::npos);
+    EXPECT_NE(css.find("image-rendering: pixelated"), std::string::npos);
+}
+
+TEST_F(DemoSite, EveryPageIsValidHtml)
+{
+    int pages = 0;
+    for (const std::string& file : files_below(site)) {
+        if (!ends_with(file, ".html"))
+            continue;
+        pages++;
+        // tidy: 0 clean, 1 warnings, 2 errors.
+        support::ToolRun tidy = support::run_tool("tidy -errors -quiet " + site + "/" + file);
+        EXPECT_LT(tidy.status, 2) << file << "\n" << tidy.err;
+    }
+    EXPECT_GE(pages, 12);
+}
+
+std::string chromium_dom(const std::string& page)
+{
+    support::TempDir profile("orvane_chromium", support::TempDir::Cwd::Stay);
+    std::string flags = std::string(geteuid() == 0 ? "--no-sandbox " : "") +
+                        "--headless --disable-gpu --no-first-run --disable-background-networking "
+                        "--disable-component-update --disable-sync --window-size=640,504 --user-data-dir=" +
+                        profile.path();
+    return support::run_tool("chromium " + flags + " --dump-dom file://" + page).out;
+}
+
+// The articles are Latin-1; the browser must read the same letters the reader draws.
+TEST_F(DemoSite, LatinOneLettersReadRightInTheBrowser)
+{
+    struct Case {
+        const char* page;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"arts/francais.html", "Lettres françaises"},
+        {"arts/francais.html", "Chère lectrice, cher lecteur,"},
+        {"arts/francais.html", "chaque lettre accentuée"},
+        {"arts/deutsch.html", "Grüße aus dem Süden"},
+        {"index.html", "Lettres françaises"},
+    };
+    std::map<std::string, std::string> doms;
+    for (const Case& c : cases) {
+        if (!doms.count(c.page))
+            doms[c.page] = chromium_dom(site + "/" + c.page);
+        EXPECT_NE(doms[c.page].find(c.text), std::string::npos) << c.page << " lacks " << c.text;
+    }
+    EXPECT_NE(doms["arts/francais.html"].find("<title>Lettres françaises</title>"), std::string::npos);
+}
+
+// The search page runs from file:// on the index written at build time; the
+// query comes in the address's fragment.
+TEST_F(DemoSite, SearchFindsByTheReadersRulesAndInTheText)
+{
+    struct Case {
+        const char* query;
+        std::vector<std::string> found;   // in the order shown
+        const char* total;
+    };
+    const Case cases[] = {
+        {"k%3Amusic", {"arts/reading.html", "arts/music.html"}, "Found total 2 results!"},
+        {"t%3ALETTRES", {"arts/francais.html"}, "Found total 1 results!"},
+        {"t%3A", {}, "Found total 0 results!"},
+        {"plasma", {"arts/reading.html", "arts/panels.html", "arts/magtool.html", "arts/help.html",
+                    "arts/formats.html"},
+         "Found total 5 results!"},
+    };
+    std::regex result("<li><a href=\"([^\"]*)\">");
+    for (const Case& c : cases) {
+        std::string dom = chromium_dom(site + "/search.html#" + c.query);
+        std::vector<std::string> found;
+        for (auto m = std::sregex_iterator(dom.begin(), dom.end(), result); m != std::sregex_iterator(); ++m)
+            found.push_back((*m)[1]);
+        EXPECT_EQ(found, c.found) << c.query;
+        EXPECT_NE(dom.find(c.total), std::string::npos) << c.query;
+    }
+}
+
+// Share of the pixels of the window at (x0, y0) equal to the picture's.
+double same_pixels(const Picture& shot, int x0, int y0, const Picture& picture)
+{
+    long same = 0, all = 0;
+    for (int y = 0; y < picture.pix.height && y0 + y < shot.pix.height; y++)
+        for (int x = 0; x < picture.pix.width && x0 + x < shot.pix.width; x++, all++)
+            same += shot.at(x0 + x, y0 + y) == picture.at(x, y);
+    return all ? (double)same / (double)all : 0;
+}
+
+TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
+{
+    ASSERT_EQ(run->status, 0);
+    support::TempDir shots("orvane_html_shots", support::TempDir::Cwd::Stay);
+    std::string reader = shots.file("reader.png");
+    ASSERT_EQ(support::shell_status("cd " + issue + " && " + kMagtool + " shot DATA/arts/index.art " + reader +
+                                    " --height " + std::to_string(kBandHeight)),
+              0);
+    support::ToolRun browser = support::run_tool("/usr/bin/python3 " + kSource + "/tests/tools/html_browser.py " +
+                                                 site + " index.html arts/reading.html " + shots.path());
+    ASSERT_EQ(browser.status, 0) << browser.err;
+    const std::string& json = browser.out;
+
+    // No request failed, and each one named a file of the site.
+    EXPECT_TRUE(json_strings(json, "failed").empty()) << json;
+    std::vector<std::string> requests = json_strings(json, "requests");
+    EXPECT_GT(requests.size(), 10u);
+    for (const std::string& url : requests) {
+        ASSERT_EQ(url.compare(0, 7, "file://"), 0) << url;
+        EXPECT_TRUE(support::file_exists(url.substr(7))) << url;
+    }
+
+    // The issue's faces, not the browser's: the page's face loaded from the site.
+    std::vector<std::string> fonts = json_strings(json, "fonts");
+    EXPECT_NE(std::find(fonts.begin(), fonts.end(), "f0 loaded"), fonts.end()) << json;
+    for (const std::string& font : fonts)
+        EXPECT_EQ(font.find("error"), std::string::npos) << font;
+
+    // The band where the panel puts it: skin above, the article at its offset.
+    std::vector<double> band = json_numbers(json, "band"), art = json_numbers(json, "art"),
+                        mag = json_numbers(json, "mag");
+    ASSERT_EQ(band.size(), 4u);
+    ASSERT_EQ(art.size(), 4u);
+    ASSERT_EQ(mag.size(), 4u);
+    EXPECT_NEAR(mag[2], 640, 0.5) << "the window fits the panel unscaled";
+    EXPECT_NEAR(band[1] - mag[1], kSkinTop, 0.5);
+    EXPECT_NEAR(art[0] - band[0], kArticleX, 0.5);
+    EXPECT_NEAR(band[3], kBandHeight, 0.5);
+
+    // Text rows in the same places as the reader's, within 3 pixels.
+    Picture rowsShot(shots.file("rows.png")), readerShot(reader);
+    int x0 = (int)lround(art[0]), y0 = (int)lround(art[1]);
+    std::vector<Rows> browserRows = drawn_rows(rowsShot, x0, y0, 640 - kArticleX, kBandHeight);
+    std::vector<Rows> readerRows = drawn_rows(readerShot, 0, 0, 640 - kArticleX, kBandHeight);
+    ASSERT_EQ(browserRows.size(), readerRows.size())
+        << "browser " << rows_text(browserRows) << "\nreader  " << rows_text(readerRows);
+    EXPECT_GE(readerRows.size(), 12u);
+    for (size_t i = 0; i < readerRows.size(); i++) {
+        EXPECT_NEAR(browserRows[i].first, readerRows[i].first, 3) << "row " << i;
+        EXPECT_NEAR(browserRows[i].last, readerRows[i].last, 3) << "row " << i;
+    }
+
+    // The skin is drawn: the panel's rows above and below the band, pixel for pixel
+    // but for the caption's text.
+    Picture page(shots.file("page.png")), top(site + "/site/top.png"), bottom(site + "/site/bottom.png");
+    EXPECT_GT(same_pixels(page, (int)mag[0], (int)mag[1], top), 0.85);
+    EXPECT_GT(same_pixels(page, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
+
+    // The pointer over a picture link: its hover picture, and its caption in the caption box.
+    std::vector<double> rect = json_numbers(json, "picture");
+    ASSERT_EQ(rect.size(), 4u);
+    Picture hover(shots.file("hover.png")), resting(shots.file("resting.png")),
+        hoverPicture(site + "/pics/go_read_hi.png"), restingPicture(site + "/pics/go_read.png");
+    EXPECT_GT(same_pixels(hover, (int)rect[0], (int)rect[1], hoverPicture), 0.6);
+    EXPECT_GT(same_pixels(resting, (int)rect[0], (int)rect[1], restingPicture), 0.6);
+    EXPECT_LT(same_pixels(resting, (int)rect[0], (int)rect[1], hoverPicture), 0.3);
+    EXPECT_EQ(json_string(json, "caption"), "Orvane #5 - the front page") << "the title stands in the caption box";
+    EXPECT_EQ(json_string(json, "hover_caption"), "Start reading here");
+
+    // Clicking a link reaches its article.
+    EXPECT_TRUE(ends_with(json_string(json, "second_url"), "/arts/reading.html")) << json;
+    EXPECT_EQ(json_string(json, "second_title"), "Reading the magazine");
+    EXPECT_TRUE(ends_with(json_string(json, "back_url"), "/site/index.html")) << "Back returns";
+    Picture second(shots.file("second.png"));
+    EXPECT_LT(same_pixels(second, x0, y0, readerShot), 0.9) << "the second page shows another article";
+    EXPECT_GT(same_pixels(second, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
+}
+
+// ---- Small issues ----------------------------------------------------------------------
+
+// A packed issue of a few files around one front page, in its own folder.
+class SmallIssue : public ::testing::Test {
+protected:
+    support::TempDir dir{"orvane_html_issue"};
+    std::string stage = dir.file("stage"), issue = dir.file("issue"), site = dir.file("site");
+
+    void SetUp() override
+    {
+        for (const char* folder : {"stage", "stage/DATA", "stage/DATA/arts", "stage/DATA/configs",
+                                   "stage/DATA/fonts", "stage/DATA/pics", "stage/DATA/panels", "issue"})
+            mkdir(dir.file(folder).c_str(), 0755);
+        put("DATA/configs/fonts.txt", "DATA/fonts/Face.ttf\n");
+        ASSERT_EQ(support::shell_status("cp " + kDejaVu + " " + stage + "/DATA/fonts/Face.ttf"), 0);
+        put("DATA/configs/panels.txt", "DATA/panels/one.txt\n");
+        put("DATA/panels/one.txt", "DATA/panels/skin.png\n40\n440\n0\n0\n0\n0\n0\n");
+        ASSERT_TRUE(support::write_png_rgb(stage + "/DATA/panels/skin.png", 640, 480,
+                                           std::vector<uint32_t>(640 * 480, 0x203040)));
+        ASSERT_TRUE(support::write_png_rgb(stage + "/DATA/pics/dot.png", 4, 4, std::vector<uint32_t>(16, 0xFF0000)));
+    }
+    void put(const std::string& name, const std::string& bytes)
+    {
+        ASSERT_TRUE(support::write_file(stage + "/" + name, bytes)) << name;
+    }
+    // Packs the stage into issue/data.rs and publishes it.
+    support::ToolRun publish(const std::string& options = "")
+    {
+        EXPECT_EQ(support::shell_status(kMagtool + " pack " + stage + " " + issue + "/data.rs >/dev/null"), 0);
+        return support::run_tool(kMagtool + " html --issue " + issue + " " + options + " " + site);
+    }
+    std::string page(const std::string& name) { return support::read_text(site + "/" + name, "<missing>"); }
+};
+
+const std::string kFace = "<#FACENAME:DATA/fonts/Face.ttf#><#SIZE:10:10#><#COLOR:FFFFFF#>";
+
+TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
+{
+    struct Case {
+        const char* target;
+        const char* href;      // "" : inert
+        const char* report;    // "" : nothing reported
+    };
+    const Case cases[] = {
+        {"ART:DATA/arts/second.art", "arts/second.html", ""},
+        {"ART:DATA/arts/absent.art", "", "ART: link to a missing article: DATA/arts/absent.art"},
+        {"EXE:readme.txt", "files/readme.txt", ""},
+        {"EXE:absent.txt", "", "EXE: link to a document that is not beside data.rs: absent.txt"},
+        {"EXE:../outside.txt", "", "EXE: link to a document that is not beside data.rs: ../outside.txt"},
+        {"EXE:/etc/passwd", "", "EXE: link to a document that is not beside data.rs: /etc/passwd"},
+        {"EXE:https://example.org/a?b=1", "https://example.org/a?b=1", ""},
+        {"EXE:http://example.org/", "http://example.org/", ""},
+        {"EXE:mailto:crew@example.org", "mailto:crew@example.org", ""},
+        {"EXE:file:///etc/passwd", "", "EXE: link to a document that is not beside data.rs: file:///etc/passwd"},
+        {"PAN:1", "", ""},
+        {"MSX:DATA/msx/none.xm", "", ""},
+        {"NOWHERE", "", "link target without an action (ART:, PAN:, MSX: or EXE:): NOWHERE"},
+    };
+    std::string article = kFace + "<#TITLE#>Links<#END#>\n";
+    for (const Case& c : cases)
+        article += std::string("<#LINK:") + c.target + ":ALT:caption of " + c.target + "#>" + c.target + "<#ENDL#>\n";
+    put("DATA/arts/index.art", article);
+    put("DATA/arts/second.art", kFace + "Second\n");
+    ASSERT_TRUE(support::write_file(issue + "/readme.txt", "read me\n"));
+    ASSERT_TRUE(support::write_file(dir.file("outside.txt"), "not to be published\n"));
+
+    support::ToolRun html = publish();
+    ASSERT_EQ(html.status, 0) << html.err;
+    std::string index = page("index.html");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        std::string line = std::to_string(i + 2);
+        std::string report = "DATA/arts/index.art:" + line + ": " + c.report + "\n";
+        if (*c.report)
+            EXPECT_NE(html.out.find(report), std::string::npos) << report << "in\n" << html.out;
+        else
+            EXPECT_EQ(html.out.find("DATA/arts/index.art:" + line + ":"), std::string::npos) << c.target;
+        std::string caption = std::string("title=\"caption of ") + c.target + "\"";
+        if (*c.href)
+            EXPECT_NE(index.find(std::string("<a href=\"") + c.href + "\""), std::string::npos) << c.target;
+        else
+            EXPECT_NE(index.find("<span class=\"inert\""), std::string::npos) << c.target;
+        EXPECT_NE(index.find(caption), std::string::npos) << c.target;
+    }
+    EXPECT_EQ(support::read_text(site + "/files/readme.txt"), "read me\n");
+    EXPECT_FALSE(support::file_exists(site + "/outside.txt"));
+    EXPECT_FALSE(support::file_exists(site + "/files/outside.txt"));
+    EXPECT_NE(page("arts/second.html"), "<missing>") << "a linked article is published";
+
+    // --strict fails on the same issue, and passes once nothing is reported.
+    EXPECT_EQ(publish("--strict").status, 1);
+    put("DATA/arts/index.art", kFace + "<#LINK:ART:DATA/arts/second.art#>fine<#ENDL#>\n");
+    support::ToolRun clean = publish("--strict");
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(clean.out, "");
+}
+
+// Page names: the path below DATA/ in lower case; names equal but for case are one page.
+TEST_F(SmallIssue, PagesAreNamedByTheirPathInLowerCase)
+{
+    mkdir((stage + "/DATA/arts/Sub").c_str(), 0755);
+    put("DATA/arts/index.art", kFace + "<#LINK:ART:DATA/arts/Sub/Mixed.ART#>one<#ENDL#>\n" +
+                                   "<#LINK:ART:data/ARTS/sub/mixed.art#>the same<#ENDL#>\n");
+    put("DATA/arts/Sub/Mixed.ART", kFace + "<#LINK:ART:DATA/arts/index.art#>home<#ENDL#>\n");
+    support::ToolRun html = publish("--strict");
+    ASSERT_EQ(html.status, 0) << html.out << html.err;
+    std::string index = page("index.html");
+    EXPECT_NE(index.find("<a href=\"arts/sub/mixed.html\""), std::string::npos);
+    EXPECT_EQ(index.find("href=\"arts/Sub"), std::string::npos);
+    EXPECT_NE(page("arts/sub/mixed.html").find("<a href=\"../../index.html\""), std::string::npos);
+    EXPECT_NE(html.err.find("2 pages"), std::string::npos) << html.err;
+}
+
+TEST_F(SmallIssue, MarkupErrorsAndMissingPicturesAreReportedAtTheirLine)
+{
+    put("DATA/arts/index.art", kFace + "\nfine\n<#PICTURE:DATA/pics/dot.png#>\n<#PICTURE:DATA/pics/absent.png#>\n");
+    support::ToolRun html = publish();
+    EXPECT_EQ(html.status, 0);
+    EXPECT_NE(html.out.find("DATA/arts/index.art:4: "), std::string::npos) << html.out;
+    EXPECT_NE(page("index.html").find("cannot be shown"), std::string::npos);
+    EXPECT_EQ(publish("--strict").status, 1);
+
+    put("DATA/arts/index.art", kFace + "<#PICTURE:DATA/pics/dot.png#>\n");
+    html = publish("--strict");
+    EXPECT_EQ(html.status, 0) << html.out;
+    // A keyed picture: its colour 0 is transparent, the rest opaque.
+    EXPECT_NE(page("index.html").find("src=\"pics/dot.png\""), std::string::npos);
+    EXPECT_TRUE(support::file_exists(site + "/pics/dot.png"));
+}
+
+// A two-column article is shown page by page as the reader shows it: each
+// page beside the next, in spreads one band high.
+TEST_F(SmallIssue, TwoColumnArticlesAreSpreadsOfPages)
+{
+    const int kLines = 70, kBand = 400;   // the panel: rows 40 to 439
+    std::string article = "<#COLUMNS#>\n";
+    for (int i = 0; i < kLines; i++)
+        article += kFace + "line " + std::to_string(i) + "\n";
+    put("DATA/arts/index.art", article);
+    ASSERT_EQ(publish("--strict").status, 0);
+    std::string index = page("index.html");
+    std::regex span("left:(-?[0-9.]+)(?:px)?;top:(-?[0-9.]+)(?:px)?[^>]*>line ([0-9]+)</span>");
+    struct Placed {
+        double left, top;
+    };
+    std::map<int, Placed> lines;
+    for (auto m = std::sregex_iterator(index.begin(), index.end(), span); m != std::sregex_iterator(); ++m)
+        lines[std::stoi((*m)[3])] = {std::stod((*m)[1]), std::stod((*m)[2])};
+    ASSERT_EQ(lines.size(), (size_t)kLines);
+    // Reading order: down a column, then the next column, then the next spread.
+    int pages = 1;
+    for (int i = 1; i < kLines; i++) {
+        const Placed &before = lines[i - 1], &now = lines[i];
+        int spreadBefore = (int)before.top / kBand, spread = (int)now.top / kBand;
+        bool sameColumn = spread == spreadBefore && now.left == before.left;
+        if (sameColumn) {
+            EXPECT_GT(now.top, before.top) << "line " << i;
+            continue;
+        }
+        pages++;
+        bool nextColumn = spread == spreadBefore && before.left == 0 && now.left == 320;
+        bool nextSpread = spread == spreadBefore + 1 && before.left == 320 && now.left == 0;
+        EXPECT_TRUE(nextColumn || nextSpread) << "line " << i << " at " << now.left << "," << now.top;
+        EXPECT_LT(now.top - spread * kBand, 20) << "a page starts at the top of its column: line " << i;
+    }
+    EXPECT_GE(pages, 3);
+    EXPECT_NE(index.find("id=\"art\" style=\"left:0;height:" + std::to_string((pages + 1) / 2 * kBand) + "px\""),
+              std::string::npos);
+}
+
+// An unpacked DATA tree is what the author edits: it is read first; --packed
+// reads data.rs only; a folder with neither is no issue.
+TEST_F(SmallIssue, TheTreeIsReadBeforeTheArchive)
+{
+    struct Case {
+        bool packed, tree;
+        const char* options;
+        int status;
+        const char* shown;   // what the front page says, or the message
+    };
+    const Case cases[] = {
+        {true, false, "", 0, "from the archive"},
+        {false, true, "", 0, "from the tree"},
+        {true, true, "", 0, "from the tree"},
+        {true, true, "--packed", 0, "from the archive"},
+        {false, true, "--packed", 1, "no issue here (no data.rs)"},
+        {false, false, "", 1, "no issue here (neither data.rs nor a DATA folder)"},
+    };
+    for (const Case& c : cases) {
+        std::string where = std::string(c.packed ? "packed " : "") + (c.tree ? "tree " : "") + c.options;
+        support::shell_status("rm -rf " + issue + "/* " + site);
+        put("DATA/arts/index.art", kFace + "from the archive\n");
+        if (c.packed) {
+            ASSERT_EQ(support::shell_status(kMagtool + " pack " + stage + " " + issue + "/data.rs >/dev/null"), 0);
+        }
+        put("DATA/arts/index.art", kFace + "from the tree\n");
+        if (c.tree) {
+            ASSERT_EQ(support::shell_status("cp -r " + stage + "/DATA " + issue), 0);
+        }
+        support::ToolRun html = support::run_tool(kMagtool + " html --issue " + issue + " " + c.options + " " + site);
+        EXPECT_EQ(html.status, c.status) << where << html.err;
+        if (c.status == 0)
+            EXPECT_NE(page("index.html").find(std::string(">") + c.shown + "</span>"), std::string::npos) << where;
+        else
+            EXPECT_NE(html.err.find(c.shown), std::string::npos) << where << html.err;
+    }
+}
+
+// A large issue shows its progress on a terminal, and only there.
+TEST_F(SmallIssue, ProgressLineOnATerminalOnly)
+{
+    const int kCount = 30;
+    put("DATA/arts/index.art", kFace + "front\n");
+    for (int i = 0; i < kCount; i++)
+        put("DATA/arts/page" + std::to_string(i) + ".art", kFace + "page " + std::to_string(i) + "\n");
+    support::ToolRun plain = publish();
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.err.find("articles"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("31 pages"), std::string::npos) << plain.err;
+
+    support::ToolRun terminal = support::run_tool("script -qec \"" + kMagtool + " html --issue " + issue + " " +
+                                                  site + "\" /dev/null");
+    ASSERT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("\rmagtool html: 0/31 articles"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\rmagtool html: 31/31 articles\r\n"), std::string::npos) << terminal.out;
+}
+
+// Rules are drawn elements covering the reader's pixels: both ends included.
+TEST_F(SmallIssue, RulesCoverTheReadersPixels)
+{
+    struct Case {
+        const char* tag;
+        const char* element;   // the style the rule's element starts with
+    };
+    const Case cases[] = {
+        {"<#FLINE:10:110:5:5#>", "left:10px;top:5px;width:101px;height:1px;background:#ffffff"},
+        {"<#FLINE:110:10:5:5#>", "left:10px;top:5px;width:101px;height:1px;background:#ffffff"},
+        {"<#FLINE:30:30:2:42#>", "left:30px;top:2px;width:1px;height:41px;background:#ffffff"},
+        {"<#FLINE:0:100:0:100#>", "left:0;top:0;width:142.421px;height:1px;background:#ffffff;transform-origin:0 0;"
+                                  "transform:rotate(45.000000deg)"},
+    };
+    for (const Case& c : cases) {
+        put("DATA/arts/index.art", kFace + c.tag + "\n");
+        ASSERT_EQ(publish("--strict").status, 0) << c.tag;
+        EXPECT_NE(page("index.html").find(std::string("<div class=\"r\" style=\"") + c.element + "\"></div>"),
+                  std::string::npos)
+            << c.tag << "\n" << page("index.html");
+    }
+}
+
+// The reader draws pictures keyed: colour 0 is not drawn, so it is transparent.
+TEST_F(SmallIssue, PicturesAreTransparentWhereTheReaderDrawsNothing)
+{
+    std::vector<uint32_t> pixels = {0x000000, 0xFF0000, 0x010000, 0x000000};
+    ASSERT_TRUE(support::write_png_rgb(stage + "/DATA/pics/keyed.png", 2, 2, pixels));
+    put("DATA/arts/index.art", kFace + "<#PICTURE:DATA/pics/keyed.png#>\n");
+    ASSERT_EQ(publish("--strict").status, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (site + "/pics/keyed.png").c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    ASSERT_EQ(rgba.size(), 16u);
+    const unsigned char expected[16] = {0, 0, 0, 0, 255, 0, 0, 255, 1, 0, 0, 255, 0, 0, 0, 0};
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(rgba[i], expected[i]) << "byte " << i;
+    EXPECT_NE(page("index.html").find("<img class=\"p\" src=\"pics/keyed.png\" alt=\"\" width=\"2\" height=\"2\""),
+              std::string::npos);
+}
+
+unsigned glyph_of(unsigned character)
+{
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, kDejaVu.c_str(), 0, &face))
+        return 0;
+    unsigned glyph = FT_Get_Char_Index(face, character);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return glyph;
+}
+
+// A face with a .TTT table draws some codes with glyphs of its own: the page
+// carries the character those glyphs stand for.
+TEST_F(SmallIssue, TableFacesCarryTheCharactersOfTheirGlyphs)
+{
+    struct Case {
+        unsigned char code;
+        unsigned character;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {0xA5, 0x0104, "\xC4\x84"},   // A with ogonek
+        {0xB9, 0x0105, "\xC4\x85"},   // a with ogonek
+        {0x9C, 0x015B, "\xC5\x9B"},   // s with acute
+        {0xB3, 0x0142, "\xC5\x82"},   // l with stroke
+        {0x8F, 0x0179, "\xC5\xB9"},   // Z with acute
+    };
+    std::string table;
+    const size_t kPairs = 18;
+    for (const Case& c : cases)
+        table += std::string(1, (char)c.code) + " " + std::to_string(glyph_of(c.character)) + "\n";
+    // The rest of the eighteen pairs keep letters on their own glyphs.
+    for (size_t i = sizeof cases / sizeof cases[0]; i < kPairs; i++)
+        table += std::string(1, (char)('a' + i)) + " " + std::to_string(glyph_of('a' + i)) + "\n";
+    put("DATA/fonts/Face.ttt", table);
+    std::string text;
+    for (const Case& c : cases)
+        text += std::string(1, (char)c.code) + " ";
+    put("DATA/arts/index.art", kFace + "<#TITLE#>" + text + "<#END#>" + text + "and \xE9\n");
+    support::ToolRun html = publish("--strict");
+    ASSERT_EQ(html.status, 0) << html.out << html.err;
+    std::string index = page("index.html");
+    std::string expected;
+    for (const Case& c : cases)
+        expected += std::string(c.utf8) + " ";
+    EXPECT_NE(index.find(">" + expected + "and \xC3\xA9</span>"), std::string::npos) << index;
+    EXPECT_NE(index.find("<title>" + expected + "</title>"), std::string::npos)
+        << index.substr(0, 400);
+}
+
+TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
+{
+    support::TempDir out("orvane_html_music", support::TempDir::Cwd::Stay);
+    support::ToolRun html = support::run_tool(kMagtool + " html --music --strict --issue " + issue + " " + out.path());
+    ASSERT_EQ(html.status, 0) << html.out << html.err;
+    std::string music = support::read_text(out.file("arts/music.html"));
+    EXPECT_NE(music.find("<audio id=\"tune\""), std::string::npos);
+    for (const char* tune : {"tune1", "tune2", "tune3", "tune4", "beg"}) {
+        std::string file = std::string("msx/") + tune + ".ogg";
+        EXPECT_NE(music.find("data-tune=\"../" + file + "\""), std::string::npos) << tune;
+        support::Bytes ogg = support::read_bytes(out.file(file));
+        ASSERT_GT(ogg.size(), 4000u) << file;
+        EXPECT_EQ(std::string(ogg.begin(), ogg.begin() + 4), "OggS");
+        EXPECT_NE(std::string(ogg.begin(), ogg.begin() + 64).find("vorbis"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,464 @@
+// magtool html: the issue published as a static web site. Every article is
+// laid out by the reader's own article unit in a child process (a fatal stop
+// becomes a reported problem), and its page is written from that layout.
+#include "tools/magtool/art_model.h"
+#include "tools/magtool/html.h"
+#include "tools/magtool/lint.h"
+#include "tools/magtool/magtool.h"
+#include "tools/magtool/magtool_issue.h"
+
+#include "app/misc.h"
+#include "articles/art.h"
+#include "articles/search.h"
+#include "fsys/config.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/bitfont.h"
+#include "shell/magazine.h"
+#include "text/ttfengine.h"
+#include "ui/panel.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const char kUnit[] = "html";
+
+static int run_html(int argc, char** argv);
+
+static const MagtoolCommand kHtmlCommand = {
+    "html",
+    "[--issue DIR] [--packed] [--music] [--strict] OUT/",
+    "publish the issue as a static web site",
+    "Writes the issue of DIR (default: the working directory) from its DATA tree,\n"
+    "or from data.rs when it has none (--packed: from data.rs only),\n"
+    "into the folder OUT as a site that works from the file system or any web\n"
+    "server: one page per article (every .art below DATA/arts and every article\n"
+    "a link reaches), named by its path below DATA/ in lower case with .html\n"
+    "(index.art becomes index.html). Each page shows the article as the reader\n"
+    "lays it out, in the issue's own fonts, inside the first panel's skin, with\n"
+    "its pictures, rules and links, a navigation bar and a search page.\n"
+    "--music   renders every tune an MSX: link plays to Ogg Vorbis (one pass).\n"
+    "--strict  exits 1 when anything was reported.\n"
+    "Problems (broken links, missing pictures, markup errors) are printed as\n"
+    "FILE:LINE: message, as `magtool lint` prints them.",
+    run_html,
+};
+static MagtoolRegistrar registrar(kHtmlCommand);
+
+// Records a page's child sends back, one letter ahead of their fields.
+enum : char {
+    RECORD_PROBLEM = 'P',   // line, message
+    RECORD_ARTICLE = 'A',   // name: an ART: target to publish
+    RECORD_TUNE = 'T',      // name, site file, line
+    RECORD_PICTURE = 'I',   // site file written
+    RECORD_SEARCH = 'S',    // title, author, keywords, text
+    RECORD_PAGE = 'W',      // the page is written
+};
+static const char kField = '\x1f';
+
+struct HtmlBuild {
+    HtmlSite site;
+    std::vector<std::string> articles;     // DATA/... names, in the order met
+    std::set<std::string> pages;
+    std::set<std::string> pictures;        // site files already written
+    std::set<std::string> listed;          // pages of the articles of search.lst
+    std::map<std::string, std::string> tunes;   // tune -> site file, rendered
+    std::vector<HtmlSearchEntry> search;
+};
+
+static std::vector<std::string> fields_of(const std::string& record)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(record.substr(1));
+    while (std::getline(in, field, kField))
+        fields.push_back(field);
+    return fields;
+}
+
+static std::string record(char kind, const std::vector<std::string>& fields)
+{
+    std::string out(1, kind);
+    for (size_t i = 0; i < fields.size(); i++)
+        out += (i ? std::string(1, kField) : "") + fields[i];
+    return out;
+}
+
+// ---- The issue -----------------------------------------------------------------------
+
+static void open_fonts()
+{
+    TtfEngine* engine = new TtfEngine();
+    ttf_engine_init(engine);
+    LintOutcome pool = lint_run([] {
+        TtfEngine* trial = new TtfEngine();
+        ttf_engine_init(trial);
+        for (const std::string& face : lint_name_lines("DATA/configs/fonts.txt"))
+            font_pool_add(trial, face.c_str());
+    });
+    if (pool.ok) {
+        for (const std::string& face : lint_name_lines("DATA/configs/fonts.txt"))
+            font_pool_add(engine, face.c_str());
+    } else {
+        lint_problem("DATA/configs/fonts.txt", 0, pool.stop);
+    }
+    BitFont* font = nullptr;
+    if (lint_run([] { delete new BitFont("DATA/fonts/fixed.fnt"); }).ok)
+        font = new BitFont("DATA/fonts/fixed.fnt");
+    art_use_fonts(engine, font);
+}
+
+// The first panel's skin, cut as the reader cuts it.
+static void write_skin(HtmlSite* site)
+{
+    const std::string out = site->out;
+    LintOutcome skin = lint_run([&] {
+        panels_load();
+        Panel* panel = magazine.panels[0];
+        bool ok = html_write_png(panel->article_band, out + "site/band.png", 0) &&
+                  (!panel->has_top || html_write_png(panel->top_band, out + "site/top.png", 0)) &&
+                  (!panel->has_bottom || html_write_png(panel->bottom_band, out + "site/bottom.png", 0));
+        if (!ok)
+            FATAL("cannot write the skin pictures");
+        std::string numbers;
+        int values[] = {panel->has_top ? panel->top_band.height : 0, panel->article_band.height,
+                        panel->has_bottom ? panel->bottom_band.height : 0, panel->article_x,
+                        panel->has_caption_box, panel->caption_x, panel->caption_y,
+                        panel->caption_image.width, panel->caption_image.height};
+        for (int v : values)
+            numbers += std::to_string(v) + " ";
+        lint_send(numbers);
+    });
+    site->skinTop = 0;
+    site->bandHeight = 480;
+    site->skinBottom = 0;
+    if (!skin.ok || skin.results.empty()) {
+        lint_problem("DATA/configs/panels.txt", 0, skin.stop);
+        return;
+    }
+    std::istringstream in(skin.results[0]);
+    in >> site->skinTop >> site->bandHeight >> site->skinBottom >> site->articleX >> site->hasCaption >>
+        site->caption[0] >> site->caption[1] >> site->caption[2] >> site->caption[3];
+    site->skin = 1;
+}
+
+// Once per page: names equal but for case are one article.
+static void queue_article(HtmlBuild* build, const std::string& name)
+{
+    if (build->pages.insert(html_page_name(name)).second)
+        build->articles.push_back(name);
+}
+
+static bool is_article_below_arts(const std::string& name)
+{
+    std::string lower;
+    for (char c : name)
+        lower += c == '\\' ? '/' : (char)tolower((unsigned char)c);
+    return lower.size() > 14 && lower.compare(0, 10, "data/arts/") == 0 &&
+           lower.compare(lower.size() - 4, 4, ".art") == 0;
+}
+
+static void walk_entry(const ResourceEntry* entry, void* context)
+{
+    if (is_article_below_arts(entry->name))
+        queue_article(static_cast<HtmlBuild*>(context), entry->name);
+}
+
+static void find_articles(HtmlBuild* build)
+{
+    if (lint_resource_exists("DATA/arts/index.art"))
+        queue_article(build, "DATA/arts/index.art");
+    resource_walk(walk_entry, build);
+    for (const std::string& name : lint_name_lines("DATA/configs/search.lst")) {
+        if (lint_resource_exists(name))
+            build->listed.insert(html_page_name(name));
+    }
+}
+
+// ---- One page (in its child) ---------------------------------------------------------
+
+static std::string read_source(const std::string& name)
+{
+    ResourceLock* lock = resource_lock(name.c_str());
+    FILE* file = fopen(lock->path, "rb");
+    std::string bytes;
+    if (file) {
+        bytes = magtool_read_all(file);
+        fclose(file);
+    }
+    resource_unlock(lock->path);
+    return bytes;
+}
+
+static std::string article_text(const Art* art)
+{
+    std::string text;
+    for (const ArtLine* line : art_oldest_first(art->lines)) {
+        for (const TextRun* run = line->runs; run; run = run->next)
+            text += html_utf8_face(run->text, art_model_face_name(art, run->face));
+        text += ' ';
+    }
+    return text;
+}
+
+// The header tags the reader's search scans; a broken one stops at its line.
+static void send_search(const Art* art, const std::string& source, const std::string& text)
+{
+    SearchEntry entry{};
+    std::istringstream in(source);
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++) {
+        if (line.find("<#AUTHOR#>") == std::string::npos && line.find("<#TITLE#>") == std::string::npos &&
+            line.find("<#KEYWORDS#>") == std::string::npos)
+            continue;
+        lint_at(number);
+        search_scan_line(&entry, line.c_str());
+    }
+    std::string title = art->title ? html_utf8_face(art->title, nullptr) : "";
+    lint_send(record(RECORD_SEARCH, {entry.title ? html_utf8_face(entry.title, nullptr) : title,
+                                     entry.author ? html_utf8_face(entry.author, nullptr) : "",
+                                     entry.keywords ? html_utf8_face(entry.keywords, nullptr) : "", text}));
+    search_entry_clear(&entry);
+}
+
+static void build_page(const HtmlBuild& build, const std::string& name)
+{
+    const HtmlSite& site = build.site;
+    std::string source = read_source(name);
+    Art* art = new Art();
+    art_load(art, name.c_str());
+    Pix view;
+    pix_alloc(&view, 640, site.bandHeight > 0 ? site.bandHeight : 480);
+    art_set_view(art, &view);
+
+    HtmlPageContext context;
+    context.page = html_page_name(name);
+    int linkCount = 0;
+    for (const LinkTarget* t = art->linkTargets; t; t = t->next)
+        linkCount = std::max(linkCount, t->linkId + 1);
+    context.links.resize((size_t)linkCount);
+    for (const LinkTarget* t : art_oldest_first(art->linkTargets)) {
+        HtmlLink link = html_classify_link(site, context.page, t->text, art_model_face_name(art, art->titleFace));
+        std::string line = std::to_string(lint_line_of(source, t->text));
+        if (!link.problem.empty())
+            lint_send(record(RECORD_PROBLEM, {line, link.problem}));
+        if (!link.article.empty())
+            lint_send(record(RECORD_ARTICLE, {link.article}));
+        if (!link.audio.empty()) {
+            std::string action(ART_TEXT_SIZE, '\0');
+            link_action_text(t->text, &action[0]);
+            lint_send(record(RECORD_TUNE, {action.c_str() + 4, html_file_name(action.c_str() + 4, ".ogg"), line}));
+        }
+        if (t->linkId >= 0 && t->linkId < linkCount)
+            context.links[(size_t)t->linkId] = link;
+    }
+    for (PictureCacheEntry* e = art->pictureCache; e; e = e->next) {
+        std::string file = html_file_name(e->name, ".png");
+        context.pictureFiles.push_back(file);
+        if (build.pictures.count(file))
+            continue;
+        if (html_write_png(e->pix, site.out + file, 1))
+            lint_send(record(RECORD_PICTURE, {file}));
+        else
+            lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + file}));
+    }
+    if (!html_write_file(site.out + context.page, html_article_page(site, art, context)))
+        lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + context.page}));
+    lint_send(record(RECORD_PAGE, {}));
+    send_search(art, source, article_text(art));
+}
+
+// The page of an article that cannot be laid out: the problem, in words.
+static void write_stopped_page(const HtmlSite& site, const std::string& name, const std::string& stop)
+{
+    std::string page = html_page_name(name);
+    std::string out = html_page_head(page, html_utf8_face(name.c_str(), nullptr));
+    out += "<body>\n" + html_navigation(site, page) + "<div id=\"search\"><p>" +
+           html_escape(html_utf8_face(name.c_str(), nullptr)) + " cannot be shown: " +
+           html_escape(html_utf8_face(stop.c_str(), nullptr)) + "</p></div>\n</body>\n</html>\n";
+    if (!html_write_file(site.out + page, out))
+        lint_problem(name, 0, "cannot write " + page);
+}
+
+// ---- The parent's side ---------------------------------------------------------------
+
+static void render_tune(HtmlBuild* build, const std::string& tune, const std::string& file,
+                        const std::string& article, int line)
+{
+    if (build->tunes.count(tune))
+        return;
+    build->tunes[tune] = file;
+    std::string path = build->site.out + file;
+    LintOutcome render = lint_run([&] {
+        std::string problem = html_render_tune(tune, path);
+        if (!problem.empty())
+            lint_send(problem);
+    });
+    if (!render.ok)
+        lint_problem(article, line, tune + ": " + render.stop);
+    else if (!render.results.empty())
+        lint_problem(article, line, tune + ": " + render.results[0]);
+}
+
+static void take_records(HtmlBuild* build, const std::string& name, const LintOutcome& outcome, bool* written)
+{
+    HtmlSearchEntry entry{html_page_name(name), "", "", "", 0, ""};
+    bool searched = false;
+    for (const std::string& r : outcome.results) {
+        std::vector<std::string> f = fields_of(r);
+        auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+        switch (r[0]) {
+        case RECORD_PROBLEM: lint_problem(name, atoi(at(0).c_str()), at(1)); break;
+        case RECORD_ARTICLE: queue_article(build, at(0)); break;
+        case RECORD_TUNE: render_tune(build, at(0), at(1), name, atoi(at(2).c_str())); break;
+        case RECORD_PICTURE: build->pictures.insert(at(0)); break;
+        case RECORD_PAGE: *written = true; break;
+        case RECORD_SEARCH:
+            entry.title = at(0);
+            entry.author = at(1);
+            entry.keywords = at(2);
+            entry.text = at(3);
+            searched = true;
+            break;
+        }
+    }
+    if (searched) {
+        entry.listed = build->listed.count(entry.page) ? 1 : 0;
+        build->search.push_back(entry);
+    }
+}
+
+static void publish_article(HtmlBuild* build, size_t index)
+{
+    const std::string name = build->articles[index];
+    LintOutcome outcome = lint_run([&] { build_page(*build, name); });
+    bool written = false;
+    take_records(build, name, outcome, &written);
+    if (outcome.ok)
+        return;
+    if (written) {
+        // Only the search scan stopped: the reader stops there for a listed article.
+        if (build->listed.count(html_page_name(name)))
+            lint_problem(name, outcome.line, outcome.stop);
+        return;
+    }
+    std::string source;
+    lint_read_resource(name, &source);
+    lint_problem(name, lint_stop_line(source, outcome.stopText), outcome.stop);
+    write_stopped_page(build->site, name, outcome.stop);
+}
+
+static void show_progress(size_t done, size_t total, bool last)
+{
+    static const size_t kLargeIssue = 20;
+    if (total < kLargeIssue || !isatty(STDERR_FILENO))
+        return;
+    fprintf(stderr, "\rmagtool html: %zu/%zu articles", done, total);
+    if (last)
+        fputc('\n', stderr);
+    fflush(stderr);
+}
+
+// ---- The command ---------------------------------------------------------------------
+
+static std::string absolute_folder(const std::string& path)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return "";
+    std::string folder = real;
+    free(real);
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+static bool make_folder(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i == path.size() || path[i] == '/')
+            mkdir(path.substr(0, i).c_str(), 0755);
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The DATA tree the author edits when the folder has one, else data.rs.
+static bool open_issue(const IssueOptions& options)
+{
+    struct stat st;
+    bool packed = stat("data.rs", &st) == 0 && S_ISREG(st.st_mode);
+    bool tree = stat("DATA", &st) == 0 && S_ISDIR(st.st_mode);
+    if (!packed && (options.packedOnly || !tree))
+        return false;
+    resource_open_issue(".", options.packedOnly ? RESOURCE_PACKED_ONLY : RESOURCE_TREE_FIRST);
+    return true;
+}
+
+static int run_html(int argc, char** argv)
+{
+    IssueOptions options;
+    const char* output = nullptr;
+    int music = 0, strict = 0;
+    for (int i = 1; i < argc; i++) {
+        int taken = magtool_issue_option(argc, argv, &i, &options);
+        if (taken < 0)
+            return magtool_usage_error(kHtmlCommand);
+        if (taken)
+            continue;
+        if (!strcmp(argv[i], "--music"))
+            music = 1;
+        else if (!strcmp(argv[i], "--strict"))
+            strict = 1;
+        else if (argv[i][0] == '-' || output)
+            return magtool_usage_error(kHtmlCommand);
+        else
+            output = argv[i];
+    }
+    if (!output)
+        return magtool_usage_error(kHtmlCommand);
+
+    HtmlBuild build;
+    build.site.music = music;
+    // Both folders are named from where the command was started.
+    build.site.out = make_folder(output) ? absolute_folder(output) : "";
+    if (build.site.out.empty()) {
+        fprintf(stderr, "magtool html: cannot create the folder %s\n", output);
+        return 1;
+    }
+    build.site.issueDir = absolute_folder(options.dir);
+    if (build.site.issueDir.empty() || chdir(build.site.issueDir.c_str()) != 0) {
+        fprintf(stderr, "magtool html: %s: cannot enter the folder\n", options.dir);
+        return 1;
+    }
+    if (!open_issue(options)) {
+        fprintf(stderr, "magtool html: %s: no issue here (%s)\n", options.dir,
+                options.packedOnly ? "no data.rs" : "neither data.rs nor a DATA folder");
+        return 1;
+    }
+    open_fonts();
+    write_skin(&build.site);
+    if (lint_resource_exists("DATA/arts/help.art"))
+        build.site.helpPage = html_page_name("DATA/arts/help.art");
+    find_articles(&build);
+    for (size_t i = 0; i < build.articles.size(); i++) {
+        show_progress(i, build.articles.size(), false);
+        publish_article(&build, i);
+    }
+    show_progress(build.articles.size(), build.articles.size(), true);
+    int fonts = 0;
+    std::string faces = html_write_fonts(build.site, "site/site.css", &fonts);
+    if (!fonts || !html_write_site_files(build.site, faces))
+        lint_problem(build.site.out + "site", 0, "cannot write the style sheet, script or fonts");
+    if (!html_write_search(build.site, build.search))
+        lint_problem(build.site.out + "search.html", 0, "cannot write the search page");
+    resource_close();
+    int problems = lint_problem_count();
+    fprintf(stderr, "magtool html: %zu pages in %s, %d problem%s\n", build.articles.size(),
+            build.site.out.c_str(), problems, problems == 1 ? "" : "s");
+    return strict && problems > 0 ? 1 : 0;
+}

@@ -1,0 +1,123 @@
+// magtool html: an issue published as a static web site. What the command's
+// files share: the site being written, page and file names, text
+// conversion and the pieces one page is made of.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Art;
+struct GlyphSet;
+struct Pix;
+
+// The site being written, and the problems found on the way.
+struct HtmlSite {
+    std::string out;          // the output folder, absolute, ending in '/'
+    std::string issueDir;     // the issue folder, absolute, ending in '/'
+    int music;                // render MSX: tunes to Ogg Vorbis
+    // The first panel's skin: its picture rows above, in and below the band.
+    int skinTop, bandHeight, skinBottom;
+    int articleX;             // where the article is drawn in the band
+    int hasCaption, caption[4];   // the caption box: x, y, width, height
+    int skin;                 // 1 when site/top.png, band.png and bottom.png were written
+    std::string helpPage;     // page of the help article, or "" when the issue has none
+};
+
+// ---- Names -------------------------------------------------------------------------
+
+// "DATA/arts/Help.art" -> "arts/help.html"; any slash, any case of "DATA/";
+// the front page "DATA/arts/index.art" -> "index.html".
+std::string html_page_name(const std::string& dataName);
+// A picture's or font's file in the site: its path below DATA/, lower-cased,
+// with the extension given ("DATA/pics/A.GIF", ".png" -> "pics/a.png").
+std::string html_file_name(const std::string& dataName, const char* extension);
+// The href from one site file to another ("arts/a.html", "pics/b.png" -> "../pics/b.png").
+std::string html_relative(const std::string& fromFile, const std::string& toFile);
+// Creates the folders of a file name below the site (like mkdir -p of its dirname).
+void html_make_parents(const std::string& path);
+// Writes a whole file, its folders first; 0 when it cannot be written.
+int html_write_file(const std::string& path, const std::string& bytes);
+// A whole file's bytes; empty when it cannot be read.
+std::string html_read_file(const std::string& path);
+
+// ---- Text ----------------------------------------------------------------------------
+
+// Escapes &, <, >, " for text and attribute values (already UTF-8).
+std::string html_escape(const std::string& utf8);
+// An article's bytes as UTF-8 for the pool face of that name (":MSK:"
+// options allowed): each code is its Latin-1 character, except the codes the
+// face's .TTT table sends to glyphs of its own, which become the character
+// the face's map gives that glyph. No pool face: Latin-1.
+std::string html_utf8_face(const char* text, const char* faceName);
+// Appends one Unicode character as UTF-8.
+void html_put_utf8(std::string& out, unsigned code);
+
+// ---- Faces ---------------------------------------------------------------------------
+
+// The pool face of a face name, as the CSS family "f0", "f1" ... (the pool
+// order); "" when the name names no pool face.
+std::string html_face_family(const char* faceName);
+// Ascent and descent (pixels, as a browser rounds them) of a pool face at a
+// CSS size in pixels; the monospace stack (no face) uses DejaVu Sans Mono's.
+void html_face_metrics(const char* faceName, double sizePx, int* ascent, int* descent);
+// The @font-face rules of every pool face, with each TTF copied into fonts/;
+// *written is 0 when a copy failed.
+std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, int* written);
+
+// ---- Pictures ------------------------------------------------------------------------
+
+// Writes the picture as a PNG (with keyed, colour 0 transparent, as the
+// reader's keyed blit leaves it); 1 on success.
+int html_write_png(const Pix& pix, const std::string& path, int keyed);
+
+// ---- Pages ---------------------------------------------------------------------------
+
+// A link target as the page uses it.
+struct HtmlLink {
+    std::string href;         // "" for an inert link
+    std::string caption;      // the ALT caption (UTF-8), or ""
+    std::string audio;        // the Ogg file of a rendered tune, or ""
+    std::string problem;      // what lint-style reporting says, or ""
+    std::string article;      // the DATA/... name of an ART: target, or ""
+};
+
+// What the page of one article needs from outside the article.
+struct HtmlPageContext {
+    std::string page;                          // its site file, e.g. "arts/help.html"
+    std::vector<HtmlLink> links;               // by link id
+    std::vector<std::string> pictureFiles;     // site file of each picture (by cache order)
+};
+
+// The classification of a link target (the text after "LINK:"); its caption
+// reads in captionFace, the face the reader draws captions in (null: Latin-1).
+// EXE: documents are copied into the site as they are met.
+HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
+                            const char* captionFace);
+
+// The whole page of a laid-out article.
+std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context);
+// The style sheet and script every page links (site/site.css, site/site.js);
+// fontFaces are the @font-face rules.
+int html_write_site_files(const HtmlSite& site, const std::string& fontFaces);
+// The common top of every page: doctype, head with title, styles and scripts.
+std::string html_page_head(const std::string& page, const std::string& title);
+// The navigation bar (index, back, help, search).
+std::string html_navigation(const HtmlSite& site, const std::string& page);
+
+// ---- Search --------------------------------------------------------------------------
+
+struct HtmlSearchEntry {
+    std::string page;        // site file
+    std::string title, author, keywords;   // UTF-8; empty when absent
+    int listed;              // named in search.lst: found by t:, a:, k:
+    std::string text;        // the article's words (UTF-8)
+};
+
+// Writes search-index.js and search.html; 0 when one cannot be written.
+int html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& entries);
+
+// ---- Music ---------------------------------------------------------------------------
+
+// Renders one pass of a tune through the music back end to an Ogg Vorbis
+// file; "" on success, else what went wrong.
+std::string html_render_tune(const std::string& tune, const std::string& path);

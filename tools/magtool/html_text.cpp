@@ -1,0 +1,237 @@
+// magtool html: site names, text as UTF-8 through the faces' .TTT tables,
+// and the issue's faces as web fonts.
+#include "tools/magtool/html.h"
+
+#include "app/misc.h"
+#include "articles/art.h"
+#include "text/ttfengine.h"
+#include "tools/magtool/lint.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+// ---- Names -------------------------------------------------------------------------
+
+static std::string below_data(const std::string& dataName)
+{
+    std::string name = dataName;
+    for (char& c : name)
+        c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
+    while (!name.empty() && name[0] == '/')
+        name.erase(0, 1);
+    if (name.compare(0, 5, "data/") == 0)
+        name.erase(0, 5);
+    // No way out of the site: ".." and "." parts are dropped.
+    std::string clean, part;
+    for (size_t i = 0; i <= name.size(); i++) {
+        if (i < name.size() && name[i] != '/') {
+            part += name[i];
+            continue;
+        }
+        if (!part.empty() && part != "." && part != "..")
+            clean += (clean.empty() ? "" : "/") + part;
+        part.clear();
+    }
+    return clean;
+}
+
+std::string html_file_name(const std::string& dataName, const char* extension)
+{
+    std::string name = below_data(dataName);
+    size_t slash = name.rfind('/');
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        name.erase(dot);
+    return name + extension;
+}
+
+std::string html_page_name(const std::string& dataName)
+{
+    // The front page is the site's own index.
+    std::string page = html_file_name(dataName, ".html");
+    return page == "arts/index.html" ? "index.html" : page;
+}
+
+std::string html_relative(const std::string& fromFile, const std::string& toFile)
+{
+    std::string up;
+    for (char c : fromFile)
+        if (c == '/')
+            up += "../";
+    return up + toFile;
+}
+
+void html_make_parents(const std::string& path)
+{
+    for (size_t i = 1; i < path.size(); i++) {
+        if (path[i] == '/')
+            mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+int html_write_file(const std::string& path, const std::string& bytes)
+{
+    html_make_parents(path);
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && ok;
+}
+
+// ---- Text ----------------------------------------------------------------------------
+
+std::string html_escape(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void html_put_utf8(std::string& out, unsigned code)
+{
+    if (code < 0x80) {
+        out += (char)code;
+    } else if (code < 0x800) {
+        out += (char)(0xC0 | (code >> 6));
+        out += (char)(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += (char)(0xE0 | (code >> 12));
+        out += (char)(0x80 | ((code >> 6) & 0x3F));
+        out += (char)(0x80 | (code & 0x3F));
+    } else {
+        out += (char)(0xF0 | (code >> 18));
+        out += (char)(0x80 | ((code >> 12) & 0x3F));
+        out += (char)(0x80 | ((code >> 6) & 0x3F));
+        out += (char)(0x80 | (code & 0x3F));
+    }
+}
+
+// The pool index of a face name (its ":MSK:" option cut), or -1.
+static int pool_index(const char* faceName)
+{
+    TtfEngine* engine = art_text_engine();
+    if (!engine || !faceName)
+        return -1;
+    std::string name = faceName;
+    size_t mask = name.find(":MSK:");
+    if (mask != std::string::npos)
+        name.erase(mask);
+    for (int i = 0; i < engine->font_count; i++)
+        if (engine->fontPool[i] && compare_nocase(engine->fontPool[i]->name, name.c_str()) == 0)
+            return i;
+    return -1;
+}
+
+typedef std::array<unsigned, 256> CodeTable;
+
+// Code -> Unicode character of one face: Latin-1, except the .TTT codes,
+// which stand for the character whose glyph the table names.
+static CodeTable face_codes(TtfFont* font)
+{
+    CodeTable table;
+    for (unsigned c = 0; c < 256; c++)
+        table[c] = c;
+    std::map<unsigned, unsigned> glyphToChar;
+    FT_UInt glyph = 0;
+    for (FT_ULong ch = FT_Get_First_Char(font->face, &glyph); glyph != 0;
+         ch = FT_Get_Next_Char(font->face, ch, &glyph))
+        glyphToChar.emplace(glyph, (unsigned)ch);
+    for (int i = 0; i < 18; i++) {
+        unsigned code = (unsigned)font->pl_table[i][0];
+        unsigned index = (unsigned)font->pl_table[i][1];
+        auto found = glyphToChar.find(index);
+        if (code != 0 && found != glyphToChar.end())
+            table[code & 0xFF] = found->second;
+    }
+    return table;
+}
+
+std::string html_utf8_face(const char* text, const char* faceName)
+{
+    static std::map<int, CodeTable> tables;
+    std::string out;
+    if (!text)
+        return out;
+    int index = pool_index(faceName);
+    const CodeTable* table = nullptr;
+    if (index >= 0) {
+        auto found = tables.find(index);
+        if (found == tables.end())
+            found = tables.emplace(index, face_codes(art_text_engine()->fontPool[index])).first;
+        table = &found->second;
+    }
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
+        unsigned c = table ? (*table)[*p] : *p;
+        // Control codes have no place in a page; the reader draws nothing for them.
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            c = ' ';
+        html_put_utf8(out, c);
+    }
+    return out;
+}
+
+// ---- Faces ---------------------------------------------------------------------------
+
+std::string html_face_family(const char* faceName)
+{
+    int index = pool_index(faceName);
+    return index < 0 ? "" : "f" + std::to_string(index);
+}
+
+// DejaVu Sans Mono, the first face of the monospace stack on Debian.
+static const int kMonoAscent = 1901, kMonoDescent = 483, kMonoUnits = 2048;
+
+void html_face_metrics(const char* faceName, double sizePx, int* ascent, int* descent)
+{
+    int index = pool_index(faceName);
+    double up = kMonoAscent, down = kMonoDescent, units = kMonoUnits;
+    if (index >= 0) {
+        FT_Face face = art_text_engine()->fontPool[index]->face;
+        up = face->ascender;
+        down = -face->descender;
+        units = face->units_per_EM ? face->units_per_EM : 2048;
+    }
+    *ascent = (int)lround(up * sizePx / units);
+    *descent = (int)lround(down * sizePx / units);
+}
+
+std::string html_read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, int* written)
+{
+    *written = 1;
+    TtfEngine* engine = art_text_engine();
+    std::string css;
+    for (int i = 0; engine && i < engine->font_count; i++) {
+        TtfFont* font = engine->fontPool[i];
+        if (!font)
+            continue;
+        // Read through the issue, not from the face's extraction: a check's
+        // child may have removed that file, the face keeping it open.
+        std::string file = html_file_name(font->name, ".ttf"), bytes;
+        if (!lint_read_resource(font->name, &bytes) || !html_write_file(site.out + file, bytes))
+            *written = 0;
+        css += "@font-face{font-family:f" + std::to_string(i) + ";src:url(\"" +
+               html_relative(cssFile, file) + "\") format(\"truetype\")}\n";
+    }
+    return css;
+}
