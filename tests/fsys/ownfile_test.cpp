@@ -105,6 +105,8 @@ ReadOnlyRun in_read_only_issue(const std::string& stateHome, Body body)
 
 TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
 {
+    if (!support::read_only_possible())
+        GTEST_SKIP() << "no way to make a folder read-only here";
     TempDir dir;
     mkdir("issue", 0755);
     write_file("issue/data.rs", stored_entry("DATA/arts/a.art", "article"));
