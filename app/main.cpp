@@ -327,6 +327,10 @@ void main_finish()
     delete keyDefs;
     keyDefs = nullptr;
     pix_free(&cursorPix);
+    // X holds its own copy of the icon once set.
+    if (windowIcon)
+        sdl().SDL_FreeSurface(windowIcon);
+    windowIcon = nullptr;
     window_forget();
     resource_close();
 }
