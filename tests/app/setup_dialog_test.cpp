@@ -122,7 +122,7 @@ TEST_F(SetupDialogs, StartInEveryWayLeavesTheLoadedSetup)
 
 TEST_F(SetupDialogs, PressReturnPassesTheLauncher)
 {
-    sdl().SDL_WaitEvent = press_return;
+    sdl().SDL_WaitEvent = press_start;
     run();
     EXPECT_EQ(engineSetup.scrollFadeTime, 1500);
 }
