@@ -6,8 +6,8 @@
 
 #include "app/main.h"
 #include "fsys/mx_fsys.h"
-#include "tests/app/dialog_support.h"
-#include "tests/support/mounts.h"
+#include "support/dialog_support.h"
+#include "support/mounts.h"
 
 #include <csignal>
 #include <sys/resource.h>

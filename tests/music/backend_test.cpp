@@ -5,7 +5,7 @@
 
 #include "app/main.h"
 #include "support/module_writer.h"
-#include "music_support.h"
+#include "support/music_support.h"
 #include "platform/bass.h"
 #include "platform/fmod.h"
 #include "platform/mixer.h"

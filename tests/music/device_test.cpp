@@ -6,7 +6,7 @@
 #include "music/msx.h"
 
 #include "support/module_writer.h"
-#include "music_support.h"
+#include "support/music_support.h"
 #include "platform/mixer.h"
 
 #include <sys/stat.h>

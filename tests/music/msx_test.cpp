@@ -2,7 +2,7 @@
 #include "music/msx.h"
 
 #include "app/main.h"
-#include "music_support.h"
+#include "support/music_support.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // magtool play, run as an author would.
 #include "support/module_writer.h"
-#include "music_support.h"
+#include "support/music_support.h"
 #include "support/tool.h"
 
 #include <cstdint>

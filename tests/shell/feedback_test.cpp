@@ -1,6 +1,6 @@
 // Feedback in the caption box for commands that change nothing visible, and
 // the mouse wheel, in the running magazine.
-#include "shell/view_harness.h"
+#include "support/view_harness.h"
 
 #include "text/ttfengine.h"
 

@@ -1,7 +1,7 @@
 // Navigation and actions in the running magazine: article links and the
 // stack, back, help, panel links and keys, music links, search, and the
 // shell opener.
-#include "shell/view_harness.h"
+#include "support/view_harness.h"
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // View commands in the running magazine: scrolling with its permissions,
 // page transitions and their timing, the keyboard link selection against the
 // pointer, and the transition style key.
-#include "shell/view_harness.h"
+#include "support/view_harness.h"
 
 namespace {
 
