@@ -67,8 +67,8 @@ TEST_F(Magtool, ArtPrintsTheModel)
 
 TEST_F(Magtool, ArtPicturesLinksAndEscapes)
 {
-    write_png("p.png", 4, 6, 0xFF);
-    write_png("h.png", 4, 6, 0xFF00);
+    write_png_fill("p.png", 4, 6, 0xFF);
+    write_png_fill("h.png", 4, 6, 0xFF00);
     put_file("t.art", "<#PICTURE:DATA/p.png#><#GOTO:+8:0#><#PICLINK:p.png:h.png:ART:z#>"
                         "<#LINK:a#>q\"\\\x01<#ENDL#>\n");
     ToolRun r = magtool("art DATA/arts/t.art");

@@ -34,11 +34,7 @@ using support::fatal_unit_of;
 using support::put_file;
 using support::read_text;
 
-// A w x h PNG of one colour.
-inline void write_png(const std::string& path, int w, int h, uint32_t colour)
-{
-    ASSERT_TRUE(support::write_png_rgb(path, w, h, std::vector<uint32_t>((size_t)w * h, colour))) << path;
-}
+using support::write_png_fill;
 
 // Runs in a fresh temporary directory (the working directory, as the archive
 // expects) and gives articles a bitmap font whose every cell is solid.

@@ -60,16 +60,8 @@ inline void write_archive(const std::vector<ArchiveEntry>& entries)
     write_file("data.rs", out.data(), out.size());
 }
 
-// An RGB PNG of 0x00RRGGBB pixels.
-inline void write_png(const std::string& name, int w, int h, const std::vector<uint32_t>& pixels)
-{
-    support::write_png_rgb(name, w, h, pixels);
-}
-
-inline void write_png_fill(const std::string& name, int w, int h, uint32_t colour)
-{
-    write_png(name, w, h, std::vector<uint32_t>((size_t)w * h, colour));
-}
+using support::write_png;
+using support::write_png_fill;
 
 // A JPEG of one colour (the search panel).
 inline void write_jpeg_fill(const std::string& name, int w, int h, uint32_t colour)

@@ -72,16 +72,6 @@ void use_fake_clock()
 
 // ---- Pictures ---------------------------------------------------------------------
 
-void write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& px)
-{
-    ASSERT_TRUE(write_png_rgb(path, width, height, px)) << path;
-}
-
-void write_png_fill(const std::string& path, int width, int height, uint32_t colour)
-{
-    write_png(path, width, height, std::vector<uint32_t>((size_t)width * height, colour));
-}
-
 // Every pixel a literal code (see literal_gif).
 void write_gif(const std::string& path, int width, int height, const std::vector<uint8_t>& px)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gfx/gfx.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
@@ -50,9 +51,6 @@ void use_fake_clock();
 
 // ---- Pictures -------------------------------------------------------------------
 
-// width x height pixels, row-major; colours 0x00RRGGBB.
-void write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& px);
-void write_png_fill(const std::string& path, int width, int height, uint32_t colour);
 // An 8-bit GIF87a whose pixel values are the given indexes (grey palette).
 void write_gif(const std::string& path, int width, int height, const std::vector<uint8_t>& px);
 void write_text(const std::string& path, const std::string& text);
