@@ -3,8 +3,11 @@
 // desktop-file-validate, and its icons (transparent corners, square sizes).
 #include "../support/temp_dir.h"
 #include "../support/tool.h"
+#include "../support/window.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <set>
 #include <sstream>
@@ -101,6 +104,38 @@ TEST_F(DebPackage, IconsAreSquareWithATransparentBackground)
                                     "%[fx:p{w/2,h/2}.a]' " + icon).out;
         EXPECT_EQ(seen, s + "x" + s + " srgba 0 1") << icon;
     }
+}
+
+// The entry's own command, run from another folder as a desktop runs it,
+// opens the installed issue in a window.
+TEST(InstalledEntry, ItsCommandOpensTheInstalledIssue)
+{
+    if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK))
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    support::TempDir dir("orvane_entry");
+    std::string prefix = dir.file("prefix");
+    support::ToolRun install = run_tool("cmake --install " ORVANE_BINARY_DIR " --prefix " + prefix);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    std::string entry = support::read_text(prefix + "/share/applications/orvane.desktop", "");
+    size_t at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    std::string exec = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+    EXPECT_EQ(exec, "\"" + prefix + "/bin/orvane\" \"" + prefix + "/share/orvane/issue\"");
+    mkdir("elsewhere", 0755);
+    mkdir("state", 0700);
+    mkdir("runtime", 0700);
+    support::XReader reader;
+    std::string state = dir.file("state"), runtime = dir.file("runtime");
+    reader.launch("echo \"$DISPLAY\" > display.txt; cd elsewhere && exec " + exec + " > ../stdout.txt 2> ../stderr.txt",
+                  [&] {
+                      setenv("XDG_STATE_HOME", state.c_str(), 1);
+                      setenv("TMPDIR", runtime.c_str(), 1);
+                      unsetenv("XDG_RUNTIME_DIR");
+                  });
+    std::string window = reader.wait_for_window();
+    EXPECT_FALSE(window.empty()) << "no reader window; it said: " << support::read_text("stdout.txt")
+                                 << support::read_text("stderr.txt");
+    reader.stop();
 }
 
 }  // namespace

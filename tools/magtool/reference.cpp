@@ -82,7 +82,9 @@ std::string reference_tags()
            row("ART: | a DATA/... article name | opens the article; the back key returns") +
            row("PAN: | a panel number, 0 first | switches to that panel of panels.txt (modulo their count)") +
            row("MSX: | a module name, +SILENCE or +PLIST | plays it (music commands)") +
-           row("EXE: | a file name | opens the file with the desktop's opener (xdg-open)") + "\n";
+           row("EXE: | a plain file name beside data.rs, or an http://, https:// or mailto: address | "
+               "opens it with the desktop's opener (xdg-open); anything else is not opened and the caption "
+               "box says why") + "\n";
     out += paragraph(
         "Any target may end in \":ALT:caption\": the caption box then shows the caption instead of the target "
         "while the pointer is on the link.");
@@ -96,9 +98,10 @@ static std::string files_issue()
     std::string out = "## The issue folder\n\n";
     out += paragraph(
         "An issue is a folder with the DATA/ tree (unpacked) or data.rs (the tree packed by `magtool pack`). "
-        "The reader's own files are written in the folder itself, beside data.rs: setup.cfg (the settings), "
-        "search_N.art (search results) and fil_N.txt (exported texts). Names below are DATA names; letter case "
-        "and the slash direction do not matter in look-ups.");
+        "With both, the reader reads data.rs. The reader's own files are written in the folder itself, never "
+        "inside DATA/: setup.cfg (the settings), search_N.art (search results) and fil_N.txt (exported texts); "
+        "when the folder is not writable, under $XDG_STATE_HOME/orvane/ instead. Names below are DATA names; "
+        "letter case and the slash direction do not matter in look-ups.");
     return out;
 }
 
