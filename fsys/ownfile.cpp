@@ -24,7 +24,7 @@ static const char kPrivatePrefix[] = "orvane-";
 
 static std::string privateDir;       // "" until made
 static pid_t privateOwner = 0;       // a forked child leaves its parent's folder alone
-static pid_t sweptBy = 0;         // a forked run sweeps at its own start
+static pid_t sweptBy = 0;            // a forked run sweeps at its own start
 static std::string ownDir;           // "" until settled for the open issue
 static std::string announcedDir;     // the state folder last said on stderr
 
