@@ -573,6 +573,7 @@ static ResourceLock* push_lock(const char* path, int temporary)
     ResourceLock* lock = new ResourceLock;
     strcpy(lock->path, path);
     lock->temporary = temporary;
+    lock->ownerPid = (long)getpid();
     lock->next = locks;
     locks = lock;
     return lock;
@@ -607,10 +608,11 @@ ResourceLock* resource_lock(const char* name)
 }
 
 // unlink, not remove: a directory that stood in the way of an extraction is
-// not ours to delete.
+// not ours to delete. A child of a fork (magtool's checks) inherits the
+// parent's locks, whose files the parent still reads.
 static void remove_temporary(const ResourceLock* lock)
 {
-    if (lock->temporary && unlink(lock->path) != 0)
+    if (lock->temporary && lock->ownerPid == (long)getpid() && unlink(lock->path) != 0)
         log_message("WARNING: Cannot remove [%s] [error=%i]", lock->path, errno);
 }
 

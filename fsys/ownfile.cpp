@@ -270,7 +270,9 @@ void ownfile_sweep_stale()
 
 const char* ownfile_private_dir()
 {
-    if (!privateDir.empty())
+    // A forked child makes a folder of its own: the parent's numbering goes
+    // on in the parent, and both would write the same tmp_<n> names.
+    if (!privateDir.empty() && privateOwner == getpid())
         return privateDir.c_str();
     ownfile_sweep_stale();
     char name[64];
