@@ -88,6 +88,7 @@ void setup_issue()
     if (done)
         return;
     done = true;
+    // The articles (tens of megabytes) go when the run ends.
     static support::TempDir dir("artbench");
     write_text("data.rs", "");
     for (int i = 0; i < 3; i++) {
