@@ -14,7 +14,6 @@
 #include "ui/panel.h"
 
 #include <spawn.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,16 +143,12 @@ void go_back()
 
 // ---- The shell --------------------------------------------------------------------
 
-static int starts_nocase(const char* text, const char* prefix)
-{
-    return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
+// Schemes as written, in lower case: lint and the web edition check the same.
 static int is_address(const char* text)
 {
     static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
     for (const char* scheme : kSchemes)
-        if (starts_nocase(text, scheme) && text[strlen(scheme)])
+        if (strncmp(text, scheme, strlen(scheme)) == 0 && text[strlen(scheme)])
             return 1;
     return 0;
 }
