@@ -130,16 +130,16 @@ TEST(PixLoad, ThePictureBombIsRefusedWithBoundedMemory)
     });
     EXPECT_NE(text.find("Pix loader error ![PNG]"), std::string::npos) << text;
     resource_close();
-    support::ChildUsage usage = support::run_child_measured([] {
+    support::MeasuredChild usage = support::measured_child([] {
         if (!freopen("/dev/null", "w", stdout))
             _exit(98);
         Pix pix = {};
         pix_load("DATA/panels/bomb.png", &pix);
     });
     EXPECT_EQ(usage.status, 1) << "the fatal stop";
-    printf("picture bomb: peak RSS of the refusing child %ld kB\n", usage.peakKb);
+    printf("picture bomb: peak RSS of the refusing child %ld kB\n", usage.peakKiB);
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(usage.peakKb, 300L * 1024);
+    EXPECT_LT(usage.peakKiB, 300L * 1024);
 #endif
 }
 

@@ -35,35 +35,6 @@ inline int exit_code(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A child's exit status (-1 when killed by a signal) and its peak resident
-// set size in kilobytes, as the kernel counted it.
-struct ChildUsage {
-    int status = -1;
-    long peakKb = 0;
-};
-
-// Runs body in a child process (a body that returns ends it with status 99)
-// and measures it.
-template <class Body>
-ChildUsage run_child_measured(Body body)
-{
-    ChildUsage usage;
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        fflush(stdout);
-        _exit(99);
-    }
-    int status = 0;
-    struct rusage r;
-    if (pid > 0 && wait4(pid, &status, 0, &r) == pid) {
-        usage.status = exit_code(status);
-        usage.peakKb = r.ru_maxrss;
-    }
-    return usage;
-}
-
 // The child's standard output and exit status (-1 when killed by a signal).
 struct ChildResult {
     std::string out;
