@@ -145,18 +145,6 @@ static int heldBackCount = 0;
 static unsigned char keyPressedSinceFrame[256];
 static int buttonsPressedSinceFrame = 0;
 
-static Uint8* key_states()
-{
-    return sdl().SDL_GetKeyState(nullptr);
-}
-
-static void set_key_state(SDLKey sym, Uint8 value)
-{
-    Uint8* keys = key_states();
-    if (keys && sym > 0 && sym < SDLK_LAST)
-        keys[sym] = value;
-}
-
 static void forget_held_back_key(Uint8 scancode)
 {
     int kept = 0;
@@ -171,9 +159,9 @@ static bool hold_back(const SDL_Event& event)
 {
     if (heldBackCount >= HELD_BACK_MAX)
         return false;
+    // SDL's own key states are left alone (SDL drops a press of a key it
+    // thinks is down); the search box counts the presses instead.
     if (event.type == SDL_KEYUP && keyPressedSinceFrame[event.key.keysym.scancode]) {
-        // The search box reads SDL's key states: they stay down as well.
-        set_key_state(event.key.keysym.sym, 1);
         heldBack[heldBackCount++] = event;
         return true;
     }
@@ -205,7 +193,6 @@ static void release_held_back()
     for (int i = 0; i < count; i++) {
         const SDL_Event& event = heldBack[i];
         if (event.type == SDL_KEYUP) {
-            set_key_state(event.key.keysym.sym, 0);
             handle_key(&event);
         } else {
             handle_button(event.button, false);
@@ -340,6 +327,10 @@ void main_finish()
     delete keyDefs;
     keyDefs = nullptr;
     pix_free(&cursorPix);
+    // X holds its own copy of the icon once set.
+    if (windowIcon)
+        sdl().SDL_FreeSurface(windowIcon);
+    windowIcon = nullptr;
     window_forget();
     resource_close();
 }

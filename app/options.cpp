@@ -6,7 +6,7 @@
 #include <cstring>
 
 #ifndef ORVANE_VERSION
-#define ORVANE_VERSION "1.0.0"
+#define ORVANE_VERSION "5.0.0"   // the issue number, as the package has it
 #endif
 
 ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};

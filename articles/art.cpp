@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 static const char kUnit[] = "art";
 
@@ -26,6 +29,8 @@ TtfEngine* art_text_engine() { return textEngine; }
 BitFont* art_bitmap_font() { return bitmapFont; }
 
 // ---- Load and free ---------------------------------------------------------------
+
+static void forget_links(Art* art);
 
 static void reset(Art* art, const char* name)
 {
@@ -54,6 +59,7 @@ static void reset(Art* art, const char* name)
     art->pageStopCount = 0;
     art->linksTable.count = 0;
     art_view_forget(art);
+    forget_links(art);
 }
 
 void art_load(Art* art, const char* name)
@@ -107,6 +113,7 @@ void art_free(Art* art)
     art->hoveredTarget = nullptr;
     art->linksTable.count = 0;
     art_view_forget(art);
+    forget_links(art);
 }
 
 // ---- Building ---------------------------------------------------------------------
@@ -155,24 +162,71 @@ void art_add_picture(Art* art, int x, int y, const char* name, const char* hover
     art->pictures = pic;
 }
 
+// The link targets by text and by id, beside the list the model keeps; kept
+// with the Art so each look-up is one hash probe instead of a walk.
+struct ArtLinkIndex {
+    std::unordered_map<std::string_view, LinkTarget*> byText;  // views of the targets' texts
+    std::vector<LinkTarget*> byId;                              // ids 0, 1, 2 ... as handed out
+    int nextId;                                                 // one past the highest id
+};
+
+static void index_target(ArtLinkIndex& index, LinkTarget* t)
+{
+    index.byText.emplace(std::string_view(t->text), t);
+    if (t->linkId >= 0) {
+        if ((size_t)t->linkId >= index.byId.size())
+            index.byId.resize((size_t)t->linkId + 1, nullptr);
+        index.byId[(size_t)t->linkId] = t;
+    }
+    index.nextId = std::max(index.nextId, t->linkId + 1);
+}
+
+static ArtLinkIndex& link_index(Art* art)
+{
+    if (!art->linkIndex) {
+        art->linkIndex = new ArtLinkIndex();
+        art->linkIndex->nextId = 0;
+        // Oldest first, so an equal text keeps the id it was first given.
+        std::vector<LinkTarget*> targets;
+        for (LinkTarget* t = art->linkTargets; t; t = t->next)
+            targets.push_back(t);
+        for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+            index_target(*art->linkIndex, *it);
+    }
+    return *art->linkIndex;
+}
+
+static void forget_links(Art* art)
+{
+    delete art->linkIndex;
+    art->linkIndex = nullptr;
+}
+
 int art_link_id(Art* art, const char* target)
 {
-    int highest = -1;
-    for (LinkTarget* t = art->linkTargets; t; t = t->next) {
-        if (!strcmp(t->text, target))
-            return t->linkId;
-        highest = std::max(highest, t->linkId);
-    }
+    ArtLinkIndex& index = link_index(art);
+    auto found = index.byText.find(std::string_view(target));
+    if (found != index.byText.end())
+        return found->second->linkId;
     // Ids are handed out 0, 1, 2 ... and never freed, so the smallest unused
     // one is one past the highest.
     LinkTarget* t = new LinkTarget();
     size_t n = strlen(target);
     t->text = new char[n + 1];
     memcpy(t->text, target, n + 1);
-    t->linkId = highest + 1;
+    t->linkId = index.nextId;
     t->next = art->linkTargets;
     art->linkTargets = t;
+    index_target(index, t);
     return t->linkId;
+}
+
+const LinkTarget* art_link_target(Art* art, int linkId)
+{
+    ArtLinkIndex& index = link_index(art);
+    if (linkId < 0 || (size_t)linkId >= index.byId.size())
+        return nullptr;
+    return index.byId[(size_t)linkId];
 }
 
 void art_add_rule(Art* art, int x1, int x2, int y1, int y2, uint32_t colour)

@@ -10,6 +10,7 @@
 struct GlyphSet;
 struct TtfEngine;
 struct ArtLineIndex;
+struct ArtLinkIndex;
 struct BitFont;
 
 enum {
@@ -125,6 +126,7 @@ struct Art {
     int rightColumnOffset;
     int needsHome;                      // the next render first goes home
     ArtLineIndex* lineIndex;            // the view's y-sorted lines (owned), or null
+    ArtLinkIndex* linkIndex;            // link targets by text and id (owned), or null
 };
 
 // ---- Fonts -----------------------------------------------------------------

@@ -5,3 +5,8 @@ struct Art;
 
 // Releases the view's line index; the next view step builds it again.
 void art_view_forget(Art* art);
+
+struct LinkTarget;
+
+// The link target with this id, or null; one look-up in the Art's link index.
+const LinkTarget* art_link_target(Art* art, int linkId);

@@ -407,12 +407,9 @@ void art_hover_link(Art* art, int linkId)
 {
     art->hoveredLinkId = -1;
     art->hoveredTarget = nullptr;
-    for (const LinkTarget* t = art->linkTargets; t; t = t->next) {
-        if (t->linkId == linkId) {
-            art->hoveredLinkId = linkId;
-            art->hoveredTarget = t->text;
-            return;
-        }
+    if (const LinkTarget* t = art_link_target(art, linkId)) {
+        art->hoveredLinkId = linkId;
+        art->hoveredTarget = t->text;
     }
 }
 

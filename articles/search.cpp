@@ -112,8 +112,10 @@ void search_scan_line(SearchEntry* entry, const char* line)
 static void scan_article(SearchEntry* entry)
 {
     ConfigFile article;
-    if (!config_open(&article, entry->name))
+    if (!config_open(&article, entry->name)) {
+        fatal_about(entry->name, "missing (named in DATA/configs/search.lst)");
         FATAL("Cannot open artFile !");
+    }
     char line[4096];
     while (fgets(line, sizeof line, article.file))
         search_scan_line(entry, line);
@@ -274,70 +276,40 @@ static char shifted(char c)
     return (c && at) ? kShifted[at - kPlain] : c;
 }
 
-// Typing as desktop text fields do: a press acts once, a key held for
-// 0.4 s repeats 25 times a second. Indexed by SDL key code (typed keys and
-// Backspace).
+// Typing as desktop text fields do: every press acts once, in the order
+// the presses came (from the key bindings' capture queue), and the key
+// pressed last repeats 25 times a second once it has been held for 0.4 s.
+// Without a capture queue a key whose state turns on counts as a press.
 enum { TYPING_REPEAT_DELAY_MS = 400, TYPING_REPEAT_INTERVAL_MS = 40, TYPING_KEYS = 123 };
 
-struct KeyRepeat {
-    int down;          // the press has acted
-    Uint32 next;       // when the held key acts again
-    unsigned presses;  // the key's capture-mode presses acted on
-};
+static unsigned char keyWasDown[TYPING_KEYS];
+static int repeatKey = -1;          // the key pressed last, while held
+static Uint32 repeatNext = 0;       // when it acts again
 
-static KeyRepeat keyRepeat[TYPING_KEYS];
-
-static void forget_released_keys(const Uint8* keys)
+static bool is_editing_key(int code)
 {
-    for (int code = 0; code < TYPING_KEYS; code++)
-        if (!keys[code])
-            keyRepeat[code].down = 0;
+    return is_typed_key(code) || code == KEY_BACKSPACE || code == KEY_RETURN;
 }
 
-// Pressed again before a frame saw the release: a new press all the same.
-static bool pressed_anew(int code)
+static void start_repeat(int code, Uint32 now)
 {
-    return keydefs_capture_presses(code) != keyRepeat[code].presses;
+    repeatKey = code;
+    repeatNext = now + TYPING_REPEAT_DELAY_MS;
 }
 
-static bool key_due(const Uint8* keys, int code, Uint32 now)
+// The held last key, when its next repeat is due.
+static bool repeat_due(const Uint8* keys, Uint32 now)
 {
-    const KeyRepeat& r = keyRepeat[code];
-    return pressed_anew(code) || (keys[code] && (!r.down || (int32_t)(now - r.next) >= 0));
-}
-
-static void key_acted(int code, Uint32 now)
-{
-    KeyRepeat& r = keyRepeat[code];
-    if (!r.down || pressed_anew(code)) {
-        r.presses = keydefs_capture_presses(code);
-        r.down = 1;
-        r.next = now + TYPING_REPEAT_DELAY_MS;
-        return;
-    }
-    r.next += TYPING_REPEAT_INTERVAL_MS;
-    // A slow frame does not turn into a burst of characters.
-    if ((int32_t)(now - r.next) >= 0)
-        r.next = now + TYPING_REPEAT_INTERVAL_MS;
-}
-
-// The first typed key due in this frame; 0 when none.
-static char take_typed_key(const Uint8* keys, Uint32 now)
-{
-    for (int code = 32; code <= 122; code++) {
-        if (is_typed_key(code) && key_due(keys, code, now)) {
-            key_acted(code, now);
-            return (char)code;
-        }
-    }
-    return 0;
-}
-
-static bool take_backspace(const Uint8* keys, Uint32 now)
-{
-    if (!key_due(keys, KEY_BACKSPACE, now))
+    if (repeatKey < 0 || !keys[repeatKey]) {
+        repeatKey = -1;
         return false;
-    key_acted(KEY_BACKSPACE, now);
+    }
+    if ((int32_t)(now - repeatNext) < 0)
+        return false;
+    repeatNext += TYPING_REPEAT_INTERVAL_MS;
+    // A slow frame does not turn into a burst of characters.
+    if ((int32_t)(now - repeatNext) >= 0)
+        repeatNext = now + TYPING_REPEAT_INTERVAL_MS;
     return true;
 }
 
@@ -345,9 +317,8 @@ static void start_query(Uint8* keys)
 {
     SearchEngine& s = searchEngine;
     memset(keys, 0, KEY_STATES_CLEARED);
-    memset(keyRepeat, 0, sizeof keyRepeat);
-    for (int code = 0; code < TYPING_KEYS; code++)
-        keyRepeat[code].presses = keydefs_capture_presses(code);
+    memset(keyWasDown, 0, sizeof keyWasDown);
+    repeatKey = -1;
     s.active = 1;
     keydefs_capture_on();
     memset(s.query, 0, sizeof s.query);
@@ -373,6 +344,47 @@ static const char* visible_query()
     return s.queryLength > room ? s.query + (s.queryLength - room) : s.query;
 }
 
+// One key's edit of the query: a character, Backspace or Return.
+static void edit_query(int code, int shift, char* resultName, int* searchActive)
+{
+    SearchEngine& s = searchEngine;
+    if (code == KEY_RETURN) {
+        run_search(resultName, searchActive);
+    } else if (code == KEY_BACKSPACE) {
+        if (s.queryLength > 0)
+            s.query[--s.queryLength] = 0;
+    } else if (s.queryLength < SEARCH_QUERY_MAX) {
+        s.query[s.queryLength++] = shift ? shifted((char)code) : (char)code;
+        s.query[s.queryLength] = 0;
+    }
+}
+
+// The presses since the last frame, then the held key's repeat.
+static void type_keys(const Uint8* keys, char* resultName, int* searchActive)
+{
+    Uint32 now = sdl().SDL_GetTicks();
+    int levelShift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
+    for (int press; searchEngine.active && (press = keydefs_take_captured_press()) >= 0;) {
+        int code = press & ~CAPTURE_SHIFTED;
+        if (code >= TYPING_KEYS || !is_editing_key(code))
+            continue;
+        keyWasDown[code] = 1;
+        start_repeat(code, now);
+        edit_query(code, (press & CAPTURE_SHIFTED) != 0, resultName, searchActive);
+    }
+    for (int code = 0; code < TYPING_KEYS && searchEngine.active; code++) {
+        if (!keys[code]) {
+            keyWasDown[code] = 0;
+        } else if (!keyWasDown[code] && is_editing_key(code)) {
+            keyWasDown[code] = 1;
+            start_repeat(code, now);
+            edit_query(code, levelShift, resultName, searchActive);
+        }
+    }
+    if (searchEngine.active && repeat_due(keys, now) && repeatKey != KEY_RETURN)
+        edit_query(repeatKey, levelShift, resultName, searchActive);
+}
+
 void search_frame(char* resultName, int* searchActive, Pix* frame)
 {
     SearchEngine& s = searchEngine;
@@ -383,22 +395,7 @@ void search_frame(char* resultName, int* searchActive, Pix* frame)
         close_query(searchActive);
         return;
     }
-    Uint32 now = sdl().SDL_GetTicks();
-    forget_released_keys(keys);
-    int shift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
-    char typed = take_typed_key(keys, now);
-    if (take_backspace(keys, now) && s.queryLength > 0)
-        s.query[--s.queryLength] = 0;
-    if (typed) {
-        if (shift)
-            typed = shifted(typed);
-        if (s.queryLength < SEARCH_QUERY_MAX) {
-            s.query[s.queryLength++] = typed;
-            s.query[s.queryLength] = 0;
-        }
-    }
-    if (keys[KEY_RETURN])
-        run_search(resultName, searchActive);
+    type_keys(keys, resultName, searchActive);
     blit(&s.picture, s.panelX, s.panelY, frame, BLIT_COPY, 0.0f);
     if (art_bitmap_font())
         bitfont_draw_text(art_bitmap_font(), visible_query(), s.textX, s.textY, kQueryColour,

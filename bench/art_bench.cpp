@@ -7,6 +7,7 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
+#include "ui/panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +67,20 @@ std::string article_text(int lines)
     return text;
 }
 
+std::string link_target(int i)
+{
+    return "ART:DATA/arts/target" + std::to_string(i) + ".art:ALT:Page " + std::to_string(i);
+}
+
+// Only link tags, each with a target of its own: the load is the link ids.
+std::string links_text(int targets)
+{
+    std::string text;
+    for (int i = 0; i < targets; i++)
+        text += "<#LINK:" + link_target(i) + "#><#ENDL#>\n";
+    return text;
+}
+
 void setup_issue()
 {
     static bool done = false;
@@ -88,6 +104,8 @@ void setup_issue()
     art_use_fonts(engine, nullptr);
     for (int lines : {1000, 5000, 10000, 20000, 100000})
         write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));
+    for (int targets : {5000, 50000})
+        write_text(("l" + std::to_string(targets) + ".art").c_str(), links_text(targets));
 }
 
 std::string article_name(int lines)
@@ -239,6 +257,80 @@ void BM_PageStopsLiteralPeer(benchmark::State& state)
     state.counters["stops"] = count;
 }
 BENCHMARK(BM_PageStopsLiteralPeer)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One step of each band slide (kinds 1-4) with a real article: the 20,000-line
+// article drawn twice into a 640 x 400 band, between two pages, the pointer
+// over the text; t walks through the open interval so every step does its
+// full work.
+void BM_SlideRealArticle(benchmark::State& state)
+{
+    Loaded& l = loaded(20000);
+    Panel panel{};
+    Pix screen{};
+    pix_alloc(&panel.top_band, 640, 40);
+    pix_alloc(&panel.article_band, 640, 400);
+    pix_alloc(&screen, 640, 480);
+    for (int i = 0; i < 640 * 400; i++)
+        panel.article_band.pixels[i] = 0x203040;
+    art_set_view(l.art, &l.views[0]);
+    int from[2] = {l.art->pageStops[100], 0}, to[2] = {l.art->pageStops[101], 0};
+    art_set_scroll(l.art, from);
+    art_set_pointer(l.art, 100, 100);
+    int kind = (int)state.range(0), i = 0;
+    panel_slide(&panel, l.art, 1, kind, from, to, 0.5f, &screen);
+    int drawn = 0;
+    for (int p = 640 * 40; p < 640 * 440; p++)
+        drawn += screen.pixels[p] != 0x203040;
+    if (drawn < 1000)
+        state.SkipWithError("the slide drew no article");
+    for (auto _ : state) {
+        float t = 0.05f + 0.9f * (float)(i++ % 97) / 97;
+        panel_slide(&panel, l.art, 1, kind, from, to, t, &screen);
+        benchmark::ClobberMemory();
+    }
+    state.counters["drawn"] = drawn;
+    panel_destroy(&panel);
+    pix_free(&screen);
+}
+BENCHMARK(BM_SlideRealArticle)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+
+// Loading an article of 5,000 and 50,000 distinct link targets, against the
+// peer: a hash map given the same texts.
+void BM_LinkTargets(benchmark::State& state)
+{
+    setup_issue();
+    int targets = (int)state.range(0);
+    std::string name = "DATA/arts/l" + std::to_string(targets) + ".art";
+    Art* art = new Art();
+    for (auto _ : state) {
+        art_load(art, name.c_str());
+        state.PauseTiming();
+        if (art->linkTargets->linkId != targets - 1)
+            state.SkipWithError("ids are not 0 ... n - 1");
+        art_free(art);
+        memset((void*)art, 0, sizeof *art);
+        state.ResumeTiming();
+    }
+    delete art;
+    state.counters["targets"] = targets;
+}
+BENCHMARK(BM_LinkTargets)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_LinkTargetsHashPeer(benchmark::State& state)
+{
+    int targets = (int)state.range(0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < targets; i++)
+        texts.push_back(link_target(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, int> ids;
+        for (const std::string& t : texts)
+            ids.emplace(t, (int)ids.size());
+        benchmark::DoNotOptimize(ids.size());
+    }
+    state.counters["targets"] = targets;
+}
+BENCHMARK(BM_LinkTargetsHashPeer)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -66,27 +66,61 @@ static void close_at_exit()
     resource_close();
 }
 
-// A header the file cannot have been written with: stop before it is used.
-static void broken_archive(int line, FILE* file)
+// The directory is read through one large buffer: a header is taken from
+// it when it lies inside, else the buffer is refilled from the header's
+// offset (entries of article size share a refill by the dozen).
+struct HeaderReader {
+    FILE* file;
+    unsigned char* buffer;
+    long long start;       // archive offset of buffer[0]
+    int length;            // bytes held
+};
+
+static const int kHeaderBuffer = 1 << 20;
+static HeaderReader headerReader;       // released before any stop
+
+static void header_reader_release()
 {
-    fclose(file);
+    if (headerReader.file)
+        fclose(headerReader.file);
+    free(headerReader.buffer);
+    headerReader = HeaderReader{};
+}
+
+// The 270 bytes at offset, or null when fewer are left (a partial header
+// at the end is not an entry).
+static const unsigned char* header_at(long long offset)
+{
+    HeaderReader& r = headerReader;
+    if (offset >= r.start && offset + kHeaderSize <= r.start + r.length)
+        return r.buffer + (offset - r.start);
+    if (fseeko(r.file, (off_t)offset, SEEK_SET) != 0)
+        return nullptr;
+    r.start = offset;
+    r.length = (int)fread(r.buffer, 1, kHeaderBuffer, r.file);
+    return r.length >= kHeaderSize ? r.buffer : nullptr;
+}
+
+// A header the file cannot have been written with: stop before it is used.
+[[noreturn]] static void broken_archive(int line)
+{
+    header_reader_release();
     fatal_error(line, kUnit, "Broken resource file !");
 }
 
-static ResourceEntry* entry_from_header(const unsigned char* header, FILE* file)
+static ResourceEntry* entry_from_header(const unsigned char* header, long long position)
 {
     if (read_le32(header) != kMagic)
-        broken_archive(__LINE__, file);
+        broken_archive(__LINE__);
     // The name must end inside its field; the stored size must move forward
     // (a negative one would revisit the same header for ever) and every
     // offset must stay a signed 32-bit value.
     if (!memchr(header + 4, 0, kNameField))
-        broken_archive(__LINE__, file);
+        broken_archive(__LINE__);
     int storedSize = read_le32(header + 261);
     int fileSize = read_le32(header + 265);
-    long position = ftell(file);
-    if (storedSize < 0 || fileSize < 0 || position < 0 || (long long)position + storedSize > INT_MAX)
-        broken_archive(__LINE__, file);
+    if (storedSize < 0 || fileSize < 0 || position > INT_MAX || position + storedSize > INT_MAX)
+        broken_archive(__LINE__);
 
     ResourceEntry* entry = new ResourceEntry;
     entry->magic = kMagic;
@@ -96,6 +130,77 @@ static ResourceEntry* entry_from_header(const unsigned char* header, FILE* file)
     entry->compressed = header[269];
     entry->dataOffset = (int)position;
     return entry;
+}
+
+// ---- The index: names folded once, the last entry of a name wins ----------
+
+struct IndexSlot {
+    unsigned hash;
+    const ResourceEntry* entry;     // null: free
+};
+
+static IndexSlot* indexSlots = nullptr;
+static unsigned indexMask = 0;
+
+// Look-ups ignore case and slash direction, nothing else.
+static inline unsigned char fold(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return (unsigned char)(c - 'a' + 'A');
+    return c == '\\' ? '/' : c;
+}
+
+static unsigned folded_hash(const char* name)
+{
+    unsigned hash = 2166136261u;
+    for (const unsigned char* p = (const unsigned char*)name; *p; p++)
+        hash = (hash ^ fold(*p)) * 16777619u;
+    return hash;
+}
+
+static bool same_folded(const char* a, const char* b)
+{
+    const unsigned char* p = (const unsigned char*)a;
+    const unsigned char* q = (const unsigned char*)b;
+    while (*p && fold(*p) == fold(*q)) {
+        p++;
+        q++;
+    }
+    return !*p && !*q;
+}
+
+static IndexSlot* index_slot(const char* name, unsigned hash)
+{
+    for (unsigned i = hash & indexMask;; i = (i + 1) & indexMask) {
+        IndexSlot& slot = indexSlots[i];
+        if (!slot.entry || (slot.hash == hash && same_folded(slot.entry->name, name)))
+            return &slot;
+    }
+}
+
+static void build_index()
+{
+    unsigned size = 16;
+    while (size < 2u * (unsigned)entryCount)
+        size *= 2;
+    indexSlots = new IndexSlot[size]();
+    indexMask = size - 1;
+    for (int i = 0; i < entryCount; i++) {
+        const ResourceEntry* entry = fileOrder[i];
+        if (!entry->name[0])
+            continue;
+        unsigned hash = folded_hash(entry->name);
+        IndexSlot* slot = index_slot(entry->name, hash);
+        slot->hash = hash;
+        slot->entry = entry;      // a later entry of the name replaces it
+    }
+}
+
+static void free_index()
+{
+    delete[] indexSlots;
+    indexSlots = nullptr;
+    indexMask = 0;
 }
 
 static void remember_in_file_order(ResourceEntry* entry)
@@ -142,20 +247,23 @@ static void open_archive(const char* path)
     mark_open();
     log_message("LOG: Initialising resource [%s]", archivePath);
 
-    FILE* file = fopen(archivePath, "rb");
-    if (!file)
+    headerReader.file = fopen(archivePath, "rb");
+    if (!headerReader.file)
         FATAL("Cannot open resource file !");
-    unsigned char header[kHeaderSize];
-    // A partial header at the end is not an entry.
-    while (fread(header, 1, kHeaderSize, file) == (size_t)kHeaderSize) {
-        ResourceEntry* entry = entry_from_header(header, file);
+    // malloc: the program's new zero-fills, and the buffer is filled anyway.
+    headerReader.buffer = (unsigned char*)malloc(kHeaderBuffer);
+    if (!headerReader.buffer)
+        FATAL("Out Of Memory !");
+    long long offset = 0;
+    while (const unsigned char* header = header_at(offset)) {
+        ResourceEntry* entry = entry_from_header(header, offset + kHeaderSize);
         log_message("LOG: Adding: [%s] [%i %i %i] [%i]", entry->name, entry->storedSize,
                     entry->fileSize, entry->compressed, entry->dataOffset);
         add_entry(entry);
-        if (fseek(file, entry->storedSize, SEEK_CUR) != 0)
-            break;
+        offset = (long long)entry->dataOffset + entry->storedSize;
     }
-    fclose(file);
+    header_reader_release();
+    build_index();
     log_message("LOG: Finished!");
 }
 
@@ -170,9 +278,15 @@ static std::string issue_path(const char* name)
     return path + name;
 }
 
-// Regular files below folder (relative to the issue folder) into names;
+struct TreeFile {
+    std::string name;
+    int size;
+    bool operator<(const TreeFile& other) const { return name < other.name; }
+};
+
+// Regular files below folder (relative to the issue folder) into files;
 // links are not followed, so a tree cannot reach outside itself or loop.
-static void list_tree(const std::string& folder, std::vector<std::string>& names)
+static void list_tree(const std::string& folder, std::vector<TreeFile>& files)
 {
     DIR* d = opendir(issue_path(folder.c_str()).c_str());
     if (!d)
@@ -188,11 +302,11 @@ static void list_tree(const std::string& folder, std::vector<std::string>& names
         if (S_ISDIR(info.st_mode))
             subfolders.push_back(name);
         else if (S_ISREG(info.st_mode) && name.size() < (size_t)kNameField && info.st_size <= INT_MAX)
-            names.push_back(name);
+            files.push_back({name, (int)info.st_size});
     }
     closedir(d);
     for (const std::string& sub : subfolders)
-        list_tree(sub, names);
+        list_tree(sub, files);
 }
 
 static void open_tree(const std::string& treeName)
@@ -200,21 +314,19 @@ static void open_tree(const std::string& treeName)
     treeOpen = 1;
     mark_open();
     log_message("LOG: Initialising resource [%s]", issue_path(treeName.c_str()).c_str());
-    std::vector<std::string> names;
-    list_tree(treeName, names);
+    std::vector<TreeFile> files;
+    list_tree(treeName, files);
     // Name order, so that of names equal but for case the last one wins, as
     // the later entry of an archive does.
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        struct stat info;
-        if (lstat(issue_path(name.c_str()).c_str(), &info) != 0)
-            continue;
+    std::sort(files.begin(), files.end());
+    for (const TreeFile& file : files) {
         ResourceEntry* entry = new ResourceEntry{};
         entry->magic = kMagic;
-        memcpy(entry->name, name.c_str(), name.size() + 1);
-        entry->storedSize = entry->fileSize = (int)info.st_size;
+        memcpy(entry->name, file.name.c_str(), file.name.size() + 1);
+        entry->storedSize = entry->fileSize = file.size;
         add_entry(entry);
     }
+    build_index();
     log_message("LOG: Finished!");
 }
 
@@ -278,36 +390,13 @@ void resource_open()
     resource_open_issue(".", RESOURCE_PACKED_FIRST);
 }
 
-// Upper case with forward slashes, into a zero-filled 1024-byte buffer.
-static void match_key(const char* name, char* key)
-{
-    memset(key, 0, kMatchBuffer);
-    for (int i = 0; name[i] && i < kMatchBuffer - 1; i++) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-        else if (c == '\\')
-            c = '/';
-        key[i] = c;
-    }
-}
-
 static const ResourceEntry* find_entry(const char* name)
 {
     if (strlen(name) > (size_t)kMatchBuffer - 1)
         FATAL("Internal error !");
-    if (!name[0])
+    if (!name[0] || !indexSlots)
         return nullptr;
-    char wanted[kMatchBuffer], candidate[kMatchBuffer];
-    match_key(name, wanted);
-    for (const ResourceEntry* entry = directory; entry; entry = entry->next) {
-        if (!entry->name[0])
-            continue;
-        match_key(entry->name, candidate);
-        if (!strcmp(wanted, candidate))
-            return entry;
-    }
-    return nullptr;
+    return index_slot(name, folded_hash(name))->entry;
 }
 
 const ResourceEntry* resource_find(const char* name)
@@ -445,7 +534,7 @@ static const char* temp_suffix(const char* name)
     return dot;
 }
 
-static const char* last_component(const char* name)
+const char* resource_plain_name(const char* name)
 {
     const char* base = name;
     for (const char* p = name; *p; p++) {
@@ -457,7 +546,7 @@ static const char* last_component(const char* name)
 
 static std::string plain_path(const char* name)
 {
-    const char* base = last_component(name);
+    const char* base = resource_plain_name(name);
     const char* own = ownfile_path(base);
     struct stat info;
     if (strcmp(own, issue_path(base).c_str()) && lstat(own, &info) == 0)
@@ -537,6 +626,7 @@ void resource_close()
         delete directory;
         directory = next;
     }
+    free_index();
     delete[] fileOrder;
     fileOrder = nullptr;
     entryCount = 0;

@@ -47,6 +47,10 @@ ResourceLock* resource_lock(const char* name);
 void resource_unlock(const char* path);
 void resource_close();
 
+// The part of a name after its last "/" or "\\": the plain file a name not
+// held resolves to.
+const char* resource_plain_name(const char* name);
+
 // Calls visit for every directory entry in file order (opens the archive
 // if needed). A tree's entries are its files in name order, named DATA/...
 // as they are on disk, stored uncompressed at offset 0.

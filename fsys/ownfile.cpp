@@ -37,16 +37,6 @@ static std::string join(const std::string& dir, const char* name)
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-static const char* last_component(const char* name)
-{
-    const char* base = name;
-    for (const char* p = name; *p; p++) {
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    }
-    return base;
-}
-
 static bool is_writable_folder(const char* path)
 {
     struct stat info;
@@ -93,7 +83,7 @@ static std::string state_folder(const char* issueDir)
     char* real = realpath(issueDir, nullptr);
     std::string path = real ? real : issueDir;
     free(real);
-    std::string name = last_component(path.c_str());
+    std::string name = resource_plain_name(path.c_str());
     if (name.empty())
         name = "root";
     char hash[16];
@@ -127,7 +117,7 @@ const char* ownfile_path(const char* name)
     static std::string paths[4];
     static int next = 0;
     std::string& path = paths[next++ % 4];
-    path = join(own_folder(), last_component(name));
+    path = join(own_folder(), resource_plain_name(name));
     return path.c_str();
 }
 
@@ -152,7 +142,7 @@ static bool write_all(int fd, const void* data, size_t size)
 static int create_beside(const std::string& target, std::string& made)
 {
     static unsigned counter = 0;
-    std::string base = target.substr(0, target.rfind('/') + 1) + "." + last_component(target.c_str());
+    std::string base = target.substr(0, target.rfind('/') + 1) + "." + resource_plain_name(target.c_str());
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];
         snprintf(suffix, sizeof suffix, ".%ld-%u.new", (long)getpid(), counter++);

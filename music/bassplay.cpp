@@ -70,8 +70,10 @@ void bassplay_play(const char* name)
     bassFinished = 0;
     ResourceLock* lock = resource_lock(name);
     bassPlayer.music = BASS_MusicLoad(0, lock->path, 0, 0, bassPlayer.loadFlags);
-    if (!bassPlayer.music)
+    if (!bassPlayer.music) {
+        fatal_about(name, nullptr);
         FATAL("Can't play the file - open/load/format error (BASS)!");
+    }
     resource_unlock(lock->path);
     BASS_ChannelSetSync(bassPlayer.music, 2147483650u, 0, on_music_end, 0);
     BASS_MusicPlayEx(bassPlayer.music, 0, -1, 1);

@@ -140,8 +140,13 @@ static void load_plasma()
         FATAL("Pix loader error ![GIF]");
     }
     resource_unlock(lock->path);
-    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height)
+    if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "%i x %i, not %i x %i", m.plasma.width, m.plasma.height, m.frame.width,
+                 m.frame.height);
+        fatal_about("DATA/panels/plasma.gif", reason);
         FATAL("Wrong plasma file !");
+    }
 }
 
 void magazine_init()

@@ -14,7 +14,7 @@ struct TtfEngine;
 
 // ---- Key bindings -------------------------------------------------------
 
-enum { KEYDEFS_SLOTS = 24 };
+enum { KEYDEFS_SLOTS = 24, KEYDEFS_CAPTURE_QUEUE = 64, CAPTURE_SHIFTED = 0x10000 };
 
 // One object, created by start-up with new; the operations below act on it.
 struct KeyDefs {
@@ -23,9 +23,10 @@ struct KeyDefs {
     int captured_key;
     int captured_down;
     int capture_cancelled;     // 1 after the quit key was pressed in capture mode
-    // Presses seen in capture mode by SDL key code, so a key pressed again
-    // before a frame saw its release still counts as a new press.
-    unsigned capture_presses[SDLK_LAST];
+    // Presses seen in capture mode, oldest first, so typing quicker than
+    // the frames loses nothing: SDL key code | CAPTURE_SHIFTED.
+    int capture_queue[KEYDEFS_CAPTURE_QUEUE];
+    int capture_queued;
     KeyDefs();                 // keydefs_init
 };
 
@@ -43,8 +44,9 @@ void keydefs_capture_off();
 // In capture mode the quit key closes the typing instead of quitting: 1 once
 // after such a press (then cleared).
 int keydefs_take_capture_cancel();
-// How many times the key (an SDL key code) was pressed in capture mode.
-unsigned keydefs_capture_presses(int sym);
+// The oldest press of capture mode not yet taken: its SDL key code, with
+// CAPTURE_SHIFTED when Shift was held; -1 when there is none.
+int keydefs_take_captured_press();
 // The PC set-1 scan code of an X11 key code (what SDL 1.2 reports under X).
 int keydefs_translate_scancode(int code);
 

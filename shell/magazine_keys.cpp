@@ -87,7 +87,7 @@ void keydefs_init(KeyDefs* keys)
     memset(keys->flags, 0, sizeof keys->flags);
     keys->capture = 0;
     keys->capture_cancelled = 0;
-    memset(keys->capture_presses, 0, sizeof keys->capture_presses);
+    keys->capture_queued = 0;
     memset(keyTable, 0, sizeof keyTable);
     const char* driver = nullptr;
     char driverName[32] = "";
@@ -126,8 +126,9 @@ void keydefs_handle_event(const SDL_Event* event)
             keyDefs->capture_cancelled = 1;
         keyDefs->captured_down = down;
         int sym = event->key.keysym.sym;
-        if (down && sym > 0 && sym < SDLK_LAST)
-            keyDefs->capture_presses[sym]++;
+        if (down && sym > 0 && sym < SDLK_LAST && keyDefs->capture_queued < KEYDEFS_CAPTURE_QUEUE)
+            keyDefs->capture_queue[keyDefs->capture_queued++] =
+                sym | ((event->key.keysym.mod & KMOD_SHIFT) ? CAPTURE_SHIFTED : 0);
         return;
     }
     // A key with no PC scan code (-1) matches nothing, not even a slot
@@ -166,8 +167,10 @@ void keydefs_request_quit()
 
 void keydefs_capture_on()
 {
-    if (keyDefs)
+    if (keyDefs) {
         keyDefs->capture = 1;
+        keyDefs->capture_queued = 0;
+    }
 }
 
 void keydefs_capture_off()
@@ -176,11 +179,15 @@ void keydefs_capture_off()
         keyDefs->capture = 0;
 }
 
-unsigned keydefs_capture_presses(int sym)
+int keydefs_take_captured_press()
 {
-    if (!keyDefs || sym <= 0 || sym >= SDLK_LAST)
-        return 0;
-    return keyDefs->capture_presses[sym];
+    if (!keyDefs || keyDefs->capture_queued <= 0)
+        return -1;
+    int press = keyDefs->capture_queue[0];
+    keyDefs->capture_queued--;
+    memmove(keyDefs->capture_queue, keyDefs->capture_queue + 1,
+            sizeof keyDefs->capture_queue[0] * (size_t)keyDefs->capture_queued);
+    return press;
 }
 
 int keydefs_take_capture_cancel()

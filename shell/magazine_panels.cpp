@@ -97,8 +97,10 @@ static void read_chains(FILE* file, Panel* panel)
 static void load_panel_file(const char* name)
 {
     ConfigFile locked;
-    if (!config_open(&locked, name))
+    if (!config_open(&locked, name)) {
+        fatal_about(name, "missing");
         FATAL("Cannot open panel file !");
+    }
     PanelItems* items = new PanelItems();
     read_panel_items(locked.file, items);
     Panel* panel = new Panel();

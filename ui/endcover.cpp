@@ -6,6 +6,7 @@
 #include "shell/magazine.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 static const char kUnit[] = "endcover";
@@ -51,8 +52,13 @@ static void load_end_cover(EndCover* c)
 {
     pix_load("DATA/panels/text.png", &c->texture);
     pix_load("DATA/panels/cov2.png", &c->background);
-    if (c->texture.width != kTextureWidth || c->texture.height != kTextureHeight)
+    if (c->texture.width != kTextureWidth || c->texture.height != kTextureHeight) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "%i x %i, not %i x %i", c->texture.width, c->texture.height,
+                 kTextureWidth, kTextureHeight);
+        fatal_about("DATA/panels/text.png", reason);
         FATAL("Wrong cover sizes !");
+    }
     build_globe_tables(c);
     c->loaded = 1;
     c->start_ticks = sdl().SDL_GetTicks();

@@ -151,8 +151,10 @@ static void load_button_frames(Button* button, const char* listName)
 {
     log_message("Animated button found!: [%s]", listName);
     ConfigFile config;
-    if (!config_open(&config, listName))
+    if (!config_open(&config, listName)) {
+        fatal_about(listName, "missing");
         FATAL("Cannot open button animation file !");
+    }
     char line[CONFIG_LINE_SIZE];
     FrameList list = {};
     while (config_read_name(config.file, line, sizeof line))
@@ -184,8 +186,10 @@ void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int m
 void panel_add_anichain(Panel* panel, const char* fileName)
 {
     ConfigFile config;
-    if (!config_open(&config, fileName))
+    if (!config_open(&config, fileName)) {
+        fatal_about(fileName, "missing");
         FATAL("Cannot open AniChain file !");
+    }
     char line[CONFIG_LINE_SIZE];
     int header[4];
     if (!config_read_name(config.file, line, sizeof line) ||

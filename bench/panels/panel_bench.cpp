@@ -14,7 +14,6 @@ struct BandSetup {
     Panel panel{};
     Pix screen{};
     Pix8 plasma{};
-    Art* art = nullptr;
     BandSetup()
     {
         make_pix(&panel.article_band, kW, kH, 0x203040);
@@ -24,31 +23,17 @@ struct BandSetup {
         pix8_alloc(&plasma, kW, kH);
         for (int i = 0; i < kW * kH; i++)
             plasma.pixels[i] = (uint8_t)((i * 2654435761u) >> 24);
-        art = fake_art_new();
     }
     ~BandSetup()
     {
         panel_destroy(&panel);
         pix_free(&screen);
         pix8_free(&plasma);
-        fake_art_delete(art);
     }
 };
 
 // t walks through the open interval so every step does its full work.
 float next_t(int& i) { return 0.05f + 0.9f * (float)(i++ % 97) / 97; }
-
-void BM_Slide(benchmark::State& state)
-{
-    BandSetup b;
-    int from[2] = {0, 0}, to[2] = {100, 0}, i = 0;
-    for (auto _ : state) {
-        panel_slide(&b.panel, b.art, 0, (int)state.range(0), from, to, next_t(i), &b.screen);
-        fakeLog.renders.clear();
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_Slide)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_Plasma(benchmark::State& state)
 {

@@ -4,6 +4,9 @@
 
 #include "articles/parse.h"
 
+#include <map>
+#include <random>
+
 using namespace arttest;
 
 namespace {
@@ -373,6 +376,46 @@ TEST_F(ArtTest, LinksTableRegionsSortedByYThenX)
     EXPECT_EQ(art_link_id_at(art, 0), 2);
     EXPECT_EQ(art_link_id_at(art, 3), -1);
     EXPECT_EQ(art_link_id_at(art, -1), -1);
+}
+
+// Ids follow first use, equal texts share one (letter case counts), the
+// target list stays newest first, and a hover by id finds its text; the same
+// after the Art is freed and loaded again.
+TEST_F(ArtTest, LinkIdsFollowFirstUse)
+{
+    std::mt19937 random(9);
+    const char* const stems[] = {"ART:a", "art:A", "ART:a:ALT:x", "PAN:1", "MSX:2", ""};
+    std::string text;
+    std::vector<std::string> uses;
+    for (int i = 0; i < 3000; i++) {
+        std::string target = std::string(stems[random() % 6]) + std::to_string(random() % 400);
+        uses.push_back(target);
+        text += "<#LINK:" + target + "#>x<#ENDL#>" + (i % 3 == 0 ? "\n" : "");
+    }
+    text += "\n";
+    Art* art = load(text);
+    for (int round = 0; round < 2; round++) {
+        std::map<std::string, int> literal;
+        std::vector<std::string> newestFirst;
+        for (const std::string& use : uses)
+            if (literal.emplace(use, (int)literal.size()).second)
+                newestFirst.insert(newestFirst.begin(), use);
+        std::vector<std::string> listed;
+        for (const LinkTarget* t = art->linkTargets; t; t = t->next) {
+            listed.push_back(t->text);
+            ASSERT_EQ(t->linkId, literal[t->text]) << t->text;
+        }
+        EXPECT_EQ(listed, newestFirst);
+        for (const auto& entry : literal) {
+            art_hover_link(art, entry.second);
+            ASSERT_STREQ(art_hovered_target(art), entry.first.c_str());
+            ASSERT_EQ(art_link_id(art, entry.first.c_str()), entry.second);
+        }
+        art_hover_link(art, (int)literal.size());
+        EXPECT_EQ(art_hovered_target(art), nullptr);
+        art_free(art);
+        art_load(art, "DATA/arts/t.art");
+    }
 }
 
 TEST_F(ArtTest, LinksTableTextBeforePictureAtEqualY)

@@ -554,25 +554,42 @@ TEST_F(SearchIssue, TheQuitKeyClosesTheBoxAndNothingElse)
     keyDefs = nullptr;
 }
 
-TEST_F(SearchIssue, AKeyPressedAgainBeforeAFrameTypesAgain)
+// Presses and releases that all come between two frames, as a quick typist
+// or `xdotool type` sends them: "^" marks Shift on the next key, "<" is
+// Backspace.
+TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
 {
+    const struct {
+        const char* keys;
+        const char* query;
+    } cases[] = {
+        {"abba", "abba"}, {"zyx", "zyx"}, {"nn", "nn"}, {"a^1", "a!"},
+        {"ab<c", "ac"},   {"^a^b", "ab"},  {"<<x", "x"},
+    };
     write_text("keydefs.cfg", std::string(96, '\0'));
     keyDefs = new KeyDefs;
     init();
-    searchActive = 1;
-    frame_step();
-    SDL_Event down = key_event(SDL_KEYDOWN, 57, 'n'), up = key_event(SDL_KEYUP, 57, 'n');
-    keydefs_handle_event(&down);
-    keys['n'] = 1;
-    frame_step();
-    // Released and pressed again between two frames: the key state never
-    // showed the release.
-    keydefs_handle_event(&up);
-    keydefs_handle_event(&down);
-    frame_step();
-    frame_step();
-    EXPECT_STREQ(searchEngine.query, "nn");
-    keys['n'] = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        searchEngine.active = 0;
+        searchActive = 1;
+        frame_step();
+        bool shift = false;
+        for (const char* k = c.keys; *k; k++) {
+            if (*k == '^') {
+                shift = true;
+                continue;
+            }
+            int sym = *k == '<' ? 8 : *k;
+            SDL_Event down = key_event(SDL_KEYDOWN, 30, sym), up = key_event(SDL_KEYUP, 30, sym);
+            down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+            keydefs_handle_event(&down);
+            keydefs_handle_event(&up);
+            shift = false;
+        }
+        frame_step();
+        EXPECT_STREQ(searchEngine.query, c.query);
+    }
     delete keyDefs;
     keyDefs = nullptr;
 }

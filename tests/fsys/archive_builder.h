@@ -68,6 +68,16 @@ inline std::string read_file(const std::string& path)
 
 using support::file_exists;
 
+// Locks name, reads what the lock's path holds, unlocks.
+inline std::string read_locked(const char* name)
+{
+    ResourceLock* lock = resource_lock(name);
+    std::string path = lock->path;
+    std::string bytes = read_file(path);
+    resource_unlock(path.c_str());
+    return bytes;
+}
+
 // Names in dir that start with prefix.
 inline std::vector<std::string> files_with_prefix(const std::string& dir, const std::string& prefix)
 {

@@ -9,15 +9,6 @@ using namespace archive_test;
 
 namespace {
 
-std::string read_locked(const char* name)
-{
-    ResourceLock* lock = resource_lock(name);
-    std::string path = lock->path;
-    std::string bytes = read_file(path);
-    resource_unlock(path.c_str());
-    return bytes;
-}
-
 void make_dirs(const std::string& path)
 {
     for (size_t i = 0; i <= path.size(); i++) {

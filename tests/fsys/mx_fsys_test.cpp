@@ -10,16 +10,6 @@ using namespace archive_test;
 
 namespace {
 
-// Locks name, reads what the lock's path holds, unlocks.
-std::string read_locked(const char* name)
-{
-    ResourceLock* lock = resource_lock(name);
-    std::string path = lock->path;
-    std::string bytes = read_file(path);
-    resource_unlock(path.c_str());
-    return bytes;
-}
-
 TEST(Archive, LookupsResolveNames)
 {
     TempDir dir;
@@ -45,6 +35,31 @@ TEST(Archive, LookupsResolveNames)
     for (const Case& c : cases)
         EXPECT_EQ(read_locked(c.request), c.expected) << c.request;
     EXPECT_TRUE(files_with_prefix(ownfile_private_dir(), "tmp_").empty());
+}
+
+// Thousands of names, some given twice in other spellings: each look-up finds
+// its own entry, the later spelling wins, near misses find nothing.
+TEST(Archive, LargeDirectoryFindsEveryName)
+{
+    TempDir dir;
+    std::string archive;
+    const int count = 5000;
+    for (int i = 0; i < count; i++)
+        archive += stored_entry("DATA/arts/a" + std::to_string(i) + ".art", std::to_string(i));
+    for (int i = 0; i < count; i += 7)
+        archive += stored_entry("data\\ARTS\\A" + std::to_string(i) + ".ART", "again " + std::to_string(i));
+    write_file("data.rs", archive);
+    int wrong = 0;
+    for (int i = 0; i < count; i++) {
+        const ResourceEntry* e = resource_find(("Data/Arts/a" + std::to_string(i) + ".art").c_str());
+        std::string expected = (i % 7 ? "DATA/arts/a" : "data\\ARTS\\A") + std::to_string(i) + (i % 7 ? ".art" : ".ART");
+        wrong += !e || e->name != expected;
+        wrong += resource_find(("DATA/arts/a" + std::to_string(i) + ".ar").c_str()) != nullptr;
+        wrong += resource_find(("DATA/arts/a" + std::to_string(i) + ".art ").c_str()) != nullptr;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(read_locked("DATA/arts/a14.art"), "again 14");
+    EXPECT_EQ(resource_find("DATA/arts/a5000.art"), nullptr);
 }
 
 TEST(Archive, PlainFallbackKeepsTheFile)

@@ -144,6 +144,40 @@ TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
     EXPECT_NE(elsewhere, folder + "/setup.cfg");
 }
 
+// Where the private folder goes: the runtime folder, else TMPDIR, else /tmp,
+// each only when it is an absolute, writable folder short enough to keep a
+// lock's path within 259 characters.
+TEST(OwnFile, PrivateFolderPlace)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/a.art", "a"));
+    const std::string longFolder = dir.file(std::string(150, 'l'));
+    mkdir(longFolder.c_str(), 0700);
+    mkdir("xdg", 0700);
+    mkdir("tmp", 0700);
+    struct Case { const char* what; std::string runtime, tmp, expected; };
+    const Case cases[] = {
+        {"runtime folder first", dir.file("xdg"), dir.file("tmp"), dir.file("xdg")},
+        {"no runtime folder", "", dir.file("tmp"), dir.file("tmp")},
+        {"a missing runtime folder", dir.file("missing"), dir.file("tmp"), dir.file("tmp")},
+        {"a relative TMPDIR", "", "tmp", "/tmp"},
+        {"a TMPDIR too long for a lock's path", "", longFolder, "/tmp"},
+    };
+    for (const Case& c : cases) {
+        support::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
+        support::ScopedEnv tmp("TMPDIR", c.tmp.c_str());
+        ResourceLock* lock = resource_lock("DATA/a.art");
+        std::string folder = ownfile_private_dir();
+        EXPECT_EQ(folder.substr(0, folder.rfind('/')), c.expected) << c.what;
+        EXPECT_EQ(folder.substr(folder.rfind('/') + 1, 7), "orvane-") << c.what;
+        EXPECT_EQ(std::string(lock->path).rfind(folder + "/tmp_", 0), 0u) << c.what;
+        EXPECT_LE(strlen(lock->path), 259u) << c.what;
+        EXPECT_EQ(read_file(lock->path), "a") << c.what;
+        resource_close();
+        EXPECT_FALSE(file_exists(folder)) << c.what;
+    }
+}
+
 // The process start time the kernel gives pid, as private folders are named.
 std::string start_time_of(pid_t pid)
 {

@@ -31,8 +31,8 @@ TEST(Scale, EveryPixelBecomesABlock)
             for (int width : {1, 3, 4, 5, 8, 9, 17, 640}) {
                 SCOPED_TRACE(testing::Message() << bytes << " bytes, x" << factor << ", width " << width);
                 const int height = 3;
-                int sourcePitch = width * bytes + 6;
-                int targetPitch = width * factor * bytes + 10;
+                int sourcePitch = width * bytes + 8;   // rows stay 4-byte aligned, as in surfaces
+                int targetPitch = width * factor * bytes + 12;
                 std::vector<uint8_t> source = picture(width, height, bytes, sourcePitch);
                 std::vector<uint8_t> target((size_t)targetPitch * height * factor, 0xAB);
                 scale_blocks(source.data(), sourcePitch, width, height, bytes, target.data(),

@@ -71,7 +71,7 @@ TEST_F(DesktopWindow, TheSearchBoxTypesOnceAPressAndItsQuitKeyClosesIt)
     expect_magazine();
     key("F3");
     ASSERT_EQ(wait_for([&] { return (int)search_box_open(); }, 1), 1);
-    x("xdotool type --delay 60 abcd");
+    x("xdotool type abba");   // 12 ms apart: quicker than a frame
     EXPECT_EQ(wait_for([&] { return query_cells(); }, 4), 4);
     key("BackSpace", 600, 470, 50);
     EXPECT_EQ(wait_for([&] { return query_cells(); }, 3), 3) << "a short Backspace deletes one";
@@ -111,13 +111,11 @@ TEST_F(DesktopWindow, AnIssueNamedOnTheCommandLineOpensFromAnotherFolder)
     std::string issue = dir_->path();
     for (const std::string& argument : {issue, issue + "/data.rs"}) {
         SCOPED_TRACE(argument);
-        char pattern[] = "/tmp/orvane_elsewhere_XXXXXX";
-        std::string elsewhere = mkdtemp(pattern);
-        launch("--skip-cover '" + argument + "'", "", elsewhere);
+        TempDir elsewhere("orvane_elsewhere", TempDir::Cwd::Stay);
+        launch("--skip-cover '" + argument + "'", "", elsewhere.path());
         expect_magazine();
         stop_reader();
-        EXPECT_EQ(run("ls -A '" + elsewhere + "'"), "") << "nothing written where it started";
-        run("rm -rf '" + elsewhere + "'");
+        EXPECT_EQ(run("ls -A '" + elsewhere.path() + "'"), "") << "nothing written where it started";
     }
 }
 

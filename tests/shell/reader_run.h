@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace reader_run {
 
@@ -51,11 +52,15 @@ inline void hook_sdl(decltype(&SDL_Flip) flip, decltype(&SDL_PollEvent) poll)
     sdl().SDL_WaitEvent = press_start;
 }
 
-inline void run_orvane()
+// orvane_main with the command-line words; returns its status.
+inline int run_orvane(std::vector<std::string> words = {})
 {
-    char name[] = "orvane";
-    char* argv[] = {name, nullptr};
-    orvane_main(1, argv);
+    words.insert(words.begin(), "orvane");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    return orvane_main((int)words.size(), argv.data());
 }
 
 struct ChildRun {

@@ -41,15 +41,15 @@ TEST_F(MagtoolArchive, PackListsSortedEntriesTheReaderFinds)
     make_file("root/DATA/arts/index.art", text(3000));
     make_file("root/DATA/arts/help.art", text(10));
     make_file("root/DATA/configs/msx.txt", "");
-    make_file("root/B.bin", std::string("\x01\x02\x03", 3));
-    symlink("nowhere", "root/dangling");
+    make_file("root/DATA/B.bin", std::string("\x01\x02\x03", 3));
+    symlink("nowhere", "root/DATA/dangling");
     ToolRun pack = magtool("pack root data.rs");
     ASSERT_EQ(pack.status, 0) << pack.err;
 
     ToolRun list = magtool("list data.rs");
     ASSERT_EQ(list.status, 0) << list.err;
     std::string coded = std::to_string(huff(text(3000)).size());
-    EXPECT_EQ(list.out, "B.bin 3 3 0\n"
+    EXPECT_EQ(list.out, "DATA/B.bin 3 3 0\n"
                         "DATA/arts/help.art 10 10 0\n"
                         "DATA/arts/index.art " + coded + " 3000 1\n"
                         "DATA/configs/msx.txt 0 0 0\n");
@@ -60,6 +60,29 @@ TEST_F(MagtoolArchive, PackListsSortedEntriesTheReaderFinds)
     EXPECT_EQ(lock->temporary, 1);
     EXPECT_TRUE(read_file(lock->path) == text(3000));
     resource_unlock(lock->path);
+}
+
+// An issue folder: only its DATA tree (spelt in any case) goes in; the
+// reader's own files and anything else beside it are listed as left out; the
+// archive's folder is made.
+TEST_F(MagtoolArchive, PackTakesTheDataTreeOfAnIssueFolder)
+{
+    for (const char* data : {"DATA", "data"}) {
+        TempDir inner;
+        make_file(std::string("myissue/") + data + "/arts/index.art", "index");
+        make_file(std::string("myissue/") + data + "/configs/setup.cfg", "archived settings");
+        for (const char* own : {"setup.cfg", "search_0.art", "fil_1.txt", "notes/todo.txt", "data.rs"})
+            make_file(std::string("myissue/") + own, own);
+        ToolRun pack = magtool("pack myissue out/new/data.rs");
+        ASSERT_EQ(pack.status, 0) << pack.err;
+        std::string prefix = std::string("left out (outside ") + data + "/): ";
+        EXPECT_EQ(pack.out, "out/new/data.rs: 2 entries (0 coded), " + std::to_string(2 * 270 + 5 + 17) +
+                                " bytes from 22\n" + prefix + "data.rs\n" + prefix + "fil_1.txt\n" + prefix +
+                                "notes/todo.txt\n" + prefix + "search_0.art\n" + prefix + "setup.cfg\n");
+        EXPECT_EQ(magtool("list out/new/data.rs").out, std::string(data) + "/arts/index.art 5 5 0\n" + data +
+                                                           "/configs/setup.cfg 17 17 0\n");
+        EXPECT_EQ(files_with_prefix("out/new", "").size(), 3u) << "only data.rs beside . and ..";
+    }
 }
 
 TEST_F(MagtoolArchive, StoreKeepsEveryEntryUncoded)
@@ -81,11 +104,11 @@ TEST_F(MagtoolArchive, UnpackRoundTrips)
 {
     make_file("root/DATA/arts/index.art", text(7000));
     make_file("root/DATA/fonts/font.ttf", std::string(3000, '\0') + text(100));
-    make_file("root/empty", "");
+    make_file("root/DATA/empty", "");
     ASSERT_EQ(magtool("pack root data.rs").status, 0);
     ToolRun unpack = magtool("unpack data.rs out");
     ASSERT_EQ(unpack.status, 0) << unpack.err;
-    for (const char* name : {"DATA/arts/index.art", "DATA/fonts/font.ttf", "empty"})
+    for (const char* name : {"DATA/arts/index.art", "DATA/fonts/font.ttf", "DATA/empty"})
         EXPECT_TRUE(read_file(std::string("out/") + name) == read_file(std::string("root/") + name)) << name;
     EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
     EXPECT_TRUE(dir.private_folders().empty());
@@ -141,6 +164,7 @@ TEST_F(MagtoolArchive, ErrorsNameTheFile)
         {"unpack huff.rs out", 1, "magtool unpack: huff.rs: DATA/h.txt: HUFF broken !\n"},
         {"pack missing data.rs", 1, "magtool pack: missing: not a directory\n"},
         {"pack root", 2, "usage: magtool pack ROOT ARCHIVE [--store]\n"},
+        {"pack root huff.rs/data.rs", 1, "magtool pack: huff.rs/data.rs.partial: Not a directory\n"},
         {"pack root a.rs --fast", 2, "usage: magtool pack ROOT ARCHIVE [--store]\n"},
         {"list", 2, "usage: magtool list ARCHIVE\n"},
         {"unpack huff.rs", 2, "usage: magtool unpack ARCHIVE DIR\n"},

@@ -84,6 +84,8 @@ TEST(MagtoolMask, BadLinesAreNamedAndNothingIsWritten)
         {"0 471 10 10 1\n", "r.txt:1: 0 471 10 10 is not a rectangle inside 640x480"},
         {"-1 0 10 10 1\n", "r.txt:1: -1 0 10 10 is not a rectangle inside 640x480"},
         {"0 0 0 10 1\n", "r.txt:1: 0 0 0 10 is not a rectangle inside 640x480"},
+        {"9223372036854775807 0 1 1 1\n", "r.txt:1: 9223372036854775807 0 1 1 is not a rectangle inside 640x480"},
+        {"0 1 10 9223372036854775807 1\n", "r.txt:1: 0 1 10 9223372036854775807 is not a rectangle inside 640x480"},
     };
     MakerDir dir;
     for (const auto& c : cases) {

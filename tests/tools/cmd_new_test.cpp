@@ -89,19 +89,25 @@ TEST(MagtoolNew, RefusesAFolderInUseAndLeavesNothingHalfMade)
     EXPECT_EQ(magtool_run("new empty").status, 0) << "an empty folder is fine";
 }
 
-// The reader in a window on the new issue.
-class NewIssueWindow : public ::testing::Test {
+// The reader in a window on the new issue, as written (the unpacked DATA/
+// tree with setup.cfg beside it) or packed into a data.rs.
+enum class Form { Unpacked, Packed };
+
+class NewIssueWindow : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override
     {
         if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK) || access("/usr/bin/import", X_OK))
             GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
         ASSERT_EQ(magtool_run("new zine").status, 0);
-        // Packed, as the reader reads an issue, with its setup.cfg beside.
-        support::ToolRun pack = support::run_tool("mkdir run stage && cp -r zine/DATA stage/ && " + magtool() +
-                                                  " pack stage run/data.rs && cp zine/setup.cfg run/");
-        ASSERT_EQ(pack.status, 0) << pack.err;
-        ASSERT_EQ(chdir("run"), 0);
+        std::string folder = "zine";
+        if (GetParam() == Form::Packed) {
+            support::ToolRun pack = support::run_tool("mkdir run stage && cp -r zine/DATA stage/ && " + magtool() +
+                                                      " pack stage run/data.rs && cp zine/setup.cfg run/");
+            ASSERT_EQ(pack.status, 0) << pack.err;
+            folder = "run";
+        }
+        ASSERT_EQ(chdir(folder.c_str()), 0);
         for (int attempt = 0; attempt < 3 && window_.empty(); attempt++) {
             reader_.stop();
             reader_.start([] { setenv("SDL_AUDIODRIVER", "dummy", 1); });
@@ -141,17 +147,23 @@ int differing(const support::Image& a, const support::Image& b, int x0, int y0, 
     return n;
 }
 
-TEST_F(NewIssueWindow, OpensOnTheIndexAndF1OpensHelp)
+TEST_P(NewIssueWindow, OpensOnTheIndexAndF1OpensHelp)
 {
     ASSERT_FALSE(window_.empty()) << "no window appeared";
     reader_.x("xdotool mousemove 630 60");   // in the article band, on no link
-    support::pause_ms(15000);                // the begin cover
-    support::Image index = screenshot("index.png");
-    ASSERT_EQ(index.width, 640);
-    ASSERT_EQ(index.height, 480);
-    // The panel as painted: the bottom band with the fourteen buttons at rest.
+    // The panel as painted: once the begin cover (13 s) has dissolved into
+    // the magazine, the bottom band shows the fourteen buttons at rest.
     support::Image skin = support::read_image("../zine/DATA/panels/main/skin.png");
     ASSERT_EQ(skin.width, 640);
+    support::Image index;
+    for (int waited = 0; waited < 30000; waited += 500) {
+        support::pause_ms(500);
+        index = screenshot("index.png");
+        if (index.width == 640 && index.height == 480 && differing(index, skin, 0, 421, 640, 480) == 0)
+            break;
+    }
+    ASSERT_EQ(index.width, 640);
+    ASSERT_EQ(index.height, 480);
     EXPECT_EQ(differing(index, skin, 0, 421, 640, 480), 0) << "bottom band";
     // The article is drawn: its heading in the gold of the title colour.
     int gold = 0;
@@ -161,12 +173,17 @@ TEST_F(NewIssueWindow, OpensOnTheIndexAndF1OpensHelp)
     EXPECT_GT(gold, 100) << "the heading of index.art";
 
     reader_.x("xdotool key F1");
-    support::pause_ms(3500);                 // the page transition
+    support::pause_ms(4000);                 // the page transition
     support::Image help = screenshot("help.png");
     EXPECT_GT(differing(index, help, 20, 40, 640, 420), 2000) << "F1 opened another article";
     EXPECT_GT(differing(index, help, 16, 7, 288, 30), 50) << "the caption shows the help's title";
     EXPECT_EQ(differing(help, skin, 0, 421, 640, 480), 0);
     EXPECT_TRUE(reader_.still_running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, NewIssueWindow, ::testing::Values(Form::Unpacked, Form::Packed),
+                         [](const ::testing::TestParamInfo<Form>& info) {
+                             return info.param == Form::Unpacked ? "Unpacked" : "Packed";
+                         });
 
 }  // namespace

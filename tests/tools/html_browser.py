@@ -9,7 +9,8 @@ driver, as a reader would, and prints what happened as JSON:
 - page.png: the page as it looks;
 - resting.png, hover.png: the picture link to LINK_HREF scrolled into view,
   without and with the pointer over it;
-- second.png: the page reached by clicking the link whose href is LINK_HREF;
+- second.png: the page reached by clicking the link whose href is LINK_HREF,
+  and where the navigation bar's Back button leads from there;
 - every request made and every request that failed.
 """
 import json
@@ -59,6 +60,9 @@ try:
     report["art"] = driver.execute_script(RECT, "art")
     report["mag"] = driver.execute_script(RECT, "mag")
     report["title"] = driver.title
+    report["fonts"] = driver.execute_script(
+        "var all = []; document.fonts.forEach(function (f) { all.push(f.family + ' ' + f.status); }); return all;")
+    report["caption"] = driver.execute_script("return document.getElementById('caption-text').textContent;")
     driver.save_screenshot(os.path.join(shots, "page.png"))
     # The pointer over the picture link to LINK_HREF: its hover picture and caption.
     picture = driver.find_element(By.CSS_SELECTOR, 'a[href="%s"] img.p' % link_href)
@@ -88,6 +92,9 @@ try:
     report["second_url"] = driver.current_url
     report["second_title"] = driver.title
     driver.save_screenshot(os.path.join(shots, "second.png"))
+    driver.find_element(By.ID, "back").click()
+    WebDriverWait(driver, 20).until(lambda d: d.current_url.endswith("/" + page))
+    report["back_url"] = driver.current_url
     # The pages' own requests: those made for a document of the site (the
     # browser's own pages, such as its new tab page, are not the site's).
     ours = {}

@@ -16,7 +16,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -208,6 +211,24 @@ TEST_F(DemoSite, EveryReferenceNamesAFileOfTheSite)
     EXPECT_GT(checked, 50);
 }
 
+// The faces are the issue's own files, byte for byte.
+TEST_F(DemoSite, FacesAreTheIssuesOwnFiles)
+{
+    for (const char* face : {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"}) {
+        std::string lower = face;
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        std::string copy = site + "/fonts/" + lower + ".ttf";
+        support::Bytes bytes = support::read_bytes(copy);
+        EXPECT_GT(bytes.size(), 100000u) << copy;
+        EXPECT_EQ(bytes, support::read_bytes(kIssue + "/stage/DATA/fonts/" + face + ".ttf")) << copy;
+    }
+    std::string css = support::read_text(site + "/site/site.css");
+    EXPECT_NE(css.find("@font-face{font-family:f0;src:url(\"../fonts/dejavusans.ttf\") format(\"truetype\")}"),
+              std::string::npos);
+    EXPECT_NE(css.find("image-rendering: pixelated"), std::string::npos);
+}
+
 TEST_F(DemoSite, EveryPageIsValidHtml)
 {
     int pages = 0;
@@ -315,6 +336,12 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
         EXPECT_TRUE(support::file_exists(url.substr(7))) << url;
     }
 
+    // The issue's faces, not the browser's: the page's face loaded from the site.
+    std::vector<std::string> fonts = json_strings(json, "fonts");
+    EXPECT_NE(std::find(fonts.begin(), fonts.end(), "f0 loaded"), fonts.end()) << json;
+    for (const std::string& font : fonts)
+        EXPECT_EQ(font.find("error"), std::string::npos) << font;
+
     // The band where the panel puts it: skin above, the article at its offset.
     std::vector<double> band = json_numbers(json, "band"), art = json_numbers(json, "art"),
                         mag = json_numbers(json, "mag");
@@ -353,11 +380,13 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     EXPECT_GT(same_pixels(hover, (int)rect[0], (int)rect[1], hoverPicture), 0.6);
     EXPECT_GT(same_pixels(resting, (int)rect[0], (int)rect[1], restingPicture), 0.6);
     EXPECT_LT(same_pixels(resting, (int)rect[0], (int)rect[1], hoverPicture), 0.3);
+    EXPECT_EQ(json_string(json, "caption"), "Orvane #5 - the front page") << "the title stands in the caption box";
     EXPECT_EQ(json_string(json, "hover_caption"), "Start reading here");
 
     // Clicking a link reaches its article.
     EXPECT_TRUE(ends_with(json_string(json, "second_url"), "/arts/reading.html")) << json;
     EXPECT_EQ(json_string(json, "second_title"), "Reading the magazine");
+    EXPECT_TRUE(ends_with(json_string(json, "back_url"), "/site/index.html")) << "Back returns";
     Picture second(shots.file("second.png"));
     EXPECT_LT(same_pixels(second, x0, y0, readerShot), 0.9) << "the second page shows another article";
     EXPECT_GT(same_pixels(second, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
@@ -588,6 +617,50 @@ TEST_F(SmallIssue, ProgressLineOnATerminalOnly)
     ASSERT_EQ(terminal.status, 0) << terminal.out;
     EXPECT_NE(terminal.out.find("\rmagtool html: 0/31 articles"), std::string::npos) << terminal.out;
     EXPECT_NE(terminal.out.find("\rmagtool html: 31/31 articles\r\n"), std::string::npos) << terminal.out;
+}
+
+// Rules are drawn elements covering the reader's pixels: both ends included.
+TEST_F(SmallIssue, RulesCoverTheReadersPixels)
+{
+    struct Case {
+        const char* tag;
+        const char* element;   // the style the rule's element starts with
+    };
+    const Case cases[] = {
+        {"<#FLINE:10:110:5:5#>", "left:10px;top:5px;width:101px;height:1px;background:#ffffff"},
+        {"<#FLINE:110:10:5:5#>", "left:10px;top:5px;width:101px;height:1px;background:#ffffff"},
+        {"<#FLINE:30:30:2:42#>", "left:30px;top:2px;width:1px;height:41px;background:#ffffff"},
+        {"<#FLINE:0:100:0:100#>", "left:0;top:0;width:142.421px;height:1px;background:#ffffff;transform-origin:0 0;"
+                                  "transform:rotate(45.000000deg)"},
+    };
+    for (const Case& c : cases) {
+        put("DATA/arts/index.art", kFace + c.tag + "\n");
+        ASSERT_EQ(publish("--strict").status, 0) << c.tag;
+        EXPECT_NE(page("index.html").find(std::string("<div class=\"r\" style=\"") + c.element + "\"></div>"),
+                  std::string::npos)
+            << c.tag << "\n" << page("index.html");
+    }
+}
+
+// The reader draws pictures keyed: colour 0 is not drawn, so it is transparent.
+TEST_F(SmallIssue, PicturesAreTransparentWhereTheReaderDrawsNothing)
+{
+    std::vector<uint32_t> pixels = {0x000000, 0xFF0000, 0x010000, 0x000000};
+    ASSERT_TRUE(support::write_png_rgb(stage + "/DATA/pics/keyed.png", 2, 2, pixels));
+    put("DATA/arts/index.art", kFace + "<#PICTURE:DATA/pics/keyed.png#>\n");
+    ASSERT_EQ(publish("--strict").status, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (site + "/pics/keyed.png").c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    ASSERT_EQ(rgba.size(), 16u);
+    const unsigned char expected[16] = {0, 0, 0, 0, 255, 0, 0, 255, 1, 0, 0, 255, 0, 0, 0, 0};
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(rgba[i], expected[i]) << "byte " << i;
+    EXPECT_NE(page("index.html").find("<img class=\"p\" src=\"pics/keyed.png\" alt=\"\" width=\"2\" height=\"2\""),
+              std::string::npos);
 }
 
 unsigned glyph_of(unsigned character)

@@ -54,7 +54,7 @@ static MagtoolRegistrar registrar(kHtmlCommand);
 // Records a page's child sends back, one letter ahead of their fields.
 enum : char {
     RECORD_PROBLEM = 'P',   // line, message
-    RECORD_ARTICLE = 'A',   // name, line: an ART: target to publish
+    RECORD_ARTICLE = 'A',   // name: an ART: target to publish
     RECORD_TUNE = 'T',      // name, site file, line
     RECORD_PICTURE = 'I',   // site file written
     RECORD_SEARCH = 'S',    // title, author, keywords, text
@@ -65,7 +65,6 @@ static const char kField = '\x1f';
 struct HtmlBuild {
     HtmlSite site;
     std::vector<std::string> articles;     // DATA/... names, in the order met
-    std::vector<std::string> referredBy;   // FILE:LINE that reached each, "" for the walk
     std::set<std::string> pages;
     std::set<std::string> pictures;        // site files already written
     std::set<std::string> listed;          // pages of the articles of search.lst
@@ -149,13 +148,11 @@ static void write_skin(HtmlSite* site)
     site->skin = 1;
 }
 
-static void queue_article(HtmlBuild* build, const std::string& name, const std::string& from)
+// Once per page: names equal but for case are one article.
+static void queue_article(HtmlBuild* build, const std::string& name)
 {
-    std::string page = html_page_name(name);
-    if (!build->pages.insert(page).second)
-        return;
-    build->articles.push_back(name);
-    build->referredBy.push_back(from);
+    if (build->pages.insert(html_page_name(name)).second)
+        build->articles.push_back(name);
 }
 
 static bool is_article_below_arts(const std::string& name)
@@ -170,13 +167,13 @@ static bool is_article_below_arts(const std::string& name)
 static void walk_entry(const ResourceEntry* entry, void* context)
 {
     if (is_article_below_arts(entry->name))
-        queue_article(static_cast<HtmlBuild*>(context), entry->name, "");
+        queue_article(static_cast<HtmlBuild*>(context), entry->name);
 }
 
 static void find_articles(HtmlBuild* build)
 {
     if (lint_resource_exists("DATA/arts/index.art"))
-        queue_article(build, "DATA/arts/index.art", "");
+        queue_article(build, "DATA/arts/index.art");
     resource_walk(walk_entry, build);
     for (const std::string& name : lint_name_lines("DATA/configs/search.lst")) {
         if (lint_resource_exists(name))
@@ -247,12 +244,12 @@ static void build_page(const HtmlBuild& build, const std::string& name)
         linkCount = std::max(linkCount, t->linkId + 1);
     context.links.resize((size_t)linkCount);
     for (const LinkTarget* t : art_oldest_first(art->linkTargets)) {
-        HtmlLink link = html_classify_link(site, context.page, t->text);
+        HtmlLink link = html_classify_link(site, context.page, t->text, art_model_face_name(art, art->titleFace));
         std::string line = std::to_string(lint_line_of(source, t->text));
         if (!link.problem.empty())
             lint_send(record(RECORD_PROBLEM, {line, link.problem}));
         if (!link.article.empty())
-            lint_send(record(RECORD_ARTICLE, {link.article, line}));
+            lint_send(record(RECORD_ARTICLE, {link.article}));
         if (!link.audio.empty()) {
             std::string action(ART_TEXT_SIZE, '\0');
             link_action_text(t->text, &action[0]);
@@ -318,7 +315,7 @@ static void take_records(HtmlBuild* build, const std::string& name, const LintOu
         auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
         switch (r[0]) {
         case RECORD_PROBLEM: lint_problem(name, atoi(at(0).c_str()), at(1)); break;
-        case RECORD_ARTICLE: queue_article(build, at(0), name + ":" + at(1)); break;
+        case RECORD_ARTICLE: queue_article(build, at(0)); break;
         case RECORD_TUNE: render_tune(build, at(0), at(1), name, atoi(at(2).c_str())); break;
         case RECORD_PICTURE: build->pictures.insert(at(0)); break;
         case RECORD_PAGE: *written = true; break;

@@ -5,9 +5,7 @@
 
 #include "shell/magazine_names.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 static int run_keys(int argc, char** argv);
@@ -62,79 +60,12 @@ static int keys_to_text(const MakerFiles& files)
     return 0;
 }
 
-// The stored value of a key text; false when the text names no key.
-static bool key_code(const std::string& value, int* code)
-{
-    *code = 0;
-    if (value == "none")
-        return true;
-    if (value.compare(0, 9, "scancode:") == 0) {
-        char* end = nullptr;
-        long long n = strtoll(value.c_str() + 9, &end, 0);
-        bool whole = end != value.c_str() + 9 && !*end && n >= INT32_MIN && n <= INT32_MAX;
-        *code = (int)n;
-        return whole;
-    }
-    *code = keyname_scancode(value);
-    return *code >= 0;
-}
-
-bool keys_from_text(const char* where, const std::string& text, int codes[SLOT_COUNT])
-{
-    std::vector<MakerAssignment> lines;
-    std::string error;
-    if (!maker_parse_assignments(where, text, &lines, &error)) {
-        fprintf(stderr, "magtool keys: %s\n", error.c_str());
-        return false;
-    }
-    for (int s = 0; s < SLOT_COUNT; s++)
-        codes[s] = 0;
-    int seenAt[SLOT_COUNT] = {};
-    int bad = 0;
-    for (const MakerAssignment& a : lines) {
-        int slot = keyslot_find(a.name.c_str());
-        int code = 0;
-        bool known = key_code(a.value, &code);
-        if (slot < 0) {
-            fprintf(stderr, "magtool keys: %s:%d: unknown slot \"%s\" (`magtool help files` lists them)\n",
-                    where, a.line, a.name.c_str());
-        } else if (seenAt[slot]) {
-            fprintf(stderr, "magtool keys: %s:%d: slot %s already set on line %d\n", where, a.line,
-                    a.name.c_str(), seenAt[slot]);
-        } else if (!known) {
-            fprintf(stderr, "magtool keys: %s:%d: unknown key \"%s\" (an X key name such as Escape or F1)\n",
-                    where, a.line, a.value.c_str());
-        } else {
-            seenAt[slot] = a.line;
-            codes[slot] = code;
-            continue;
-        }
-        bad = 1;
-    }
-    return !bad;
-}
-
-static int keys_to_binary(const MakerFiles& files)
-{
-    std::string text, error;
-    if (!maker_read_file(files.in, &text, &error)) {
-        fprintf(stderr, "magtool keys: %s\n", error.c_str());
-        return 1;
-    }
-    int codes[SLOT_COUNT];
-    if (!keys_from_text(files.in, text, codes))
-        return 1;
-    if (!maker_write_ints(files.out, codes, SLOT_COUNT)) {
-        fprintf(stderr, "magtool keys: %s: cannot write\n", files.out);
-        return 1;
-    }
-    return 0;
-}
-
 static int run_keys(int argc, char** argv)
 {
     MakerFiles files;
     if (int status = maker_parse_files(kKeysCommand, argc, argv, &files))
         return status;
-    return files.direction == MAKER_TO_TEXT ? keys_to_text(files) : keys_to_binary(files);
+    if (files.direction == MAKER_TO_TEXT)
+        return keys_to_text(files);
+    return maker_text_to_ints(kKeysCommand, files, keys_from_text, SLOT_COUNT);
 }

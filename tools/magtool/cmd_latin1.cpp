@@ -1,6 +1,7 @@
 // magtool latin1: article and configuration texts to the Latin-1 bytes the
 // reader draws, from UTF-8 (as editors write today) or Windows-1252.
 #include "tools/magtool/magtool.h"
+#include "tools/magtool/makers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,72 +27,6 @@ static const MagtoolCommand kLatin1Command = {
     run_latin1,
 };
 static MagtoolRegistrar registrar(kLatin1Command);
-
-// Windows-1252 0x80-0x9F; the five codes it leaves undefined keep their
-// Latin-1 meaning (C1 controls), so such a byte passes through unchanged.
-static const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-static bool decode_utf8(const std::string& bytes, std::vector<uint32_t>* out)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        unsigned char b = (unsigned char)bytes[i];
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + extra >= bytes.size())
-            return false;
-        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; k++) {
-            unsigned char c = (unsigned char)bytes[i + k];
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (c & 0x3F);
-        }
-        static const uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        out->push_back(cp);
-        i += extra + 1;
-    }
-    return true;
-}
-
-static std::vector<uint32_t> decode_cp1252(const std::string& bytes)
-{
-    std::vector<uint32_t> out;
-    for (char c : bytes) {
-        unsigned char b = (unsigned char)c;
-        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
-    }
-    return out;
-}
-
-// Latin-1 bytes of the text; every character without a Latin-1 form is
-// listed and becomes '?'. Returns the number of such characters.
-static int encode_latin1(const char* path, const std::vector<uint32_t>& text, std::string* out)
-{
-    int lost = 0, line = 1, column = 1;
-    for (uint32_t cp : text) {
-        if (cp <= 0xFF) {
-            out->push_back((char)cp);
-        } else {
-            out->push_back('?');
-            fprintf(stderr, "magtool latin1: %s:%d:%d: U+%04X has no Latin-1 form, written as ?\n", path, line,
-                    column, (unsigned)cp);
-            lost++;
-        }
-        if (cp == '\n') {
-            line++;
-            column = 1;
-        } else {
-            column++;
-        }
-    }
-    return lost;
-}
 
 // Writes beside the file and renames over it, keeping its permissions.
 static bool replace_file(const char* path, const std::string& bytes)
@@ -123,13 +58,13 @@ static int convert_file(const char* path)
     std::string bytes = magtool_read_all(file);
     fclose(file);
     std::vector<uint32_t> text;
-    bool utf8 = decode_utf8(bytes, &text);
+    bool utf8 = latin1_decode_utf8(bytes, &text);
     if (!utf8)
-        text = decode_cp1252(bytes);
+        text = latin1_decode_cp1252(bytes);
     else if (!text.empty() && text[0] == 0xFEFF)
         text.erase(text.begin());
     std::string latin1;
-    int lost = encode_latin1(path, text, &latin1);
+    int lost = latin1_encode(path, text, &latin1);
     if (latin1 == bytes)
         return 0;
     if (!replace_file(path, latin1)) {

@@ -35,42 +35,6 @@ static bool parse_size(const char* text, int* width, int* height)
            *height <= 65535;
 }
 
-bool mask_from_text(const char* path, const std::string& text, Indexed* mask)
-{
-    mask->indexes.assign((size_t)mask->width * mask->height, 0);
-    mask_palette(mask->palette);
-    bool ok = true;
-    size_t start = 0;
-    for (int line = 1; start < text.size(); line++) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string content = text.substr(start, end - start);
-        start = end + 1;
-        content.erase(std::min(content.find('#'), content.size()));
-        if (content.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        long x, y, w, h, value;
-        int used = 0;
-        if (sscanf(content.c_str(), "%li %li %li %li %li %n", &x, &y, &w, &h, &value, &used) != 5 ||
-            content.find_first_not_of(" \t\r", (size_t)used) != std::string::npos) {
-            fprintf(stderr, "magtool mask: %s:%d: expected \"x y w h value\"\n", path, line);
-            ok = false;
-        } else if (value < 0 || value > 255) {
-            fprintf(stderr, "magtool mask: %s:%d: value %ld is not 0-255\n", path, line, value);
-            ok = false;
-        } else if (w < 1 || h < 1 || x < 0 || y < 0 || x + w > mask->width || y + h > mask->height) {
-            fprintf(stderr, "magtool mask: %s:%d: %ld %ld %ld %ld is not a rectangle inside %dx%d\n", path, line,
-                    x, y, w, h, mask->width, mask->height);
-            ok = false;
-        } else {
-            for (long row = y; row < y + h; row++)
-                memset(&mask->indexes[(size_t)row * mask->width + x], (int)value, (size_t)w);
-        }
-    }
-    return ok;
-}
-
 static int run_mask(int argc, char** argv)
 {
     const char* rects = nullptr;

@@ -272,7 +272,8 @@ static std::string readme(const std::string& title)
     return title + ": a new issue, made by magtool new.\n"
         "\n"
         "Try it\n"
-        "  orvane                         run the reader here (F1 help, Escape twice quits)\n"
+        "  orvane                         run the reader here, on the unpacked DATA/ tree\n"
+        "                                 (F1 help, Escape twice quits)\n"
         "  magtool lint                   check everything as the reader would load it\n"
         "  magtool shot DATA/arts/index.art index.png   draw a page into a picture\n"
         "\n"
@@ -295,8 +296,9 @@ static std::string readme(const std::string& title)
         "   magtool font /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf DATA/fonts/fixed.fnt\n"
         "6. Music: put modules (.xm, .mod, .s3m, .it) into DATA/msx and list them in\n"
         "   DATA/configs/msx.txt (the count first); beg.xm plays with the cover.\n"
-        "7. Hand it out: magtool pack . OUT/data.rs packs the issue into another\n"
-        "   folder OUT; copy setup.cfg beside it: data.rs and setup.cfg are the issue.\n";
+        "7. Hand it out: mkdir OUT && magtool pack . OUT/data.rs packs the issue into\n"
+        "   the folder OUT; copy setup.cfg beside it: data.rs and setup.cfg are the\n"
+        "   issue.\n";
 }
 
 static bool usable_folder(const std::string& dir, bool* created)

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -22,11 +23,16 @@ static const MagtoolCommand kPackCommand = {
     "pack",
     "ROOT ARCHIVE [--store]",
     "pack a directory tree into a resource archive (data.rs)",
-    "Every regular file below ROOT becomes an entry named by its path relative\n"
-    "to ROOT with / separators (ROOT/DATA/arts/index.art is DATA/arts/index.art),\n"
-    "in sorted order. An entry is Huffman-coded when that is smaller than the\n"
-    "file, else stored. Symbolic links to files are followed, links to\n"
-    "directories are not; the archive itself is skipped when it lies below ROOT.\n"
+    "When ROOT is an issue folder (it holds a DATA folder), every regular file\n"
+    "of its DATA tree becomes an entry named by its path relative to ROOT with /\n"
+    "separators (ROOT/DATA/arts/index.art is DATA/arts/index.art): what the\n"
+    "reader can look up. The other files of ROOT (setup.cfg, the reader's\n"
+    "search_N.art and fil_N.txt, notes) are left out and listed. Without a DATA\n"
+    "folder every file below ROOT is packed. Entries are in sorted order, each\n"
+    "Huffman-coded when that is smaller than the file, else stored. Symbolic\n"
+    "links to files are followed, links to directories are not; the archive\n"
+    "itself is skipped when it lies below ROOT. The archive's folder is created\n"
+    "when missing.\n"
     "--store  store every entry uncoded.",
     run_pack,
 };
@@ -79,6 +85,55 @@ static void collect(PackTree& tree, const std::string& dir, const std::string& p
             continue;
         tree.files.push_back({prefix + name, path, (long long)target.st_size});
     }
+}
+
+// The issue's DATA folder as spelt on disk ("" when ROOT has none); the
+// reader finds it in any case.
+static std::string data_folder(const std::string& root)
+{
+    std::string found;
+    DIR* d = opendir(root.c_str());
+    if (!d)
+        return found;
+    while (dirent* e = readdir(d)) {
+        struct stat info;
+        if (strcasecmp(e->d_name, "DATA") || found == "DATA")
+            continue;
+        if (stat((root + "/" + e->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            found = e->d_name;
+    }
+    closedir(d);
+    return found;
+}
+
+// Files below ROOT outside its DATA folder, relative to ROOT, sorted.
+static std::vector<std::string> left_out(const std::string& root, const std::string& data, PackTree& skip)
+{
+    PackTree all{};
+    all.skipDevice = skip.skipDevice;
+    all.skipInode = skip.skipInode;
+    all.haveSkip = skip.haveSkip;
+    collect(all, root, "");
+    std::vector<std::string> names;
+    for (const PackFile& f : all.files) {
+        if (f.name.compare(0, data.size() + 1, data + "/"))
+            names.push_back(f.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Creates the folders above path that are missing.
+static bool make_parent_folders(const std::string& path, std::string& error)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = folder + ": " + strerror(errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 static bool read_whole(const std::string& path, std::vector<unsigned char>& bytes, long long size)
@@ -165,9 +220,20 @@ static int run_pack(int argc, char** argv)
         tree.skipDevice = old.st_dev;
         tree.skipInode = old.st_ino;
     }
-    collect(tree, root, "");
+    const std::string dataFolder = data_folder(root);
+    std::vector<std::string> leftOut;
+    if (dataFolder.empty()) {
+        collect(tree, root, "");
+    } else {
+        collect(tree, root + "/" + dataFolder, dataFolder + "/");
+        if (tree.error.empty())
+            leftOut = left_out(root, dataFolder, tree);
+    }
     if (!tree.error.empty())
         return pack_error(progress, tree.error, nullptr, "");
+    std::string folderError;
+    if (!make_parent_folders(archive, folderError))
+        return pack_error(progress, folderError, nullptr, "");
     std::sort(tree.files.begin(), tree.files.end(),
               [](const PackFile& a, const PackFile& b) { return a.name < b.name; });
     // Small trees finish before a progress line would help.
@@ -225,5 +291,7 @@ static int run_pack(int argc, char** argv)
     progress_end(progress);
     printf("%s: %zu entries (%d coded), %lld bytes from %lld\n", archive.c_str(), tree.files.size(), coded,
            written, done);
+    for (const std::string& name : leftOut)
+        printf("left out (outside %s/): %s\n", dataFolder.c_str(), name.c_str());
     return 0;
 }

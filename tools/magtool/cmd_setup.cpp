@@ -6,10 +6,7 @@
 #include "app/main.h"
 #include "app/setup_fields.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 static int run_setup(int argc, char** argv);
@@ -36,18 +33,12 @@ static const MagtoolCommand kSetupCommand = {
 };
 static MagtoolRegistrar registrar(kSetupCommand);
 
-static void setup_values(const EngineSetup& s, int values[SETUP_STORED_FIELDS])
-{
-    for (int i = 0; i < SETUP_STORED_FIELDS; i++)
-        values[i] = s.*kSetupFields[i].member;
-}
-
 // Reads the file over the defaults byte by byte, as the reader does.
 static bool read_setup_file(const char* path, int values[SETUP_STORED_FIELDS])
 {
     EngineSetup defaults;
     setup_defaults(&defaults);
-    setup_values(defaults, values);
+    setup_stored_values(defaults, values);
     FILE* file = fopen(path, "rb");
     if (!file)
         return false;
@@ -88,73 +79,12 @@ static int setup_to_text(const MakerFiles& files)
     return refused;
 }
 
-static bool parse_int(const std::string& text, int* value)
-{
-    errno = 0;
-    char* end = nullptr;
-    long long n = strtoll(text.c_str(), &end, 0);
-    *value = (int)n;
-    return end != text.c_str() && !*end && errno == 0 && n >= INT_MIN && n <= INT_MAX;
-}
-
-bool setup_from_text(const char* in, const std::string& text, int values[SETUP_STORED_FIELDS])
-{
-    std::vector<MakerAssignment> lines;
-    std::string error;
-    if (!maker_parse_assignments(in, text, &lines, &error)) {
-        fprintf(stderr, "magtool setup: %s\n", error.c_str());
-        return false;
-    }
-    EngineSetup setup;
-    setup_defaults(&setup);
-    int seenAt[SETUP_STORED_FIELDS] = {};
-    int bad = 0;
-    for (const MakerAssignment& a : lines) {
-        const SetupField* f = setup_field_find(a.name.c_str());
-        int value = 0;
-        if (!f) {
-            fprintf(stderr, "magtool setup: %s:%d: unknown field \"%s\" (`magtool help files` lists them)\n", in,
-                    a.line, a.name.c_str());
-        } else if (seenAt[f - kSetupFields]) {
-            fprintf(stderr, "magtool setup: %s:%d: %s already set on line %d\n", in, a.line, f->name,
-                    seenAt[f - kSetupFields]);
-        } else if (!parse_int(a.value, &value)) {
-            fprintf(stderr, "magtool setup: %s:%d: %s = %s: not a number\n", in, a.line, f->name, a.value.c_str());
-        } else if (!setup_field_valid(*f, value)) {
-            fprintf(stderr, "magtool setup: %s:%d: %s = %d: the reader accepts %s\n", in, a.line, f->name, value,
-                    f->limits);
-        } else {
-            seenAt[f - kSetupFields] = a.line;
-            setup.*f->member = value;
-            continue;
-        }
-        bad = 1;
-    }
-    setup_values(setup, values);
-    return !bad;
-}
-
-static int setup_to_binary(const MakerFiles& files)
-{
-    std::string text, error;
-    if (!maker_read_file(files.in, &text, &error)) {
-        fprintf(stderr, "magtool setup: %s\n", error.c_str());
-        return 1;
-    }
-    int values[SETUP_STORED_FIELDS];
-    if (!setup_from_text(files.in, text, values))
-        return 1;
-    if (!maker_write_ints(files.out, values, SETUP_STORED_FIELDS)) {
-        fprintf(stderr, "magtool setup: %s: cannot write\n", files.out);
-        return 1;
-    }
-    return 0;
-}
-
 static int run_setup(int argc, char** argv)
 {
     MakerFiles files;
     if (int status = maker_parse_files(kSetupCommand, argc, argv, &files))
         return status;
-    return files.direction == MAKER_TO_TEXT ? setup_to_text(files) : setup_to_binary(files);
+    if (files.direction == MAKER_TO_TEXT)
+        return setup_to_text(files);
+    return maker_text_to_ints(kSetupCommand, files, setup_from_text, SETUP_STORED_FIELDS);
 }

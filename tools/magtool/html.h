@@ -88,9 +88,11 @@ struct HtmlPageContext {
     std::vector<std::string> pictureFiles;     // site file of each picture (by cache order)
 };
 
-// The classification of a link target (the text after "LINK:").
+// The classification of a link target (the text after "LINK:"); its caption
+// reads in captionFace, the face the reader draws captions in (null: Latin-1).
 // EXE: documents are copied into the site as they are met.
-HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target);
+HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
+                            const char* captionFace);
 
 // The whole page of a laid-out article.
 std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context);

@@ -28,14 +28,15 @@ static bool copy_document(const HtmlSite& site, const std::string& name, const s
     return html_write_file(site.out + file, html_read_file(site.issueDir + name));
 }
 
-HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target)
+HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
+                            const char* captionFace)
 {
     HtmlLink link;
     std::string action(ART_TEXT_SIZE, '\0');
     link_action_text(target.substr(0, ART_TEXT_SIZE - 1).c_str(), &action[0]);
     action.resize(strlen(action.c_str()));
     if (action.size() < target.size() && target.compare(action.size(), 5, ":ALT:") == 0)
-        link.caption = html_utf8_face(target.c_str() + action.size() + 5, nullptr);
+        link.caption = html_utf8_face(target.c_str() + action.size() + 5, captionFace);
     std::string kind = action.substr(0, 4);
     std::string argument = action.size() > 4 ? action.substr(4) : "";
     bool address = starts_with(argument, "http://") || starts_with(argument, "https://") ||

@@ -4,8 +4,8 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
-#include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"
+#include "tools/magtool/lint.h"
 
 #include <array>
 #include <cctype>
@@ -223,10 +223,12 @@ std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, i
     std::string css;
     for (int i = 0; engine && i < engine->font_count; i++) {
         TtfFont* font = engine->fontPool[i];
-        if (!font || !font->lock)
+        if (!font)
             continue;
-        std::string file = html_file_name(font->name, ".ttf");
-        if (!html_write_file(site.out + file, html_read_file(font->lock->path)))
+        // Read through the issue, not from the face's extraction: a check's
+        // child may have removed that file, the face keeping it open.
+        std::string file = html_file_name(font->name, ".ttf"), bytes;
+        if (!lint_read_resource(font->name, &bytes) || !html_write_file(site.out + file, bytes))
             *written = 0;
         css += "@font-face{font-family:f" + std::to_string(i) + ";src:url(\"" +
                html_relative(cssFile, file) + "\") format(\"truetype\")}\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,11 @@ struct MakerFiles {
 // returns 0, or the usage error's status.
 int maker_parse_files(const MagtoolCommand& command, int argc, char** argv, MakerFiles* files);
 
-// One "name = value" line of a maker's text; '#' starts a comment.
-struct MakerAssignment {
-    int line;
-    std::string name;
-    std::string value;
-};
+// Reads IN's text, converts it into count values and writes them to OUT
+// (the MAKER_TO_BINARY direction); the exit status.
+int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
+                       bool (*convert)(const char* where, const std::string& text, int* values), int count);
 
-// The assignments of a text in order; false with "WHERE:LINE: reason" in error.
-bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
-                             std::string* error);
 // The whole file; false with "FILE: cannot open" in error.
 bool maker_read_file(const char* path, std::string* text, std::string* error);
 

@@ -31,15 +31,6 @@ int maker_parse_files(const MagtoolCommand& command, int argc, char** argv, Make
     return 0;
 }
 
-static std::string trimmed(const std::string& s)
-{
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
 bool maker_read_file(const char* path, std::string* text, std::string* error)
 {
     FILE* file = fopen(path, "rb");
@@ -52,33 +43,22 @@ bool maker_read_file(const char* path, std::string* text, std::string* error)
     return true;
 }
 
-bool maker_parse_assignments(const char* where, const std::string& text, std::vector<MakerAssignment>* out,
-                             std::string* error)
+int maker_text_to_ints(const MagtoolCommand& command, const MakerFiles& files,
+                       bool (*convert)(const char* where, const std::string& text, int* values), int count)
 {
-    size_t start = 0;
-    for (int line = 1; start < text.size(); line++) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string content = text.substr(start, end - start);
-        start = end + 1;
-        size_t hash = content.find('#');
-        if (hash != std::string::npos)
-            content.erase(hash);
-        content = trimmed(content);
-        if (content.empty())
-            continue;
-        size_t equals = content.find('=');
-        MakerAssignment a{line, trimmed(content.substr(0, equals)), ""};
-        if (equals != std::string::npos)
-            a.value = trimmed(content.substr(equals + 1));
-        if (equals == std::string::npos || a.name.empty() || a.value.empty()) {
-            *error = std::string(where) + ":" + std::to_string(line) + ": expected \"name = value\"";
-            return false;
-        }
-        out->push_back(a);
+    std::string text, error;
+    if (!maker_read_file(files.in, &text, &error)) {
+        fprintf(stderr, "magtool %s: %s\n", command.name, error.c_str());
+        return 1;
     }
-    return true;
+    std::vector<int> values((size_t)count);
+    if (!convert(files.in, text, values.data()))
+        return 1;
+    if (!maker_write_ints(files.out, values.data(), count)) {
+        fprintf(stderr, "magtool %s: %s: cannot write\n", command.name, files.out);
+        return 1;
+    }
+    return 0;
 }
 
 bool maker_write_ints(const char* path, const int* values, int count)

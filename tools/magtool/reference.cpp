@@ -98,9 +98,10 @@ static std::string files_issue()
     std::string out = "## The issue folder\n\n";
     out += paragraph(
         "An issue is a folder with the DATA/ tree (unpacked) or data.rs (the tree packed by `magtool pack`). "
-        "The reader's own files are written in the folder itself, beside data.rs: setup.cfg (the settings), "
-        "search_N.art (search results) and fil_N.txt (exported texts). Names below are DATA names; letter case "
-        "and the slash direction do not matter in look-ups.");
+        "With both, the reader reads data.rs. The reader's own files are written in the folder itself, never "
+        "inside DATA/: setup.cfg (the settings), search_N.art (search results) and fil_N.txt (exported texts); "
+        "when the folder is not writable, under $XDG_STATE_HOME/orvane/ instead. Names below are DATA names; "
+        "letter case and the slash direction do not matter in look-ups.");
     return out;
 }
 

@@ -1,0 +1,23 @@
+// magtool lint's reading of an article's bytes on arbitrary input: every
+// note stands on a line of the input, and the scan always ends. The scanner
+// lives in magtool, outside the engine, so its one file is compiled here.
+#include "tools/magtool/lint_markup.cpp"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string source((const char*)data, size);
+    size_t lines = 1;
+    for (char c : source)
+        lines += c == '\n';
+    // A face has a table when its name is of odd length: both paths are taken.
+    std::vector<LintNote> notes =
+        lint_markup_notes(source, [](const std::string& face) { return face.size() % 2 == 1; });
+    for (const LintNote& note : notes) {
+        if (note.line < 1 || (size_t)note.line > lines || note.message.empty())
+            abort();
+    }
+    return 0;
+}
