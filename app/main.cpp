@@ -101,6 +101,9 @@ static void start_end_cover_once()
     if (endCoverStarted)
         return;
     endCoverStarted = 1;
+    // The preview has no covers: the quit ends it at the next frame.
+    if (readerOptions.preview)
+        return;
     quitRequested = 0;
     endcover_start();
 }

@@ -150,8 +150,12 @@ int bmp_load(const char* path, Pix* pix)
         log_message("biCompression != BI_RGB");
         return refuse(file, "biCompression != BI_RGB: save as uncompressed 8- or 24-bit BMP");
     }
-    if (!size_fits(&h, file_size(file)))
-        return refuse(file, "the pixel data is shorter than the header's size says");
+    if (!size_fits(&h, file_size(file))) {
+        int64_t rows = h.height < 0 ? -(int64_t)h.height : h.height;
+        return refuse(file, h.height != INT32_MIN && pix_size_allowed(h.width, rows)
+                                ? "the pixel data is shorter than the header's size says"
+                                : "more than 16,777,216 pixels");
+    }
     int height = h.height < 0 ? -h.height : h.height;
     if (h.width <= 0 || height <= 0) {
         fclose(file);

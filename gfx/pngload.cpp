@@ -115,7 +115,8 @@ int png_load(const char* path, Pix* pix)
     // else would read past the buffer.
     if (png_get_bit_depth(r.png, r.info) != 8 || png_get_channels(r.png, r.info) != 3
         || rowBytes != (size_t)width * 3 || !pix_size_allowed(width, height)) {
-        load_reason_set("too many pixels, or a layout the reader cannot expand to 8-bit RGB");
+        load_reason_set(pix_size_allowed(width, height) ? "a layout the reader cannot expand to 8-bit RGB"
+                                                        : "more than 16,777,216 pixels");
         png_release(&r, file);
         return 0;
     }

@@ -47,6 +47,14 @@ const Refused kRefused[] = {
          b.resize(b.size() - 10);
          write_bytes(p, b);
      }, "Pix loader error ![BMP]", "the pixel data is shorter than the header's size says"},
+    {"vast.bmp", [](const std::string& p) {
+         Bytes b = fixtures::make_bmp(1, 1, 24, std::vector<uint32_t>(1, 0));
+         for (int field : {18, 22}) {   // biWidth and biHeight: 5000 x 5000
+             b[field] = 0x88;
+             b[field + 1] = 0x13;
+         }
+         write_bytes(p, b);
+     }, "Pix loader error ![BMP]", "more than 16,777,216 pixels"},
     {"cmyk.jpg", [](const std::string& p) {
          ASSERT_TRUE(fixtures::make_jpg(p, 4, 4, 4, Bytes(64, 0x80)));
      }, "Pix loader error ![JPG]", "CMYK JPEG: convert to RGB"},

@@ -1,6 +1,7 @@
 // orvane --preview on an unpacked issue in a real window: the article is
-// loaded again within a second of an edit, at the page shown, and a markup
-// error is shown on the page while the reader goes on.
+// loaded again within a second of an edit, at the page shown, a markup error
+// is shown on the page while the reader goes on, and the quit key ends it
+// without an end cover.
 #include "shell/small_issue.h"
 #include "../support/window.h"
 
@@ -139,6 +140,9 @@ TEST_F(Preview, AMarkupErrorIsShownOnThePageAndMendedByTheNextEdit)
     write_text(kArticle, "mended\n");
     ASSERT_GE(wait_for_page("mended.png", [&](const support::Image& i) { return lit(i, 5, 0) && !lit(i, 6, 0); }), 0);
     EXPECT_TRUE(reader_.still_running());
+    // No end cover either: the quit key ends the preview at once.
+    reader_.x("xdotool key Escape");
+    EXPECT_EQ(reader_.wait_for_end(2000), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 driver, as a reader would, and prints what happened as JSON:
 
     html_browser.py SITE PAGE LINK_HREF SHOTS_DIR
+    html_browser.py SITE PAGE --tune TUNE_HREF
 
 - rows.png: the page with the band's background and the skin hidden (only
   the article's text and pictures on black), for comparing text rows;
@@ -11,10 +12,15 @@ driver, as a reader would, and prints what happened as JSON:
   without and with the pointer over it;
 - second.png: the page reached by clicking the link whose href is LINK_HREF,
   and where the navigation bar's Back button leads from there;
+- where panel and band stand in a window twice as large;
 - every request made and every request that failed.
+
+With --tune it clicks the tune link whose data-tune is TUNE_HREF and reports
+what the page's <audio> element plays: its source, duration and any error.
 """
 import json
 import os
+import shutil
 import sys
 import tempfile
 
@@ -25,6 +31,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 site, page, link_href, shots = sys.argv[1:5]
+tune_mode = link_href == "--tune"
 
 profile = tempfile.mkdtemp(prefix="orvane_chromium_")
 options = webdriver.ChromeOptions()
@@ -52,10 +59,47 @@ def settle():
         " requestAnimationFrame(function () { requestAnimationFrame(done); }); });")
 
 
+AUDIO = "var a = document.getElementById('tune');" \
+        "return [a.currentSrc, a.duration || 0, a.error ? a.error.code : 0, a.paused];"
+
+
+def play_tune(tune_href):
+    link = driver.find_element(By.CSS_SELECTOR, 'a[data-tune="%s"] > *' % tune_href)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", link)
+    link.click()
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script(
+        "var a = document.getElementById('tune'); return a.readyState >= 1 || a.error;"))
+    src, duration, error, paused = driver.execute_script(AUDIO)
+    return {"audio_src": src, "audio_duration": [duration], "audio_error": [error],
+            "audio_paused": [1 if paused else 0]}
+
+
+def log_requests():
+    # The pages' own requests: those made for a document of the site (the
+    # browser's own pages, such as its new tab page, are not the site's).
+    ours = {}
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        params = message.get("params", {})
+        if message["method"] == "Network.requestWillBeSent":
+            if params.get("documentURL", "").startswith("file:"):
+                ours[params["requestId"]] = params["request"]["url"]
+                report["requests"].append(params["request"]["url"])
+        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
+            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
+        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
+            if params["response"].get("status", 200) >= 400:
+                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
+
+
 report = {"requests": [], "failed": []}
 try:
     driver.get("file://" + os.path.join(site, page))
     settle()
+    if tune_mode:
+        report.update(play_tune(shots))
+        log_requests()
+        raise StopIteration
     report["band"] = driver.execute_script(RECT, "band")
     report["art"] = driver.execute_script(RECT, "art")
     report["mag"] = driver.execute_script(RECT, "mag")
@@ -95,21 +139,16 @@ try:
     driver.find_element(By.ID, "back").click()
     WebDriverWait(driver, 20).until(lambda d: d.current_url.endswith("/" + page))
     report["back_url"] = driver.current_url
-    # The pages' own requests: those made for a document of the site (the
-    # browser's own pages, such as its new tab page, are not the site's).
-    ours = {}
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        params = message.get("params", {})
-        if message["method"] == "Network.requestWillBeSent":
-            if params.get("documentURL", "").startswith("file:"):
-                ours[params["requestId"]] = params["request"]["url"]
-                report["requests"].append(params["request"]["url"])
-        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
-            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
-        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
-            if params["response"].get("status", 200) >= 400:
-                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
+    # A window twice as large: skin and band scale together to fit it.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1280, "height": 1008, "deviceScaleFactor": 1, "mobile": False})
+    settle()
+    report["mag_large"] = driver.execute_script(RECT, "mag")
+    report["band_large"] = driver.execute_script(RECT, "band")
+    log_requests()
+except StopIteration:
+    pass
 finally:
     driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
 print(json.dumps(report))

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -119,25 +120,35 @@ struct Picture {
 };
 
 struct Rows {
-    int first, last;
+    int first, last;     // rows
+    int left, right;     // the outermost drawn columns over those rows
 };
 
+bool drawn_pixel(const Picture& picture, int x, int y)
+{
+    uint32_t p = picture.at(x, y);
+    return std::max({(int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255}) > 96;
+}
+
 // The runs of rows holding anything brighter than the dark background, in a
-// width x height window of the picture at (x0, y0).
+// width x height window of the picture at (x0, y0), with their extent.
 std::vector<Rows> drawn_rows(const Picture& picture, int x0, int y0, int width, int height)
 {
     std::vector<Rows> rows;
     for (int y = 0; y < height && y0 + y < picture.pix.height; y++) {
-        bool drawn = false;
-        for (int x = 0; x < width && x0 + x < picture.pix.width && !drawn; x++) {
-            uint32_t p = picture.at(x0 + x, y0 + y);
-            int brightest = std::max({(int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255});
-            drawn = brightest > 96;
+        int left = -1, right = -1;
+        for (int x = 0; x < width && x0 + x < picture.pix.width; x++) {
+            if (drawn_pixel(picture, x0 + x, y0 + y)) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
         }
-        if (drawn && !rows.empty() && rows.back().last == y - 1)
-            rows.back().last = y;
-        else if (drawn)
-            rows.push_back({y, y});
+        if (left < 0)
+            continue;
+        if (!rows.empty() && rows.back().last == y - 1)
+            rows.back() = {rows.back().first, y, std::min(rows.back().left, left), std::max(rows.back().right, right)};
+        else
+            rows.push_back({y, y, left, right});
     }
     return rows;
 }
@@ -146,7 +157,8 @@ std::string rows_text(const std::vector<Rows>& rows)
 {
     std::string s;
     for (const Rows& r : rows)
-        s += std::to_string(r.first) + "-" + std::to_string(r.last) + " ";
+        s += std::to_string(r.first) + "-" + std::to_string(r.last) + " [" + std::to_string(r.left) + "," +
+             std::to_string(r.right) + "] ";
     return s;
 }
 
@@ -361,9 +373,13 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     ASSERT_EQ(browserRows.size(), readerRows.size())
         << "browser " << rows_text(browserRows) << "\nreader  " << rows_text(readerRows);
     EXPECT_GE(readerRows.size(), 12u);
+    // ... and as wide: each run keeps the width the layout gave it.
+    SCOPED_TRACE("browser " + rows_text(browserRows) + "\nreader  " + rows_text(readerRows));
     for (size_t i = 0; i < readerRows.size(); i++) {
         EXPECT_NEAR(browserRows[i].first, readerRows[i].first, 3) << "row " << i;
         EXPECT_NEAR(browserRows[i].last, readerRows[i].last, 3) << "row " << i;
+        EXPECT_NEAR(browserRows[i].left, readerRows[i].left, 3) << "row " << i;
+        EXPECT_NEAR(browserRows[i].right, readerRows[i].right, 3) << "row " << i;
     }
 
     // The skin is drawn: the panel's rows above and below the band, pixel for pixel
@@ -387,9 +403,45 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     EXPECT_TRUE(ends_with(json_string(json, "second_url"), "/arts/reading.html")) << json;
     EXPECT_EQ(json_string(json, "second_title"), "Reading the magazine");
     EXPECT_TRUE(ends_with(json_string(json, "back_url"), "/site/index.html")) << "Back returns";
+
+    // Twice the window: the panel and its band twice as large, together.
+    std::vector<double> large = json_numbers(json, "mag_large"), bandLarge = json_numbers(json, "band_large");
+    ASSERT_EQ(large.size(), 4u);
+    ASSERT_EQ(bandLarge.size(), 4u);
+    EXPECT_NEAR(large[2], 1280, 1);
+    EXPECT_NEAR(large[3], 960, 1);
+    EXPECT_NEAR(bandLarge[1] - large[1], 2 * kSkinTop, 1);
+    EXPECT_NEAR(bandLarge[3], 2 * kBandHeight, 1);
     Picture second(shots.file("second.png"));
     EXPECT_LT(same_pixels(second, x0, y0, readerShot), 0.9) << "the second page shows another article";
     EXPECT_GT(same_pixels(second, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
+}
+
+TEST(MagtoolHtml, UsageErrorsAndTheHelp)
+{
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"", 2, "usage: magtool html [--issue DIR] [--packed] [--music] [--strict] OUT/\n"},
+        {"--issue", 2, "usage: magtool html"},
+        {"--loud site", 2, "usage: magtool html"},
+        {"one two", 2, "usage: magtool html"},
+        {"--issue /nonexistent/issue site", 1, "magtool html: /nonexistent/issue: cannot enter the folder\n"},
+    };
+    support::TempDir dir("orvane_html_usage");
+    for (const Case& c : cases) {
+        support::ToolRun run = support::run_tool(kMagtool + " html " + c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.err.compare(0, strlen(c.err), c.err), 0) << c.arguments << ": " << run.err;
+    }
+    support::ToolRun help = support::run_tool(kMagtool + " html --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--music"), std::string::npos);
+    EXPECT_NE(support::run_tool(kMagtool + " help").out.find("html     publish the issue as a static web site"),
+              std::string::npos);
 }
 
 // ---- Small issues ----------------------------------------------------------------------
@@ -439,13 +491,15 @@ TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
         {"ART:DATA/arts/second.art", "arts/second.html", ""},
         {"ART:DATA/arts/absent.art", "", "ART: link to a missing article: DATA/arts/absent.art"},
         {"EXE:readme.txt", "files/readme.txt", ""},
-        {"EXE:absent.txt", "", "EXE: link to a document that is not beside data.rs: absent.txt"},
-        {"EXE:../outside.txt", "", "EXE: link to a document that is not beside data.rs: ../outside.txt"},
-        {"EXE:/etc/passwd", "", "EXE: link to a document that is not beside data.rs: /etc/passwd"},
+        {"EXE:absent.txt", "", "EXE: link the reader does not open: absent.txt (Not opened: no absent.txt beside the issue)"},
+        {"EXE:../outside.txt", "", "EXE: link the reader does not open: ../outside.txt (Not opened: ../outside.txt is outside the issue)"},
+        {"EXE:/etc/passwd", "", "EXE: link the reader does not open: /etc/passwd (Not opened: /etc/passwd is outside the issue)"},
         {"EXE:https://example.org/a?b=1", "https://example.org/a?b=1", ""},
         {"EXE:http://example.org/", "http://example.org/", ""},
         {"EXE:mailto:crew@example.org", "mailto:crew@example.org", ""},
-        {"EXE:file:///etc/passwd", "", "EXE: link to a document that is not beside data.rs: file:///etc/passwd"},
+        {"EXE:file:///etc/passwd", "", "EXE: link the reader does not open: file:///etc/passwd (Not opened: only http, https and mailto addresses)"},
+        {"EXE:HTTPS://example.org/", "HTTPS://example.org/", ""},
+        {"EXE:https://", "", "EXE: link the reader does not open: https:// (Not opened: only http, https and mailto addresses)"},
         {"PAN:1", "", ""},
         {"MSX:DATA/msx/none.xm", "", ""},
         {"NOWHERE", "", "link target without an action (ART:, PAN:, MSX: or EXE:): NOWHERE"},
@@ -695,8 +749,10 @@ TEST_F(SmallIssue, TableFacesCarryTheCharactersOfTheirGlyphs)
     const size_t kPairs = 18;
     for (const Case& c : cases)
         table += std::string(1, (char)c.code) + " " + std::to_string(glyph_of(c.character)) + "\n";
+    // A later pair of a code counts for nothing: the reader takes the first.
+    table += std::string(1, (char)cases[0].code) + " " + std::to_string(glyph_of('Z')) + "\n";
     // The rest of the eighteen pairs keep letters on their own glyphs.
-    for (size_t i = sizeof cases / sizeof cases[0]; i < kPairs; i++)
+    for (size_t i = sizeof cases / sizeof cases[0] + 1; i < kPairs; i++)
         table += std::string(1, (char)('a' + i)) + " " + std::to_string(glyph_of('a' + i)) + "\n";
     put("DATA/fonts/Face.ttt", table);
     std::string text;
@@ -729,6 +785,24 @@ TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
         EXPECT_EQ(std::string(ogg.begin(), ogg.begin() + 4), "OggS");
         EXPECT_NE(std::string(ogg.begin(), ogg.begin() + 64).find("vorbis"), std::string::npos);
     }
+
+    // Clicked in the browser, the link plays its tune: one pass, as long as the
+    // back end plays the module.
+    support::ToolRun play =
+        support::run_tool(kMagtool + " play DATA/msx/tune2.xm " + out.file("tune2.wav") + " --issue " + issue);
+    std::string said = play.out + play.err;
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(said, end, std::regex("end of module at ([0-9.]+) s"))) << said;
+    support::ToolRun browser = support::run_tool("/usr/bin/python3 " + kSource + "/tests/tools/html_browser.py " +
+                                                 out.path() + " arts/music.html --tune ../msx/tune2.ogg");
+    ASSERT_EQ(browser.status, 0) << browser.err;
+    EXPECT_TRUE(ends_with(json_string(browser.out, "audio_src"), "/msx/tune2.ogg")) << browser.out;
+    EXPECT_EQ(json_numbers(browser.out, "audio_error"), std::vector<double>{0});
+    EXPECT_EQ(json_numbers(browser.out, "audio_paused"), std::vector<double>{0});
+    std::vector<double> duration = json_numbers(browser.out, "audio_duration");
+    ASSERT_EQ(duration.size(), 1u);
+    EXPECT_NEAR(duration[0], std::stod(end[1]), 0.1);
+    EXPECT_TRUE(json_strings(browser.out, "failed").empty()) << browser.out;
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ static void open_fonts()
     if (lint_run([] { delete new BitFont("DATA/fonts/fixed.fnt"); }).ok)
         font = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(engine, font);
+    html_prepare_faces();
 }
 
 // The first panel's skin, cut as the reader cuts it.
@@ -220,8 +221,10 @@ static void send_search(const Art* art, const std::string& source, const std::st
         lint_at(number);
         search_scan_line(&entry, line.c_str());
     }
-    std::string title = art->title ? html_utf8_face(art->title, nullptr) : "";
-    lint_send(record(RECORD_SEARCH, {entry.title ? html_utf8_face(entry.title, nullptr) : title,
+    // The title reads in its face, as the caption shows it.
+    const char* titleFace = art_model_face_name(art, art->titleFace);
+    std::string title = art->title ? html_utf8_face(art->title, titleFace) : "";
+    lint_send(record(RECORD_SEARCH, {entry.title ? html_utf8_face(entry.title, titleFace) : title,
                                      entry.author ? html_utf8_face(entry.author, nullptr) : "",
                                      entry.keywords ? html_utf8_face(entry.keywords, nullptr) : "", text}));
     search_entry_clear(&entry);
@@ -458,7 +461,8 @@ static int run_html(int argc, char** argv)
         lint_problem(build.site.out + "search.html", 0, "cannot write the search page");
     resource_close();
     int problems = lint_problem_count();
-    fprintf(stderr, "magtool html: %zu pages in %s, %d problem%s\n", build.articles.size(),
+    size_t pages = build.articles.size();
+    fprintf(stderr, "magtool html: %zu page%s in %s, %d problem%s\n", pages, pages == 1 ? "" : "s",
             build.site.out.c_str(), problems, problems == 1 ? "" : "s");
     return strict && problems > 0 ? 1 : 0;
 }

@@ -49,6 +49,8 @@ std::string html_escape(const std::string& utf8);
 // face's .TTT table sends to glyphs of its own, which become the character
 // the face's map gives that glyph. No pool face: Latin-1.
 std::string html_utf8_face(const char* text, const char* faceName);
+// Reads the pool faces' tables once, before the pages' children start.
+void html_prepare_faces();
 // Appends one Unicode character as UTF-8.
 void html_put_utf8(std::string& out, unsigned code);
 

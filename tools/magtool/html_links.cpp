@@ -2,26 +2,10 @@
 #include "tools/magtool/html.h"
 
 #include "articles/art.h"
+#include "shell/magazine.h"
 #include "tools/magtool/lint.h"
 
 #include <cstring>
-#include <sys/stat.h>
-
-static bool starts_with(const std::string& text, const char* head)
-{
-    return text.compare(0, strlen(head), head) == 0;
-}
-
-// The reader opens only a document that ships beside its archive: a plain
-// name, no folder, no way up.
-static bool plain_document(const HtmlSite& site, const std::string& name)
-{
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-        name[0] == '-')
-        return false;
-    struct stat st;
-    return stat((site.issueDir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 static bool copy_document(const HtmlSite& site, const std::string& name, const std::string& file)
 {
@@ -39,8 +23,6 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
         link.caption = html_utf8_face(target.c_str() + action.size() + 5, captionFace);
     std::string kind = action.substr(0, 4);
     std::string argument = action.size() > 4 ? action.substr(4) : "";
-    bool address = starts_with(argument, "http://") || starts_with(argument, "https://") ||
-                   starts_with(argument, "mailto:");
     if (kind == "ART:") {
         if (lint_resource_exists(argument)) {
             link.article = argument;
@@ -49,16 +31,18 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
             link.problem = "ART: link to a missing article: " + argument;
         }
     } else if (kind == "EXE:") {
-        if (address) {
+        // The reader's own rule: a plain file beside the issue, or an address.
+        const char* refusal = shell_refusal(argument.c_str(), site.issueDir.c_str());
+        if (refusal) {
+            link.problem = "EXE: link the reader does not open: " + argument + " (" + refusal + ")";
+        } else if (argument.find(':') != std::string::npos) {
             link.href = argument;
-        } else if (plain_document(site, argument)) {
+        } else {
             std::string file = "files/" + argument;
             if (copy_document(site, argument, file))
                 link.href = html_relative(page, file);
             else
                 link.problem = "cannot copy " + argument + " into the site";
-        } else {
-            link.problem = "EXE: link to a document that is not beside data.rs: " + argument;
         }
     } else if (kind == "MSX:") {
         if (site.music && argument != "+SILENCE" && argument != "+PLIST") {
@@ -66,8 +50,6 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
             link.audio = html_relative(page, file);
             link.href = link.audio;
         }
-    } else if (starts_with(action, "http://") || starts_with(action, "https://") || starts_with(action, "mailto:")) {
-        link.href = action;
     } else if (kind != "PAN:") {
         link.problem = "link target without an action (ART:, PAN:, MSX: or EXE:): " + action;
     }

@@ -146,35 +146,55 @@ static CodeTable face_codes(TtfFont* font)
     CodeTable table;
     for (unsigned c = 0; c < 256; c++)
         table[c] = c;
+    // The reader takes the first pair of a code.
+    std::map<unsigned, unsigned> codeToGlyph;
+    for (const auto& pair : font->pl_table)
+        if (pair[0] != 0)
+            codeToGlyph.emplace((unsigned)pair[0] & 0xFF, (unsigned)pair[1]);
+    if (codeToGlyph.empty())
+        return table;
     std::map<unsigned, unsigned> glyphToChar;
     FT_UInt glyph = 0;
     for (FT_ULong ch = FT_Get_First_Char(font->face, &glyph); glyph != 0;
          ch = FT_Get_Next_Char(font->face, ch, &glyph))
         glyphToChar.emplace(glyph, (unsigned)ch);
-    for (int i = 0; i < 18; i++) {
-        unsigned code = (unsigned)font->pl_table[i][0];
-        unsigned index = (unsigned)font->pl_table[i][1];
-        auto found = glyphToChar.find(index);
-        if (code != 0 && found != glyphToChar.end())
-            table[code & 0xFF] = found->second;
+    for (const auto& pair : codeToGlyph) {
+        auto found = glyphToChar.find(pair.second);
+        if (found != glyphToChar.end())
+            table[pair.first] = found->second;
     }
     return table;
 }
 
-std::string html_utf8_face(const char* text, const char* faceName)
+static std::map<int, CodeTable>& code_tables()
 {
     static std::map<int, CodeTable> tables;
+    return tables;
+}
+
+static const CodeTable& codes_of(int index)
+{
+    auto found = code_tables().find(index);
+    if (found == code_tables().end())
+        found = code_tables().emplace(index, face_codes(art_text_engine()->fontPool[index])).first;
+    return found->second;
+}
+
+void html_prepare_faces()
+{
+    TtfEngine* engine = art_text_engine();
+    for (int i = 0; engine && i < engine->font_count; i++)
+        if (engine->fontPool[i])
+            codes_of(i);
+}
+
+std::string html_utf8_face(const char* text, const char* faceName)
+{
     std::string out;
     if (!text)
         return out;
     int index = pool_index(faceName);
-    const CodeTable* table = nullptr;
-    if (index >= 0) {
-        auto found = tables.find(index);
-        if (found == tables.end())
-            found = tables.emplace(index, face_codes(art_text_engine()->fontPool[index])).first;
-        table = &found->second;
-    }
+    const CodeTable* table = index >= 0 ? &codes_of(index) : nullptr;
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
         unsigned c = table ? (*table)[*p] : *p;
         // Control codes have no place in a page; the reader draws nothing for them.

@@ -10,6 +10,7 @@
 #include "music/bassplay.h"
 #include "music/msx.h"
 #include "platform/mixer.h"
+#include "shell/magazine.h"
 #include "text/ttfengine.h"
 
 #include <algorithm>
@@ -190,25 +191,20 @@ static std::string link_argument(const std::string& target)
     return action;
 }
 
-// "EXE:" opens only a document that ships beside data.rs, or a web or mail address.
+// "EXE:" targets checked by the reader's own rule: a plain file beside
+// data.rs, or a web or mail address.
 static void check_document_link(const std::string& article, int line, const std::string& argument)
 {
-    static const char* const kAddresses[] = {"http://", "https://", "mailto:"};
-    for (const char* prefix : kAddresses) {
-        if (argument.compare(0, strlen(prefix), prefix) == 0) {
-            if (argument.size() == strlen(prefix))
-                lint_problem(article, line, "EXE: address without anything after " + std::string(prefix));
-            return;
-        }
-    }
-    if (argument.empty())
-        lint_problem(article, line, "EXE: link without a document name");
-    else if (argument.find_first_of("/\\") != std::string::npos || argument.find("..") != std::string::npos)
-        lint_problem(article, line, "EXE: link the reader refuses: " + argument +
-                                        " (a document is a plain file name beside data.rs, no folder, no ..;"
-                                        " or an http://, https:// or mailto: address)");
-    else if (!lint_is_file(argument))
+    const char* why = shell_refusal(argument.c_str(), ".");
+    if (!why)
+        return;
+    struct stat st;
+    bool plainName = !argument.empty() && argument.find_first_of(":/\\") == std::string::npos &&
+                     argument.find("..") == std::string::npos;
+    if (plainName && lstat(argument.c_str(), &st) != 0)
         lint_problem(article, line, "EXE: link to a document that is not beside data.rs: " + argument);
+    else
+        lint_problem(article, line, "EXE: link the reader refuses: " + argument + " (" + why + ")");
 }
 
 static void check_link(LintIssue* issue, const std::string& article, const std::string& source,

@@ -56,8 +56,8 @@ static void print_overview(FILE* out)
     for (int i = 0; i < kMagtoolTopicCount; i++)
         fprintf(out, "  %-8s %s\n", kMagtoolTopics[i].name, kMagtoolTopics[i].summary);
     fprintf(out, "\n`magtool COMMAND --help` (or `magtool help COMMAND`) explains one command.\n");
-    fprintf(out, "lint, art, shot and play take --issue DIR (default: the current folder): they\n"
-                 "read its DATA folder when it has one, else data.rs; --packed reads data.rs only.\n");
+    fprintf(out, "lint, art, shot, play and html take --issue DIR (default: the current folder):\n"
+                 "they read its DATA folder when it has one, else data.rs; --packed: data.rs only.\n");
 }
 
 static const MagtoolCommand* find_command(const char* name)
