@@ -14,6 +14,7 @@
 #include "ui/panel.h"
 
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,12 +144,12 @@ void go_back()
 
 // ---- The shell --------------------------------------------------------------------
 
-// Schemes as written, in lower case: lint and the web edition check the same.
+// Schemes in any letter case, as addresses allow them.
 static int is_address(const char* text)
 {
     static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
     for (const char* scheme : kSchemes)
-        if (strncmp(text, scheme, strlen(scheme)) == 0 && text[strlen(scheme)])
+        if (strncasecmp(text, scheme, strlen(scheme)) == 0 && text[strlen(scheme)])
             return 1;
     return 0;
 }

@@ -357,7 +357,7 @@ TEST_F(ShellOpen, SpawnsTheOpenerWithOneArgumentWithoutWaiting)
         {"a;b $(touch pwned) `x` |c", "./a;b $(touch pwned) `x` |c\n"},
         {"-h", "./-h\n"},
         {"http://example.org/a?b=1&c", "http://example.org/a?b=1&c\n"},
-        {"https://example.org/", "https://example.org/\n"},
+        {"HTTPS://example.org/", "HTTPS://example.org/\n"},
         {"mailto:editor@example.org", "mailto:editor@example.org\n"},
     };
     for (const auto& c : cases) {
@@ -403,7 +403,6 @@ TEST_F(ShellOpen, AnythingElseNeverReachesTheOpenerAndTheCaptionSaysWhy)
         {"file:///etc/passwd", "Not opened: only http, https and mailto addresses"},
         {"javascript:alert(1)", "Not opened: only http, https and mailto addresses"},
         {"http://", "Not opened: only http, https and mailto addresses"},
-        {"HTTP://example.org/", "Not opened: only http, https and mailto addresses"},
         {"missing.pdf", "Not opened: no missing.pdf beside the issue"},
         {"--help", "Not opened: no --help beside the issue"},
         {"docs", "Not opened: docs is not a plain file"},
