@@ -1,5 +1,6 @@
 // The authors' maker texts on arbitrary bytes: "slot = key" and "field =
 // value" lines, mask rectangles, and the Latin-1 conversion's decoders.
+// Bad lines are reported on standard error as the commands report them.
 #include "tools/magtool/makers.h"
 
 #include <cstdint>
@@ -7,14 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Every bad line is reported; the reports are not what is tested.
-    if (!freopen("/dev/null", "w", stderr))
-        abort();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -142,3 +142,42 @@ TEST(MagtoolKeys, TheBinarySideIsTheCfgFile)
 }
 
 }  // namespace
+
+namespace {
+
+// Every key name the reference lists binds a key and reads back as a name
+// of the same scan code.
+TEST(MagtoolKeys, EveryListedKeyNameRoundTrips)
+{
+    MakerDir dir;
+    std::string files = magtool_run("help files").out;
+    size_t from = files.find("name the same keys): ");
+    ASSERT_NE(from, std::string::npos);
+    std::string list = files.substr(from + 21, files.find(".\n", from) - from - 21);
+    for (char& c : list)
+        if (c == '\n')
+            c = ' ';
+    std::vector<std::string> names;
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find(' ', at);
+        if (end == std::string::npos)
+            end = list.size();
+        names.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GT(names.size(), 90u);
+    for (const std::string& name : names) {
+        support::write_file("k.txt", "back = " + name + "\n");
+        ASSERT_EQ(magtool_run("keys k.txt k.cfg").status, 0) << name;
+        int code = file_ints("k.cfg")[SLOT_BACK];
+        EXPECT_GT(code, 0) << name;
+        std::string text = magtool_run("keys k.cfg").out;
+        size_t at = text.find("\nback = ");
+        std::string back = text.substr(at + 8, text.find('\n', at + 1) - at - 8);
+        support::write_file("k.txt", "back = " + back + "\n");
+        ASSERT_EQ(magtool_run("keys k.txt k.cfg").status, 0) << back;
+        EXPECT_EQ(file_ints("k.cfg")[SLOT_BACK], code) << name << " reads back as " << back;
+    }
+}
+
+}  // namespace

@@ -42,6 +42,8 @@ TEST(MagtoolLatin1, RewritesTextsThatIconvReadsBack)
          "caf\xC3\xA9 ?quoted?\n?5\n", 1,
          {"f.txt:1:6: U+201C", "f.txt:1:13: U+201D", "f.txt:2:1: U+20AC"}},
         {"bad UTF-8 read as Windows-1252", "\xC0\xAF and \xE9t\xE9", "\xC3\x80\xC2\xAF and \xC3\xA9t\xC3\xA9", 0, {}},
+        {"CR LF and CR-only lines", "one\r\ntwo \xE2\x80\x9C\rthree \xE2\x80\x9D\r\n",
+         "one\r\ntwo ?\rthree ?\r\n", 1, {"f.txt:2:5: U+201C", "f.txt:3:7: U+201D"}},
         {"a lone continuation byte", "ma\xA0tre \xE8", "ma\xC2\xA0tre \xC3\xA8", 0, {}},
     };
     for (const auto& c : cases) {
@@ -96,6 +98,10 @@ TEST(MagtoolLatin1, EveryFileIsConvertedWhateverTheOthersHold)
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions kept";
     EXPECT_EQ(support::shell_status("ls | grep -c latin1- >/dev/null"), 1) << "no temporary file left";
     EXPECT_EQ(magtool_run("latin1").status, 2);
+    ASSERT_EQ(mkdir("folder.art", 0755), 0);
+    support::ToolRun folder = magtool_run("latin1 folder.art");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("folder.art: not a regular file"), std::string::npos) << folder.err;
 }
 
 }  // namespace

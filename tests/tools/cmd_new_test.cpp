@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ TEST(MagtoolNew, WritesAnIssueThatLintsClean)
           "setup.cfg", "README.txt", "src/keys.txt", "src/setup.txt", "src/mask.txt"})
         EXPECT_TRUE(support::file_exists(std::string("zine/") + name)) << name;
 
-    support::ToolRun lint = support::run_tool("(cd zine && " + magtool() + " lint)");
+    support::ToolRun lint = support::run_tool("(cd zine && " + magtool() + " lint --strict)");
     EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
     EXPECT_NE(lint.out.find("clean: 3 articles, 1 panels"), std::string::npos) << lint.out;
 
@@ -43,6 +44,27 @@ TEST(MagtoolNew, WritesAnIssueThatLintsClean)
     }
     // A window-mode setup, everything else the reader's defaults.
     EXPECT_EQ(file_ints("zine/setup.cfg"), (std::vector<int>{1, 1, 0, 2000, 2000, 1, 0, 1, 1, 0, 1, 0, 32}));
+}
+
+TEST(MagtoolNew, TheFolderNameBecomesALatin1TitleThatFits)
+{
+    const struct { const char* folder; const char* latin1; const char* utf8; } cases[] = {
+        {"Zeitung-\xC3\xA4", "Zeitung-\xE4", "Zeitung-\xC3\xA4"},
+        {"issue-with-a-name-far-too-long-for-a-cover", "issue-with-a-name-far-to", "issue-with-a-name-far-to"},
+        {"\xE2\x82\xAC-weekly", "?-weekly", "\xE2\x82\xAC-weekly"},
+    };
+    for (const auto& c : cases) {
+        MakerDir dir;
+        support::ToolRun made = magtool_run(std::string("new '") + c.folder + "'");
+        ASSERT_EQ(made.status, 0) << c.folder << made.err;
+        std::string index = support::read_text(std::string(c.folder) + "/DATA/arts/index.art");
+        EXPECT_NE(index.find(std::string("Welcome to ") + c.latin1 + "<"), std::string::npos) << c.folder;
+        std::string readme = support::read_text(std::string(c.folder) + "/README.txt");
+        EXPECT_EQ(readme.compare(0, strlen(c.utf8) + 1, std::string(c.utf8) + ":"), 0) << readme.substr(0, 60);
+        support::ToolRun lint =
+            support::run_tool(std::string("(cd '") + c.folder + "' && " + magtool() + " lint --strict)");
+        EXPECT_EQ(lint.status, 0) << c.folder << "\n" << lint.out << lint.err;
+    }
 }
 
 TEST(MagtoolNew, TheBinaryFilesAreWhatTheMakersMakeOfSrc)
@@ -102,8 +124,8 @@ protected:
         ASSERT_EQ(magtool_run("new zine").status, 0);
         std::string folder = "zine";
         if (GetParam() == Form::Packed) {
-            support::ToolRun pack = support::run_tool("mkdir run stage && cp -r zine/DATA stage/ && " + magtool() +
-                                                      " pack stage run/data.rs && cp zine/setup.cfg run/");
+            // As README.txt says: the DATA/ tree into another folder, setup.cfg copied beside.
+            support::ToolRun pack = support::run_tool(magtool() + " pack zine run/data.rs && cp zine/setup.cfg run/");
             ASSERT_EQ(pack.status, 0) << pack.err;
             folder = "run";
         }

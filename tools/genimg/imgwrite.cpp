@@ -108,7 +108,8 @@ static int write_file(const std::string& path, const std::vector<uint8_t>& bytes
     if (!f)
         return 0;
     size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    return (std::fclose(f) == 0) & (n == bytes.size());
+    bool closed = std::fclose(f) == 0;
+    return closed && n == bytes.size();
 }
 
 // The 54-byte file and info headers of an uncompressed, bottom-up BMP.

@@ -50,6 +50,11 @@ static bool replace_file(const char* path, const std::string& bytes)
 // 0 when the file is now Latin-1 with nothing lost, 1 otherwise.
 static int convert_file(const char* path)
 {
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        fprintf(stderr, "magtool latin1: %s: not a regular file\n", path);
+        return 1;
+    }
     FILE* file = fopen(path, "rb");
     if (!file) {
         fprintf(stderr, "magtool latin1: %s: cannot open\n", path);

@@ -45,7 +45,8 @@ static const char* const kDefaultKeys[SLOT_COUNT] = {
 struct NewIssue {
     std::string root;
     std::string fonts;
-    std::string title;
+    std::string title;          // UTF-8, for the pictures and README.txt
+    std::string articleTitle;   // the same in Latin-1, for the articles
     NewPanelLayout layout;
     bool ok = true;
 
@@ -190,14 +191,27 @@ static std::string about_article(const std::string& title)
            "<#PICLINK:DATA/pics/home.png:DATA/pics/home_hi.png:ART:DATA/arts/index.art:ALT:Back to the first page#>\n";
 }
 
+// How the help page names a default key for readers.
+static std::string key_caption(const char* name)
+{
+    static const struct { const char* key; const char* caption; } kCaptions[] = {
+        {"Page_Down", "Page Down"}, {"Page_Up", "Page Up"}, {"grave", "` (left of 1)"},
+        {"BackSpace", "Backspace"}, {"t", "T"},
+    };
+    for (const auto& c : kCaptions)
+        if (!strcmp(c.key, name))
+            return c.caption;
+    return name;
+}
+
 static std::string help_article(const std::string& title)
 {
     std::string text = header("Help - keys and buttons", "help keys buttons") + kHeading +
                        "Help: keys and buttons<#NBOLD#>\n" + kBody + "The keys of " + title +
-                       " (DATA/configs/keydefs.cfg):\n";
+                       ":\n";
     for (const KeySlotName& s : kKeySlotNames)
         if (strcmp(kDefaultKeys[s.slot], "none"))
-            text += std::string("<#COLOR:F2C14E#><#GOTO:20:+0#>") + kDefaultKeys[s.slot] +
+            text += "<#COLOR:F2C14E#><#GOTO:20:+0#>" + key_caption(kDefaultKeys[s.slot]) +
                     "<#COLOR:E8E8F0#><#GOTO:140:+0#>" + s.command + "\n";
     text += "\nThe buttons of the panel, from the left:\n";
     for (const ButtonActionName& a : kButtonActionNames)
@@ -207,9 +221,9 @@ static std::string help_article(const std::string& title)
 
 static void write_texts(NewIssue& issue)
 {
-    issue.write("DATA/arts/index.art", index_article(issue.title));
-    issue.write("DATA/arts/about.art", about_article(issue.title));
-    issue.write("DATA/arts/help.art", help_article(issue.title));
+    issue.write("DATA/arts/index.art", index_article(issue.articleTitle));
+    issue.write("DATA/arts/about.art", about_article(issue.articleTitle));
+    issue.write("DATA/arts/help.art", help_article(issue.articleTitle));
     issue.write("DATA/configs/fonts.txt", "DATA/fonts/DejaVuSans.ttf\n");
     issue.write("DATA/configs/panels.txt", "DATA/panels/main.txt\n");
     issue.write("DATA/panels/main.txt", panel_file(issue.layout));
@@ -296,9 +310,42 @@ static std::string readme(const std::string& title)
         "   magtool font /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf DATA/fonts/fixed.fnt\n"
         "6. Music: put modules (.xm, .mod, .s3m, .it) into DATA/msx and list them in\n"
         "   DATA/configs/msx.txt (the count first); beg.xm plays with the cover.\n"
-        "7. Hand it out: mkdir OUT && magtool pack . OUT/data.rs packs the issue into\n"
-        "   the folder OUT; copy setup.cfg beside it: data.rs and setup.cfg are the\n"
-        "   issue.\n";
+        "7. Hand it out: magtool pack . OUT/data.rs packs the DATA/ tree into the\n"
+        "   folder OUT (src/, this file and setup.cfg stay out); copy setup.cfg\n"
+        "   beside it: data.rs and setup.cfg are the issue.\n";
+}
+
+// The folder's name as the issue's title: at most kTitleLength characters, so
+// that it fits the pages and covers, and in Latin-1 for the articles (a name
+// that is not UTF-8 is taken byte for byte).
+static void issue_titles(NewIssue* issue)
+{
+    const size_t kTitleLength = 24;
+    std::vector<uint32_t> points;
+    if (!latin1_decode_utf8(issue->title, &points))
+        points = latin1_decode_cp1252(issue->title);
+    if (points.size() > kTitleLength)
+        points.resize(kTitleLength);
+    issue->title.clear();
+    issue->articleTitle.clear();
+    for (uint32_t cp : points) {
+        issue->articleTitle.push_back(cp <= 0xFF ? (char)cp : '?');
+        if (cp < 0x80) {
+            issue->title.push_back((char)cp);
+        } else if (cp < 0x800) {
+            issue->title.push_back((char)(0xC0 | cp >> 6));
+            issue->title.push_back((char)(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            issue->title.push_back((char)(0xE0 | cp >> 12));
+            issue->title.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+            issue->title.push_back((char)(0x80 | (cp & 0x3F)));
+        } else {
+            issue->title.push_back((char)(0xF0 | cp >> 18));
+            issue->title.push_back((char)(0x80 | ((cp >> 12) & 0x3F)));
+            issue->title.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+            issue->title.push_back((char)(0x80 | (cp & 0x3F)));
+        }
+    }
 }
 
 static bool usable_folder(const std::string& dir, bool* created)
@@ -337,6 +384,7 @@ static int run_new(int argc, char** argv)
     issue.title = std::filesystem::path(issue.root).filename().string();
     if (issue.title.empty() || issue.title == "." || issue.title == "..")
         issue.title = "My issue";
+    issue_titles(&issue);
     bool created;
     if (!usable_folder(issue.root, &created))
         return 1;

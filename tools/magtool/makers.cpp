@@ -244,7 +244,8 @@ std::vector<uint32_t> latin1_decode_cp1252(const std::string& bytes)
 int latin1_encode(const char* path, const std::vector<uint32_t>& text, std::string* out)
 {
     int lost = 0, line = 1, column = 1;
-    for (uint32_t cp : text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        uint32_t cp = text[i];
         if (cp <= 0xFF) {
             out->push_back((char)cp);
         } else {
@@ -253,7 +254,8 @@ int latin1_encode(const char* path, const std::vector<uint32_t>& text, std::stri
                     column, (unsigned)cp);
             lost++;
         }
-        if (cp == '\n') {
+        // LF, CR LF and a lone CR each end a line, as editors count them.
+        if (cp == '\n' || (cp == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
             line++;
             column = 1;
         } else {

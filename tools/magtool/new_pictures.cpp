@@ -60,6 +60,14 @@ struct Painter {
     }
 };
 
+// The largest pixel size up to size at which the text fits the width.
+int fitted(GenFont* font, int size, int width, const std::string& text)
+{
+    while (size > 8 && text_width(font, size, text) > width)
+        size--;
+    return size;
+}
+
 void stars(Canvas& c, unsigned seed, int count)
 {
     std::mt19937 rng(seed);
@@ -91,7 +99,8 @@ void paint_panel(Painter& p, const std::string& title, const NewPanelLayout& l)
     canvas_fill_rect(skin, l.caption_x - 4, l.caption_y - 3, l.caption_w + 8, l.caption_h + 9, 0x050810);
     canvas_bevel(skin, l.caption_x - 4, l.caption_y - 3, l.caption_w + 8, l.caption_h + 9, 1, 1);
     canvas_fill_rect(skin, l.bar_x - 2, l.bar_y - 2, l.bar_w / 2 + 4, l.bar_h + 4, 0x050810);
-    canvas_text(skin, p.bold, 14, l.bar_x + l.bar_w / 2 + 16, 26, kGold, title);
+    canvas_text(skin, p.bold, fitted(p.bold, 14, 640 - (l.bar_x + l.bar_w / 2 + 24), title),
+                l.bar_x + l.bar_w / 2 + 16, 26, kGold, title);
     for (const NewButton& b : l.buttons) {
         Canvas rest = button_face(p, b, false);
         canvas_copy(rest, 0, 0, rest.width, rest.height, skin, b.x, b.y);
@@ -119,13 +128,13 @@ Canvas cover_background(unsigned seed)
 void paint_covers(Painter& p, const std::string& title)
 {
     Canvas cov = cover_background(1);
-    canvas_text_centred(cov, p.bold, 64, 320, 200, kGold, title);
+    canvas_text_centred(cov, p.bold, fitted(p.bold, 64, 600, title), 320, 200, kGold, title);
     canvas_text_centred(cov, p.sans, 18, 320, 250, kPale, "a new issue, made with magtool new");
     canvas_text_centred(cov, p.sans, 13, 320, 452, 0x8090C0, "the magazine opens by itself in a few seconds ...");
     p.save("DATA/panels/cov.png", cov);
 
     Canvas tam = cover_background(2);
-    canvas_text(tam, p.bold, 36, 40, 90, kGold, title);
+    canvas_text(tam, p.bold, fitted(p.bold, 36, 560, title), 40, 90, kGold, title);
     const char* contents[] = {"The first page", "Making this issue", "Help: keys and buttons"};
     for (int i = 0; i < 3; i++)
         canvas_text(tam, p.sans, 18, 60, 160 + i * 32, kPale, std::string("\u00B7  ") + contents[i]);
@@ -134,7 +143,8 @@ void paint_covers(Painter& p, const std::string& title)
     Canvas end = canvas_make(640, 480, 0);
     canvas_gradient(end, 0, 0, 640, 480, 0x0A0820, 0x6A2A50);
     stars(end, 5, 120);
-    canvas_text_centred(end, p.bold, 24, 320, 465, 0xFFE0F0, "Thanks for reading " + title);
+    canvas_text_centred(end, p.bold, fitted(p.bold, 24, 600, "Thanks for reading " + title), 320, 465, 0xFFE0F0,
+                        "Thanks for reading " + title);
     canvas_no_zero(end);
     p.save("DATA/panels/cov2.png", end);
 
@@ -163,7 +173,7 @@ void paint_small(Painter& p, const std::string& title)
 
     Canvas launcher = cover_background(3);
     launcher = canvas_crop(launcher, 170, 100, 300, 280);
-    canvas_text(launcher, p.bold, 40, 18, 80, kGold, title);
+    canvas_text(launcher, p.bold, fitted(p.bold, 40, 264, title), 18, 80, kGold, title);
     canvas_text(launcher, p.sans, 11, 20, 186, 0x8090C0, "START opens the magazine, Setup the engine");
     p.save_indexed("DATA/panels/launcher.bmp", quantize(launcher), true);
 

@@ -4,6 +4,7 @@
 #include "app/setup_fields.h"
 #include "articles/art_tags.h"
 #include "shell/magazine_names.h"
+#include "tools/magtool/keynames.h"
 
 #include <cstdio>
 #include <string>
@@ -183,7 +184,13 @@ static std::string files_keys()
     out += row("Slot | Name | Query | Command") + row("--- | --- | --- | ---");
     for (const KeySlotName& s : kKeySlotNames)
         out += row(std::to_string((int)s.slot) + " | " + s.name + " | " + s.query + " | " + s.command);
-    return out + "\n";
+    std::string names;
+    keyname_walk([](const char* name, int, void* data) { *(std::string*)data += std::string(name) + " "; },
+                 &names);
+    names.pop_back();
+    out += "\n" + paragraph("The key names `magtool keys` knows (the shifted names, such as exclam for 1, name "
+                            "the same keys): " + names + ".");
+    return out;
 }
 
 static std::string files_pictures()
