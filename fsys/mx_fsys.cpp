@@ -134,13 +134,18 @@ static ResourceEntry* entry_from_header(const unsigned char* header, long long p
 
 // ---- The index: names folded once, the last entry of a name wins ----------
 
+// The folded names sit together in one block, apart from the entries: a
+// look-up in a large directory then touches two small arrays, not the
+// entries scattered over the heap.
 struct IndexSlot {
     unsigned hash;
+    unsigned key;                   // offset of the folded name in indexKeys
     const ResourceEntry* entry;     // null: free
 };
 
 static IndexSlot* indexSlots = nullptr;
 static unsigned indexMask = 0;
+static std::string indexKeys;
 
 // Look-ups ignore case and slash direction, nothing else.
 static inline unsigned char fold(unsigned char c)
@@ -158,22 +163,23 @@ static unsigned folded_hash(const char* name)
     return hash;
 }
 
-static bool same_folded(const char* a, const char* b)
+// key is folded already, name not.
+static bool matches_key(const char* key, const char* name)
 {
-    const unsigned char* p = (const unsigned char*)a;
-    const unsigned char* q = (const unsigned char*)b;
-    while (*p && fold(*p) == fold(*q)) {
-        p++;
-        q++;
+    const unsigned char* k = (const unsigned char*)key;
+    const unsigned char* n = (const unsigned char*)name;
+    while (*k && *k == fold(*n)) {
+        k++;
+        n++;
     }
-    return !*p && !*q;
+    return !*k && !*n;
 }
 
 static IndexSlot* index_slot(const char* name, unsigned hash)
 {
     for (unsigned i = hash & indexMask;; i = (i + 1) & indexMask) {
         IndexSlot& slot = indexSlots[i];
-        if (!slot.entry || (slot.hash == hash && same_folded(slot.entry->name, name)))
+        if (!slot.entry || (slot.hash == hash && matches_key(indexKeys.data() + slot.key, name)))
             return &slot;
     }
 }
@@ -185,13 +191,20 @@ static void build_index()
         size *= 2;
     indexSlots = new IndexSlot[size]();
     indexMask = size - 1;
+    indexKeys.clear();
     for (int i = 0; i < entryCount; i++) {
         const ResourceEntry* entry = fileOrder[i];
         if (!entry->name[0])
             continue;
         unsigned hash = folded_hash(entry->name);
         IndexSlot* slot = index_slot(entry->name, hash);
-        slot->hash = hash;
+        if (!slot->entry) {
+            slot->hash = hash;
+            slot->key = (unsigned)indexKeys.size();
+            for (const unsigned char* p = (const unsigned char*)entry->name; *p; p++)
+                indexKeys += (char)fold(*p);
+            indexKeys += '\0';
+        }
         slot->entry = entry;      // a later entry of the name replaces it
     }
 }
@@ -201,6 +214,7 @@ static void free_index()
     delete[] indexSlots;
     indexSlots = nullptr;
     indexMask = 0;
+    std::string().swap(indexKeys);
 }
 
 static void remember_in_file_order(ResourceEntry* entry)
@@ -559,6 +573,7 @@ static ResourceLock* push_lock(const char* path, int temporary)
     ResourceLock* lock = new ResourceLock;
     strcpy(lock->path, path);
     lock->temporary = temporary;
+    lock->ownerPid = (long)getpid();
     lock->next = locks;
     locks = lock;
     return lock;
@@ -593,10 +608,11 @@ ResourceLock* resource_lock(const char* name)
 }
 
 // unlink, not remove: a directory that stood in the way of an extraction is
-// not ours to delete.
+// not ours to delete. A child of a fork (magtool's checks) inherits the
+// parent's locks, whose files the parent still reads.
 static void remove_temporary(const ResourceLock* lock)
 {
-    if (lock->temporary && unlink(lock->path) != 0)
+    if (lock->temporary && lock->ownerPid == (long)getpid() && unlink(lock->path) != 0)
         log_message("WARNING: Cannot remove [%s] [error=%i]", lock->path, errno);
 }
 

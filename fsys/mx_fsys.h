@@ -6,6 +6,7 @@
 struct ResourceLock {
     char path[260];     // what the caller passes to fopen (at most 259 characters)
     int temporary;      // 1: a tmp_<n><suffix> extraction, removed on unlock
+    long ownerPid;      // the process that extracted it: a forked child never removes it
     ResourceLock* next;
 };
 

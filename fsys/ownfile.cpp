@@ -24,7 +24,7 @@ static const char kPrivatePrefix[] = "orvane-";
 
 static std::string privateDir;       // "" until made
 static pid_t privateOwner = 0;       // a forked child leaves its parent's folder alone
-static pid_t sweptBy = 0;         // a forked run sweeps at its own start
+static pid_t sweptBy = 0;            // a forked run sweeps at its own start
 static std::string ownDir;           // "" until settled for the open issue
 static std::string announcedDir;     // the state folder last said on stderr
 
@@ -270,7 +270,9 @@ void ownfile_sweep_stale()
 
 const char* ownfile_private_dir()
 {
-    if (!privateDir.empty())
+    // A forked child makes a folder of its own: the parent's numbering goes
+    // on in the parent, and both would write the same tmp_<n> names.
+    if (!privateDir.empty() && privateOwner == getpid())
         return privateDir.c_str();
     ownfile_sweep_stale();
     char name[64];

@@ -156,25 +156,42 @@ TEST_F(SetupFileTest, RangeEndsAreAccepted)
     }
 }
 
-TEST_F(SetupFileTest, PlainFileWinsOverTheArchivedCopyAndReceivesTheSave)
+// The issue's own copy, packed or in its DATA/ tree, is read until a save
+// writes the plain file beside it, which then counts; the copy is untouched.
+TEST_F(SetupFileTest, PlainFileWinsOverTheIssuesCopyAndReceivesTheSave)
 {
-    std::vector<int> archived = kValid;
-    archived[3] = 1234;
-    write_archive({{"DATA/configs/setup.cfg", setup_bytes(archived)}});
-    // Without a plain file the archived copy is read.
-    setup_load();
-    EXPECT_EQ(engineSetup.mouseSleepDelay, 1234);
-    // Save goes to the plain file, which the next load prefers.
-    engineSetup.mouseSleepDelay = 4321;
-    setup_save();
-    EXPECT_EQ(read_file("setup.cfg").size(), 52u);
-    setup_defaults(&engineSetup);
-    setup_load();
-    EXPECT_EQ(engineSetup.mouseSleepDelay, 4321);
-    // No temporary extraction is left behind.
-    std::string extractions = ownfile_private_dir();
-    resource_close();
-    EXPECT_FALSE(file_exists(extractions));
+    std::vector<int> shipped = kValid;
+    shipped[3] = 1234;
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "DATA/ tree" : "data.rs");
+        TempDir dir;
+        if (tree) {
+            mkdir("DATA", 0755);
+            mkdir("DATA/configs", 0755);
+            std::vector<unsigned char> bytes = setup_bytes(shipped);
+            write_file("DATA/configs/setup.cfg", bytes.data(), bytes.size());
+        } else {
+            write_archive({{"DATA/configs/setup.cfg", setup_bytes(shipped)}});
+        }
+        setup_defaults(&engineSetup);
+        setup_load();
+        EXPECT_EQ(engineSetup.mouseSleepDelay, 1234);
+        EXPECT_EQ(resource_is_tree(), tree ? 1 : 0);
+        // Save goes to the plain file, which the next load prefers.
+        engineSetup.mouseSleepDelay = 4321;
+        EXPECT_EQ(setup_save(), 1);
+        EXPECT_EQ(read_file("setup.cfg").size(), 52u);
+        setup_defaults(&engineSetup);
+        setup_load();
+        EXPECT_EQ(engineSetup.mouseSleepDelay, 4321);
+        if (tree) {
+            EXPECT_EQ(read_file("DATA/configs/setup.cfg"), setup_bytes(shipped));
+        }
+        // No temporary extraction is left behind.
+        std::string extractions = tree ? "" : ownfile_private_dir();
+        resource_close();
+        EXPECT_FALSE(!extractions.empty() && file_exists(extractions));
+    }
 }
 
 // A link planted at setup.cfg is replaced by the saved file; what it pointed

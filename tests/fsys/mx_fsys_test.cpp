@@ -6,6 +6,9 @@
 
 #include <stdexcept>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace archive_test;
 
 namespace {
@@ -293,4 +296,30 @@ TEST(Archive, TrappedStopLeaksNothing)
     EXPECT_TRUE(dir.private_folders().empty());
 }
 
-} // namespace
+// A forked child (magtool runs its checks so) extracts into a folder of its
+// own and, closing, leaves the parent's extractions alone.
+TEST(Archive, ForkedChildKeepsToItsOwnExtractions)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/fonts/face.ttf", "face") + stored_entry("DATA/arts/a.art", "text"));
+    ResourceLock* held = resource_lock("DATA/fonts/face.ttf");
+    std::string parentPath = held->path;
+    std::string parentFolder = ownfile_private_dir();
+    pid_t child = fork();
+    if (child == 0) {
+        ResourceLock* own = resource_lock("DATA/arts/a.art");
+        std::string ownPath = own->path;
+        int apart = ownPath.compare(0, parentFolder.size() + 1, parentFolder + "/") != 0;
+        resource_close();
+        _exit(apart && file_exists(parentPath) && !file_exists(ownPath) ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(parentPath), "face");
+    resource_unlock(parentPath.c_str());
+    EXPECT_FALSE(file_exists(parentPath));
+    resource_close();
+}
+
+}  // namespace

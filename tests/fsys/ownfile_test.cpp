@@ -105,6 +105,8 @@ ReadOnlyRun in_read_only_issue(const std::string& stateHome, Body body)
 
 TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
 {
+    if (!support::read_only_possible())
+        GTEST_SKIP() << "no way to make a folder read-only here";
     TempDir dir;
     mkdir("issue", 0755);
     write_file("issue/data.rs", stored_entry("DATA/arts/a.art", "article"));
@@ -235,6 +237,40 @@ TEST(OwnFile, StartRemovesPrivateFoldersOfDeadRunsOnly)
     EXPECT_EQ(read_file("data.rs"), stored_entry("DATA/a.txt", "a"));   // links inside were not followed
     EXPECT_FALSE(file_exists(child.out)) << "the run's own folder is gone at its exit";
     EXPECT_EQ(child.out.rfind(dir.runtime() + "/orvane-" , 0), 0u) << child.out;
+}
+
+// A run killed outright cannot clean up: its folder, extraction inside,
+// stays until the next start removes it.
+TEST(OwnFile, NextStartRemovesTheFolderOfAKilledRun)
+{
+    TempDir dir;
+    write_file("data.rs", stored_entry("DATA/a.art", "article"));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t killed = fork();
+    if (killed == 0) {
+        resource_lock("DATA/a.art");
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char x;
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    std::vector<std::string> left = dir.private_folders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("orvane-" + std::to_string(killed) + "-", 0), 0u) << left[0];
+    EXPECT_FALSE(files_with_prefix(dir.runtime() + "/" + left[0], "tmp_").empty());
+
+    ChildResult next = run_child([] {
+        resource_open();
+        exit(0);
+    });
+    EXPECT_EQ(next.status, 0);
+    EXPECT_TRUE(dir.private_folders().empty());
 }
 
 }  // namespace

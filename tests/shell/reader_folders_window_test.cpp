@@ -140,6 +140,8 @@ TEST_F(ReaderFolders, UnpackedTreeWithoutArchiveIsRead)
 
 TEST_F(ReaderFolders, ReadOnlyFolderOpensAndSavesSettingsToTheStateFolder)
 {
+    if (!support::read_only_possible())
+        GTEST_SKIP() << "no way to make a folder read-only here";
     mkdir("issue", 0755);
     ASSERT_EQ(chdir("issue"), 0);
     write_issue_files();

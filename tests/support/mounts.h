@@ -7,7 +7,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -33,6 +36,23 @@ inline bool make_read_only(const std::string& folder)
 inline void make_writable_again(const std::string& folder)
 {
     chmod(folder.c_str(), 0755);
+}
+
+// Whether make_read_only works here (root without the right to mount, in a
+// container, cannot): tried on a folder of its own in a child.
+inline bool read_only_possible()
+{
+    char pattern[] = "/tmp/orvane_read_only_XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(make_read_only(pattern) ? 0 : 1);
+    int status = 0;
+    bool possible = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    make_writable_again(pattern);
+    rmdir(pattern);
+    return possible;
 }
 
 }  // namespace support
