@@ -131,6 +131,14 @@ static void convert_row(const uint32_t* source, uint16_t* target, int count)
         *target = Format::convert(*source);
 }
 
+// Some drivers hand out a 15-bit mode of one byte a pixel (SDL's dummy
+// driver): the rows the depth needs would run past the surface.
+static bool screen_holds_depth(const SDL_Surface* screen)
+{
+    int bytes = engineSetup.bitsPerPixel == 32 ? 4 : 2;
+    return screen->format->BytesPerPixel == bytes && screen->pitch >= screen->w * bytes;
+}
+
 static void copy_rows_32(const Pix* image, int x, int y, SDL_Surface* screen, ClipRect c)
 {
     int bytes = (c.col1 - c.col0) * 4;
@@ -188,7 +196,7 @@ void present_pix(const Pix* image, int x, int y)
     main_check_signal();
     if (outside_screen(image, x, y, screenSurface))
         return;
-    if (sdl().SDL_LockSurface(screenSurface) < 0) {
+    if (sdl().SDL_LockSurface(screenSurface) < 0 || !screen_holds_depth(screenSurface)) {
         sdl().SDL_UnlockSurface(screenSurface);
         return;
     }
@@ -219,7 +227,7 @@ void present_surface(SDL_Surface* surface)
 
 void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen)
 {
-    if (outside_screen(image, x, y, screen))
+    if (outside_screen(image, x, y, screen) || !screen_holds_depth(screen))
         return;
     ClipRect c = clip_to_screen(image, x, y, screen);
     int depth = engineSetup.bitsPerPixel;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -87,9 +88,14 @@ void setup_issue()
     if (done)
         return;
     done = true;
-    char pattern[] = "/tmp/artbenchXXXXXX";
+    static char pattern[] = "/tmp/artbenchXXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0)
         abort();
+    // The articles (tens of megabytes) go when the run ends.
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    });
     write_text("data.rs", "");
     for (int i = 0; i < 3; i++) {
         std::string source = std::string("/usr/share/fonts/truetype/dejavu/") + kFontFiles[i];

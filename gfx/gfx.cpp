@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
-#include <mmintrin.h>
 #include <xmmintrin.h>
 
 // The allocators belong to the diagnostics-and-memory unit by contract.
@@ -73,10 +72,12 @@ void pix8_free(Pix8* pix8)
 // C library's memcpy has the widest ones the processor offers, so both paths
 // hand such copies (every picture and every 640x480 frame) to it. From
 // kStreamingBytes on, the destination would only push the source and all else
-// out of the caches: the SIMD path writes it with non-temporal 16-byte stores,
-// the MMX path through the eight MMX registers with non-temporal 8-byte
-// stores, both four pages at a time (one line of each in turn), which keeps
-// more memory pages open at once than a single sequential stream.
+// out of the caches: the SIMD path then streams it with non-temporal 16-byte
+// stores, four pages at a time (one line of each in turn), which keeps more
+// memory pages open at once than a single sequential stream. The MMX path is
+// memcpy at every size: copies through the eight-byte MMX registers, with
+// ordinary or non-temporal stores, fall behind it in and out of the caches
+// (and memcpy streams very large copies itself).
 
 static const int kStreamingBytes = 4 << 20;
 static const int kPage = 4096;
@@ -88,7 +89,7 @@ static int lead_to_line(const uint8_t* d, int count)
     return std::min((int)((kLine - ((uintptr_t)d & (kLine - 1))) & (kLine - 1)), count);
 }
 
-static inline void stream_line_sse(const uint8_t* s, uint8_t* d)
+static inline void stream_line(const uint8_t* s, uint8_t* d)
 {
     __m128i a = _mm_loadu_si128((const __m128i*)s);
     __m128i b = _mm_loadu_si128((const __m128i*)(s + 16));
@@ -100,43 +101,22 @@ static inline void stream_line_sse(const uint8_t* s, uint8_t* d)
     _mm_stream_si128((__m128i*)(d + 48), e);
 }
 
-// __m64 with byte alignment: the MMX path reads at any address.
-typedef __m64 UnalignedM64 __attribute__((aligned(1), may_alias));
-
-static inline void stream_line_mmx(const uint8_t* s, uint8_t* d)
-{
-    const UnalignedM64* in = (const UnalignedM64*)s;
-    __m64* out = (__m64*)d;
-    __m64 m0 = in[0], m1 = in[1], m2 = in[2], m3 = in[3];
-    __m64 m4 = in[4], m5 = in[5], m6 = in[6], m7 = in[7];
-    _mm_stream_pi(out, m0);
-    _mm_stream_pi(out + 1, m1);
-    _mm_stream_pi(out + 2, m2);
-    _mm_stream_pi(out + 3, m3);
-    _mm_stream_pi(out + 4, m4);
-    _mm_stream_pi(out + 5, m5);
-    _mm_stream_pi(out + 6, m6);
-    _mm_stream_pi(out + 7, m7);
-}
-
 // The destination is line-aligned; whole lines only, the rest is returned.
-template <void (*StreamLine)(const uint8_t*, uint8_t*)>
 static int stream_lines(const uint8_t* s, uint8_t* d, int count)
 {
     for (; count >= 4 * kPage; count -= 4 * kPage, s += 4 * kPage, d += 4 * kPage)
         for (int o = 0; o < kPage; o += kLine) {
-            StreamLine(s + o, d + o);
-            StreamLine(s + kPage + o, d + kPage + o);
-            StreamLine(s + 2 * kPage + o, d + 2 * kPage + o);
-            StreamLine(s + 3 * kPage + o, d + 3 * kPage + o);
+            stream_line(s + o, d + o);
+            stream_line(s + kPage + o, d + kPage + o);
+            stream_line(s + 2 * kPage + o, d + 2 * kPage + o);
+            stream_line(s + 3 * kPage + o, d + 3 * kPage + o);
         }
     for (; count >= kLine; count -= kLine, s += kLine, d += kLine)
-        StreamLine(s, d);
+        stream_line(s, d);
     return count;
 }
 
-template <void (*StreamLine)(const uint8_t*, uint8_t*)>
-static void copy_large(const uint8_t* s, uint8_t* d, int count)
+static void copy_streaming(const uint8_t* s, uint8_t* d, int count)
 {
     if (count < kStreamingBytes) {
         memcpy(d, s, (size_t)count);
@@ -144,9 +124,7 @@ static void copy_large(const uint8_t* s, uint8_t* d, int count)
     }
     int lead = lead_to_line(d, count);
     memcpy(d, s, (size_t)lead);
-    int body = count - lead;
-    int rest = stream_lines<StreamLine>(s + lead, d + lead, body);
-    _mm_empty();
+    int rest = stream_lines(s + lead, d + lead, count - lead);
     _mm_sfence();
     memcpy(d + count - rest, s + count - rest, (size_t)rest);
 }
@@ -156,9 +134,9 @@ void fast_copy(const void* source, void* destination, int count)
     if (count <= 0)
         return;
     if (engineSetup.useSimd == 1)
-        copy_large<stream_line_sse>((const uint8_t*)source, (uint8_t*)destination, count);
+        copy_streaming((const uint8_t*)source, (uint8_t*)destination, count);
     else
-        copy_large<stream_line_mmx>((const uint8_t*)source, (uint8_t*)destination, count);
+        memcpy(destination, source, (size_t)count);
 }
 
 // --- blits -----------------------------------------------------------------

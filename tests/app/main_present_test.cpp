@@ -258,6 +258,25 @@ TEST_F(PresentTest, FailedLockSkipsThePresentation)
     pix_free(&image);
 }
 
+// A 15-bit mode of one byte a pixel: nothing is written past its rows.
+TEST_F(PresentTest, ScreenTooNarrowForTheDepthIsLeftAlone)
+{
+    open_screen(15);
+    engineSetup.softCursor = 1;
+    SDL_Surface* narrow = sdl().SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 8, 0, 0, 0, 0);
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_EQ(narrow->pitch, 640);
+    screenSurface = narrow;
+    Pix image = {};
+    random_pix(&image, 640, 480, 4);
+    present_pix(&image, 0, 0);
+    EXPECT_EQ(flips, 0);
+    draw_cursor(&image, 0, 0, narrow);
+    screenSurface = screen15;
+    sdl().SDL_FreeSurface(narrow);
+    pix_free(&image);
+}
+
 TEST_F(PresentTest, SoftwareCursorIsClippedAndKeyed)
 {
     for (int depth : {32, 16, 15}) {

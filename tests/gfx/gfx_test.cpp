@@ -132,8 +132,8 @@ TEST(FastCopy, EverySizeAndAlignmentWithEachPath)
     }
 }
 
-// Copies of megabytes, where the paths stream whole lines four pages at a
-// time: bytes that do not repeat with the page size, so a line put on the
+// Copies of megabytes, where the SIMD path streams whole lines four pages at
+// a time: bytes that do not repeat with the page size, so a line put on the
 // wrong page or a lost tail shows.
 TEST(FastCopy, LargeCopiesKeepEveryByteInPlace)
 {
