@@ -41,13 +41,7 @@ void BM_IdlePageWithMusic(benchmark::State& state)
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     });
-    std::string window;
-    for (int i = 0; i < 200 && window.empty(); i++) {
-        pause_ms(50);
-        window = reader.x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
-        if (window.empty() && i % 10 == 9)
-            reader.x("xdotool mousemove 20 20 key Return 2>/dev/null");
-    }
+    std::string window = reader.wait_for_window();
     std::string pid = support::run("pgrep -P " + std::to_string(reader.pid) + " -x orvane");
     if (window.empty() || pid.empty()) {
         state.SkipWithError("the reader's window did not appear");

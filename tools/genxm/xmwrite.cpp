@@ -146,5 +146,6 @@ int xm_write(const std::string& path, const XmModule& m)
     if (!f)
         return 0;
     size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    return (std::fclose(f) == 0) & (n == bytes.size());
+    bool closed = std::fclose(f) == 0;
+    return closed && n == bytes.size();
 }
