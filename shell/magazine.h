@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 struct Art;
 struct Panel;
 struct BitFont;
@@ -158,6 +160,13 @@ void choose_view_command();
 void draw_view(int kind, int toWorkImage, int imageIndex);
 void animate_page_turn(const int oldView[2], float oldFraction);
 void animation_step_tail(float oldFraction, float t);
+// The one timed loop of every animation: frame(t, step) from t = 0.01 until
+// duration milliseconds have passed, each step presenting one picture; it
+// ends early when frame returns 0 (the frame was abandoned).
+void magazine_animate(int duration, const std::function<int(float t, int step)>& frame);
+// Panel animation steps, each followed by the decor and the presentation.
+void magazine_animate_panel(const std::function<void(float t)>& step, float oldFraction,
+                            int duration);
 
 // ---- Navigation and actions ---------------------------------------------
 

@@ -83,15 +83,8 @@ void stack_pop()
 static void fade_loop(float oldFraction)
 {
     Magazine& m = magazine;
-    float t = 0.01f;
-    Uint32 t0 = sdl().SDL_GetTicks();
-    while (t < 1.0f) {
-        panel_fade(m.current_panel, t, &m.frame);
-        animation_step_tail(oldFraction, t);
-        if (m.frame_abandoned || engineSetup.scrollFadeTime <= 0)
-            return;
-        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
-    }
+    magazine_animate_panel([&](float t) { panel_fade(m.current_panel, t, &m.frame); },
+                           oldFraction, engineSetup.scrollFadeTime);
 }
 
 static void release_article()
@@ -333,9 +326,7 @@ static void step_pending_dissolve()
     m.dissolve_pending = 0;
     swap_frames();
     size_t count = (size_t)m.frame.width * m.frame.height;
-    float t = 0.01f;
-    Uint32 t0 = sdl().SDL_GetTicks();
-    for (int step = 0; t < 1.0f; step++) {
+    magazine_animate(engineSetup.scrollFadeTime, [&](float t, int step) {
         if (engineSetup.softCursor == 1 && m.back_surface && step > 0)
             mouse_cursor_hide();
         uint8_t threshold = (uint8_t)(int)(t * 256.0f);
@@ -344,12 +335,10 @@ static void step_pending_dissolve()
                 m.frame.pixels[i] = m.previous_frame.pixels[i];
         present_frame();
         if (!video_lock())
-            return;
+            return 0;
         m.presented = 0;
-        if (engineSetup.scrollFadeTime <= 0)
-            return;
-        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
-    }
+        return 1;
+    });
 }
 
 // What a music command left playing.

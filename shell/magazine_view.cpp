@@ -132,24 +132,29 @@ void animation_step_tail(float oldFraction, float t)
     m.presented = 0;
 }
 
-// Steps from t = 0.01 until duration milliseconds have passed; every step is
-// presented. Ends early when a lock fails (the frame is abandoned).
-template <typename Step>
-static void animation_loop(Step step, float oldFraction, int duration)
+void magazine_animate(int duration, const std::function<int(float t, int step)>& frame)
 {
-    Magazine& m = magazine;
     float t = 0.01f;
     Uint32 t0 = sdl().SDL_GetTicks();
-    while (t < 1.0f) {
-        step(t);
-        animation_step_tail(oldFraction, t);
-        if (m.frame_abandoned)
+    for (int step = 0; t < 1.0f; step++) {
+        if (!frame(t, step))
             return;
         // A zero time still shows the one intermediate picture.
         if (duration <= 0)
             return;
         t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)duration;
     }
+}
+
+void magazine_animate_panel(const std::function<void(float t)>& step, float oldFraction,
+                            int duration)
+{
+    Magazine& m = magazine;
+    magazine_animate(duration, [&](float t, int) {
+        step(t);
+        animation_step_tail(oldFraction, t);
+        return !m.frame_abandoned;
+    });
 }
 
 void animate_page_turn(const int oldView[2], float oldFraction)
@@ -164,19 +169,19 @@ void animate_page_turn(const int oldView[2], float oldFraction)
     int fadeTime = engineSetup.scrollFadeTime;
     auto plasma = [&](float t) { panel_plasma(panel, t, frame, &m.plasma); };
     if (m.line_scrolled && m.transition_style == STYLE_SLIDE) {
-        animation_loop(plasma, oldFraction, fadeTime);
+        magazine_animate_panel(plasma, oldFraction, fadeTime);
         return;
     }
     int backwards = newView[0] < oldView[0];
     switch (m.transition_style) {
     case STYLE_PLASMA:
-        animation_loop(plasma, oldFraction, fadeTime);
+        magazine_animate_panel(plasma, oldFraction, fadeTime);
         return;
     case STYLE_FADE:
-        animation_loop([&](float t) { panel_fade(panel, t, frame); }, oldFraction, fadeTime);
+        magazine_animate_panel([&](float t) { panel_fade(panel, t, frame); }, oldFraction, fadeTime);
         return;
     case STYLE_WIPE:
-        animation_loop([&](float t) { panel_wipe(panel, t, frame, backwards ? 1 : 0); },
+        magazine_animate_panel([&](float t) { panel_wipe(panel, t, frame, backwards ? 1 : 0); },
                        oldFraction, fadeTime);
         return;
     }
@@ -186,7 +191,7 @@ void animate_page_turn(const int oldView[2], float oldFraction)
         kind = backwards ? 1 : 2;
     int duration = kind <= 2 ? fadeTime / 2 : fadeTime;
     Art* article = m.article;
-    animation_loop(
+    magazine_animate_panel(
         [&](float t) { panel_slide(panel, article, 0, kind, oldView, newView, t, frame); },
         oldFraction, duration);
 }
