@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_harness::write_file("msx.txt", data, size);
     engineSetup.startingTune = size ? (int8_t)data[0] : 0;
     try {
-        msx_init();
+        msx_init(setup_music_settings(engineSetup));
         msx_select(size > 1 ? (int8_t)data[1] * 1000003 : 0);
         msx_next();
         msx_previous();

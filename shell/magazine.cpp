@@ -157,7 +157,7 @@ void magazine_init()
     load_first_article();
     load_plasma();
     search_init();
-    msx_init();
+    msx_init(setup_music_settings(engineSetup));
 }
 
 // ---- Video -----------------------------------------------------------------------
@@ -256,8 +256,8 @@ void magazine_frame()
         mouse_cursor_hide();
     if (begcover_finished() == 0)
         begin_cover_frame();
-    else if (endcover_running())
-        endcover_draw(&m.frame);
+    else if (endcover_running() && endcover_draw(&m.frame))
+        keydefs_request_quit();   // the end cover's time is up
     else
         magazine_steps();
     if (!m.frame_abandoned)

@@ -296,13 +296,29 @@ static void step_search_result()
     memset(m.pending_article, 0, sizeof m.pending_article);
 }
 
+// While the search box is open the key bindings capture every press: the
+// presses go to the box in their order, and the quit key closes the box.
+static void search_typing_frame(Magazine& m)
+{
+    if (!searchEngine.active)
+        keydefs_capture_on();
+    SearchPress presses[KEYDEFS_CAPTURE_QUEUE];
+    SearchInput input = {presses, 0, keydefs_take_capture_cancel()};
+    for (int press; input.count < KEYDEFS_CAPTURE_QUEUE &&
+                    (press = keydefs_take_captured_press()) >= 0;)
+        presses[input.count++] = {press & ~CAPTURE_SHIFTED, (press & CAPTURE_SHIFTED) != 0};
+    search_frame(input, m.pending_article, &m.search_active, &m.frame);
+    if (m.search_active == 0)
+        keydefs_capture_off();
+}
+
 static void step_search()
 {
     Magazine& m = magazine;
     if (m.search_active == 0 && keydefs_take(SLOT_SEARCH))
         m.search_active = 1;
     if (m.search_active == 1)
-        search_frame(m.pending_article, &m.search_active, &m.frame);
+        search_typing_frame(m);
 }
 
 static void swap_frames()

@@ -9,7 +9,6 @@
 #include "gfx/gfx.h"
 #include "support/picture_fixtures.h"
 #include "platform/sdl.h"
-#include "shell/magazine.h"
 #include "support/child.h"
 #include "support/fatal.h"
 #include "support/files.h"
@@ -224,13 +223,16 @@ protected:
         initialised = true;
     }
 
-    // One frame of search mode, FRAME_MS after the last; the flag is the
-    // controller's.
+    // One frame of search mode, FRAME_MS after the last, with the presses
+    // and the cancel the controller hands down; the flag is the controller's.
     enum { FRAME_MS = 10 };
     void frame_step()
     {
         clockMs += FRAME_MS;
-        search_frame(resultName, &searchActive, &frame);
+        SearchInput input = {presses.data(), (int)presses.size(), cancel};
+        search_frame(input, resultName, &searchActive, &frame);
+        presses.clear();
+        cancel = 0;
     }
 
     // Holds the key for ms (one frame every FRAME_MS), then lets it go for a frame.
@@ -293,6 +295,8 @@ protected:
     Pix frame = {};
     char resultName[SEARCH_NAME_SIZE] = "";
     int searchActive = 0;
+    std::vector<SearchPress> presses;   // handed down by the next frame_step
+    int cancel = 0;
 };
 
 Uint8 SearchIssue::keys[SDLK_LAST];
@@ -451,20 +455,6 @@ TEST_F(SearchIssue, TheSixtyFirstCharacterIsIgnored)
     EXPECT_EQ(searchEngine.queryLength, 60);
 }
 
-TEST_F(SearchIssue, TakesTheKeyboardWhileTyping)
-{
-    support::put_file("keydefs.cfg", std::string(96, '\0'));
-    keyDefs = new KeyDefs;
-    init();
-    searchActive = 1;
-    frame_step();
-    EXPECT_EQ(keyDefs->capture, 1);
-    search_for("x");
-    EXPECT_EQ(keyDefs->capture, 0);
-    delete keyDefs;
-    keyDefs = nullptr;
-}
-
 TEST_F(SearchIssue, DrawsThePanelAndTheQueryInGreen)
 {
     font = new BitFont("DATA/fonts/fixed.fnt");
@@ -502,39 +492,19 @@ TEST_F(SearchIssue, AQueryLongerThanTheBoxShowsItsEnd)
     EXPECT_STREQ(searchEngine.query, "a b");
 }
 
-// Key events as the event loop hands them over in capture mode.
-SDL_Event key_event(int type, int scancode, int sym)
+TEST_F(SearchIssue, ACancelClosesTheBoxAndNothingElse)
 {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = (Uint8)type;
-    e.key.keysym.scancode = (Uint8)scancode;
-    e.key.keysym.sym = (SDLKey)sym;
-    return e;
-}
-
-TEST_F(SearchIssue, TheQuitKeyClosesTheBoxAndNothingElse)
-{
-    std::string table(96, '\0');
-    table[0] = 1;   // quit: Escape
-    support::put_file("keydefs.cfg", table);
-    keyDefs = new KeyDefs;
     init();
     searchActive = 1;
     type("ab");
-    ASSERT_EQ(keyDefs->capture, 1);
-    SDL_Event escape = key_event(SDL_KEYDOWN, 1, SDLK_ESCAPE);
-    keydefs_handle_event(&escape);
+    cancel = 1;
+    presses.push_back({13, 0});   // a Return behind the cancel runs no search
     memset(frame.pixels, 0, (size_t)frame.width * frame.height * 4);
     frame_step();
     EXPECT_EQ(searchActive, 0);
     EXPECT_EQ(searchEngine.active, 0);
-    EXPECT_EQ(keyDefs->capture, 0);
-    EXPECT_EQ(keydefs_take_quit(), 0) << "the magazine keeps running";
     EXPECT_STREQ(resultName, "") << "no search was run";
     EXPECT_EQ(frame.pixels[40 * 640 + 110], 0u) << "the box is not drawn";
-    delete keyDefs;
-    keyDefs = nullptr;
 }
 
 // Presses and releases that all come between two frames, as a quick typist
@@ -549,8 +519,6 @@ TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
         {"abba", "abba"}, {"zyx", "zyx"}, {"nn", "nn"}, {"a^1", "a!"},
         {"ab<c", "ac"},   {"^a^b", "ab"},  {"<<x", "x"},
     };
-    support::put_file("keydefs.cfg", std::string(96, '\0'));
-    keyDefs = new KeyDefs;
     init();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -563,18 +531,26 @@ TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
                 shift = true;
                 continue;
             }
-            int sym = *k == '<' ? 8 : *k;
-            SDL_Event down = key_event(SDL_KEYDOWN, 30, sym), up = key_event(SDL_KEYUP, 30, sym);
-            down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
-            keydefs_handle_event(&down);
-            keydefs_handle_event(&up);
+            presses.push_back({*k == '<' ? 8 : *k, shift});
             shift = false;
         }
         frame_step();
         EXPECT_STREQ(searchEngine.query, c.query);
     }
-    delete keyDefs;
-    keyDefs = nullptr;
+}
+
+// Presses outside the typed keys are passed over; those behind Return are
+// not typed into the next query.
+TEST_F(SearchIssue, HandedPressesOutsideTheTypedKeysArePassedOver)
+{
+    init();
+    searchActive = 1;
+    frame_step();
+    presses = {{-1, 0}, {27, 0}, {273, 0}, {'a', 0}, {123, 0}, {13, 0}, {'z', 0}};
+    frame_step();
+    EXPECT_EQ(searchActive, 0);
+    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+    EXPECT_STREQ(searchEngine.query, "a");
 }
 
 // ---- Fatal stops ----------------------------------------------------------------------

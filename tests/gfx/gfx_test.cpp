@@ -1,7 +1,6 @@
 #include "gfx/gfx.h"
 #include "support/fatal.h"
 
-#include "app/main.h"
 #include "app/misc.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +41,9 @@ struct ScopedPix {
 };
 
 struct SetupSwitches {
-    EngineSetup saved = engineSetup;
-    SetupSwitches(int simd, int mmx)
-    {
-        engineSetup.useSimd = simd;
-        engineSetup.useMmx = mmx;
-    }
-    ~SetupSwitches() { engineSetup = saved; }
+    GfxCopyMode saved = gfx_copy_mode();
+    SetupSwitches(int simd, int mmx) { gfx_set_copy_mode({simd, mmx}); }
+    ~SetupSwitches() { gfx_set_copy_mode(saved); }
 };
 
 TEST(PixAlloc, ZeroFilledAlignedAndFreedToEmpty)

@@ -66,7 +66,7 @@ protected:
         engineSetup.player = player;
         write_file("msx.txt", "2\nDATA/msx/tune.xm\nDATA/msx/tune.mod\n");
         testing::internal::CaptureStdout();
-        msx_init();
+        msx_init(setup_music_settings(engineSetup));
         testing::internal::GetCapturedStdout();
     }
 

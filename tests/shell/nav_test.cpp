@@ -306,6 +306,75 @@ TEST_F(Nav, SearchOpensItsResultPage)
     sdl().SDL_GetKeyState = savedKeyState;
 }
 
+// A typed key as the event loop hands it over: down and up between two frames.
+static void type_key(int sym, bool shift)
+{
+    SDL_Event down = {};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.scancode = 30;
+    down.key.keysym.sym = (SDLKey)sym;
+    down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    keydefs_handle_event(&down);
+    keydefs_handle_event(&up);
+}
+
+// The controller captures the keys while the search box is open: presses
+// quicker than the frames reach the box in order (with Shift), the quit key
+// closes the box and not the magazine, and Return or the quit key give the
+// keys back to their bindings.
+TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
+{
+    static Uint8 keys[SDLK_LAST];
+    memset(keys, 0, sizeof keys);
+    auto savedKeyState = sdl().SDL_GetKeyState;
+    sdl().SDL_GetKeyState = [](int*) { return keys; };
+    three_panels();
+    start();
+    EXPECT_EQ(keyDefs->capture, 0);
+
+    struct Case {
+        const char* typed;   // "^" Shift on the next key, "<" Backspace
+        const char* query;
+        bool quit;           // closed with the quit key, else with Return
+    };
+    const Case cases[] = {
+        {"ab<c^1", "ac!", false},
+        {"xy", "xy", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tap(SEARCH);
+        ASSERT_EQ(magazine.search_active, 1);
+        EXPECT_EQ(keyDefs->capture, 1);
+        bool shift = false;
+        for (const char* k = c.typed; *k; k++) {
+            if (*k == '^') {
+                shift = true;
+                continue;
+            }
+            type_key(*k == '<' ? 8 : *k, shift);
+            shift = false;
+        }
+        frame();
+        EXPECT_STREQ(searchEngine.query, c.query);
+        if (c.quit)
+            press(0);
+        else
+            type_key(13, false);
+        frame();
+        if (c.quit)
+            release(0);
+        EXPECT_EQ(magazine.search_active, 0);
+        EXPECT_EQ(keyDefs->capture, 0);
+        EXPECT_EQ(keydefs_take_quit(), 0) << "the magazine keeps running";
+        frame();
+        memset(magazine.pending_article, 0, sizeof magazine.pending_article);
+    }
+    sdl().SDL_GetKeyState = savedKeyState;
+}
+
 // ---- The shell opener ----------------------------------------------------------------
 
 // The issue folder is the working directory; the fake opener, first on PATH,

@@ -160,12 +160,12 @@ TEST_F(CoverTest, EndCoverFadesInSpinsAndRequestsQuitAfterTwoMinutes)
     EXPECT_EQ(pixel(screen, 320, 243), blend_reference(0x90A0B0, globe, 1 - 250 * 0.002f));
 
     fakeNow = start + 120000;
-    endcover_draw(&screen);
-    EXPECT_EQ(uiLog.quitRequests, 0);
+    EXPECT_EQ(endcover_draw(&screen), 0);
     EXPECT_EQ(endcover_running(), 1);
     fakeNow = start + 120001;
-    endcover_draw(&screen);
-    EXPECT_EQ(uiLog.quitRequests, 1);
+    EXPECT_EQ(endcover_draw(&screen), 1) << "its time is up";
+    EXPECT_EQ(endcover_draw(&screen), 0) << "said once";
+    EXPECT_EQ(uiLog.quitRequests, 0) << "the controller requests the quit, not the cover";
     EXPECT_EQ(endcover_running(), 0);
     EXPECT_EQ(endCover.loaded, 0);
     EXPECT_EQ(endCover.half_widths, nullptr);
