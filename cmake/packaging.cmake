@@ -1,7 +1,10 @@
 # `cpack -G DEB` in the build folder makes a Debian package of everything
 # installed: the reader, magtool, the demo issue, its desktop entry and icons.
+# It packages what was built (install and cpack build nothing themselves, so
+# packaging never rebuilds a tree whose tests are running): build first.
 # The reader loads SDL by name at run time, so the shared-library scan cannot
 # see it: the run-time packages are listed here by hand.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VERSION 5.0.0)
 set(CPACK_PACKAGE_VENDOR "Orvane")

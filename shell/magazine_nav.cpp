@@ -144,16 +144,12 @@ void go_back()
 
 // ---- The shell --------------------------------------------------------------------
 
-static int starts_nocase(const char* text, const char* prefix)
-{
-    return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
+// Schemes in any letter case, as addresses allow them.
 static int is_address(const char* text)
 {
     static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
     for (const char* scheme : kSchemes)
-        if (starts_nocase(text, scheme) && text[strlen(scheme)])
+        if (strncasecmp(text, scheme, strlen(scheme)) == 0 && text[strlen(scheme)])
             return 1;
     return 0;
 }
