@@ -276,7 +276,8 @@ void BM_SlideRealArticle(benchmark::State& state)
     int from[2] = {l.art->pageStops[100], 0}, to[2] = {l.art->pageStops[101], 0};
     art_set_scroll(l.art, from);
     art_set_pointer(l.art, 100, 100);
-    int kind = (int)state.range(0), i = 0;
+    SlideKind kind = (SlideKind)state.range(0);
+    int i = 0;
     panel_slide(&panel, l.art, 1, kind, from, to, 0.5f, &screen);
     int drawn = 0;
     for (int p = 640 * 40; p < 640 * 440; p++)

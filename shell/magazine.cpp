@@ -33,8 +33,8 @@ static void reset_state()
     Magazine& m = magazine;
     memset(&m, 0, sizeof m);
     copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
-    m.view_command = 1;
-    m.transition_style = 3;
+    m.view_command = VIEW_IDLE;
+    m.transition_style = STYLE_SLIDE;
     m.last_mouse_x = -1;
     m.last_mouse_y = -1;
     m.mouse_awake = 1;

@@ -69,20 +69,20 @@ struct SlidePlacement {
     int toX, toRight;
 };
 
-static int slide_placement(int kind, int x, int width, float t, SlidePlacement* placement)
+static int slide_placement(SlideKind kind, int x, int width, float t, SlidePlacement* placement)
 {
     int h = (int)((width / 2) * t);
     int k = (int)(width * t);
     switch (kind) {
-    case 1: *placement = {x + h, 1, x - 320 + h, 0}; return 1;
-    case 2: *placement = {x - h, 0, x + 320 - h, 1}; return 1;
-    case 3: *placement = {x + k, 1, x + k - width, 1}; return 1;
-    case 4: *placement = {x - k, 1, x + width - k, 1}; return 1;
+    case SLIDE_COLUMN_BACK: *placement = {x + h, 1, x - 320 + h, 0}; return 1;
+    case SLIDE_COLUMN_FORWARD: *placement = {x - h, 0, x + 320 - h, 1}; return 1;
+    case SLIDE_PAGE_BACK: *placement = {x + k, 1, x + k - width, 1}; return 1;
+    case SLIDE_PAGE_FORWARD: *placement = {x - k, 1, x + width - k, 1}; return 1;
     }
     return 0;
 }
 
-void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int from[2],
+void panel_slide(Panel* panel, Art* article, int linkTest, SlideKind kind, const int from[2],
                  const int to[2], float t, Pix* screen)
 {
     SlidePlacement placement;

@@ -106,21 +106,23 @@ TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
 }
 
 struct SlideCase {
-    int width, kind, x;
+    int width;
+    SlideKind kind;
+    int x;
     int fromX, fromRight, toX, toRight;
 };
 
 TEST_F(BandTest, SlidesPlaceBothStatesAtHalfway)
 {
     const SlideCase cases[] = {
-        {640, 3, 0, 320, 1, -320, 1},
-        {640, 4, 0, -320, 1, 320, 1},
-        {640, 1, 7, 7 + 160, 1, 7 - 320 + 160, 0},
-        {640, 2, 7, 7 - 160, 0, 7 + 320 - 160, 1},
-        {640, 3, 7, 7 + 320, 1, 7 + 320 - 640, 1},
-        {640, 4, 7, 7 - 320, 1, 7 + 640 - 320, 1},
-        {15, 3, 0, 7, 1, -8, 1},     // h uses W / 2 as an integer: trunc(7 * 0.5) = 3
-        {15, 1, 0, 3, 1, -317, 0},
+        {640, SLIDE_PAGE_BACK, 0, 320, 1, -320, 1},
+        {640, SLIDE_PAGE_FORWARD, 0, -320, 1, 320, 1},
+        {640, SLIDE_COLUMN_BACK, 7, 7 + 160, 1, 7 - 320 + 160, 0},
+        {640, SLIDE_COLUMN_FORWARD, 7, 7 - 160, 0, 7 + 320 - 160, 1},
+        {640, SLIDE_PAGE_BACK, 7, 7 + 320, 1, 7 + 320 - 640, 1},
+        {640, SLIDE_PAGE_FORWARD, 7, 7 - 320, 1, 7 + 640 - 320, 1},
+        {15, SLIDE_PAGE_BACK, 0, 7, 1, -8, 1},     // h uses W / 2 as an integer: trunc(7 * 0.5) = 3
+        {15, SLIDE_COLUMN_BACK, 0, 3, 1, -317, 0},
     };
     for (const SlideCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " width " << c.width);
@@ -320,7 +322,7 @@ TEST_F(BandTest, NoStepDrawsAnythingOutsideTheOpenInterval)
     int from[2] = {1, 2}, to[2] = {3, 4};
     std::vector<uint32_t> imageA(panel.image_a.pixels, panel.image_a.pixels + 16 * 5);
     std::vector<std::pair<const char*, std::function<void(float)>>> steps = {
-        {"slide", [&](float t) { panel_slide(&panel, art, 0, 3, from, to, t, &screen); }},
+        {"slide", [&](float t) { panel_slide(&panel, art, 0, SLIDE_PAGE_BACK, from, to, t, &screen); }},
         {"plasma", [&](float t) { panel_plasma(&panel, t, &screen, &map); }},
         {"fade", [&](float t) { panel_fade(&panel, t, &screen); }},
         {"wipe", [&](float t) { panel_wipe(&panel, t, &screen, 0); }},
