@@ -344,7 +344,7 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        tap(SEARCH);
+        tap(SLOT_SEARCH);
         ASSERT_EQ(magazine.search_active, 1);
         EXPECT_EQ(keyDefs->capture, 1);
         bool shift = false;
