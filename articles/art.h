@@ -189,7 +189,7 @@ const char* art_hovered_target(const Art* art);
 
 // Copies a link target into destination (ART_TEXT_SIZE bytes) cut before its
 // ":ALT:" caption: the action the controller carries out.
-void link_action_text(const char* source, char* destination);
+void art_link_action_text(const char* source, char* destination);
 
 // ---- Export ----------------------------------------------------------------
 

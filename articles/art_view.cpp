@@ -602,7 +602,7 @@ void art_draw_caption_text(Art* art, const char* text, int x, int y, Pix* target
     }
 }
 
-void link_action_text(const char* source, char* destination)
+void art_link_action_text(const char* source, char* destination)
 {
     destination[0] = 0;
     if (!source || !source[0])

@@ -174,7 +174,7 @@ static char fold(char c)
     return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
 }
 
-int contains_nocase(const char* text, const char* term)
+int search_contains_nocase(const char* text, const char* term)
 {
     if (!text || !term || !*term)
         return 0;
@@ -195,13 +195,13 @@ int search_score(const SearchEntry* entry, const char* query)
     if (query[0] && query[1] == ':') {
         const char* term = query + 2;
         switch (query[0]) {
-        case 'a': return contains_nocase(entry->author, term);
-        case 't': return contains_nocase(entry->title, term);
-        case 'k': return contains_nocase(entry->keywords, term);
+        case 'a': return search_contains_nocase(entry->author, term);
+        case 't': return search_contains_nocase(entry->title, term);
+        case 'k': return search_contains_nocase(entry->keywords, term);
         }
     }
-    return contains_nocase(entry->author, query) + contains_nocase(entry->title, query) +
-           contains_nocase(entry->keywords, query);
+    return search_contains_nocase(entry->author, query) + search_contains_nocase(entry->title, query) +
+           search_contains_nocase(entry->keywords, query);
 }
 
 // ---- The result page -----------------------------------------------------------

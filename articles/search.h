@@ -66,4 +66,4 @@ void search_entry_clear(SearchEntry* entry);
 int search_score(const SearchEntry* entry, const char* query);
 // 1 when term occurs in text with A-Z matching a-z; 0 for a null text or an
 // empty term.
-int contains_nocase(const char* text, const char* term);
+int search_contains_nocase(const char* text, const char* term);

@@ -81,7 +81,7 @@ void exercise_view()
     art_render(art, -50, 1, 1, 1);
     art_home(art);
     char action[ART_TEXT_SIZE];
-    link_action_text(art_hovered_target(art), action);
+    art_link_action_text(art_hovered_target(art), action);
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ static void clear_button(int bit)
 
 static const char* action_argument()
 {
-    link_action_text(magazine.current_action, magazine.action_text);
+    art_link_action_text(magazine.current_action, magazine.action_text);
     return magazine.action_text + 4;
 }
 

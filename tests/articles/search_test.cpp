@@ -81,7 +81,7 @@ TEST(SearchScore, FoldsOnlyPlainLetters)
         {"\xC4pfel", "\xC4PFEL", 1}, {"abc", "abc", 1},          {"abc", "abcd", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(contains_nocase(c.text, c.term), c.found) << c.term;
+        EXPECT_EQ(search_contains_nocase(c.text, c.term), c.found) << c.term;
 }
 
 // ---- Header scan ------------------------------------------------------------------

@@ -559,11 +559,11 @@ TEST(LinkActionText, CutsBeforeTheCaption)
     char out[ART_TEXT_SIZE];
     for (auto c : cases) {
         memset(out, 'z', sizeof out);
-        link_action_text(c.source, out);
+        art_link_action_text(c.source, out);
         EXPECT_STREQ(out, c.action) << c.source;
     }
     std::string huge(6000, 'x');
-    link_action_text(huge.c_str(), out);
+    art_link_action_text(huge.c_str(), out);
     EXPECT_EQ(strlen(out), (size_t)ART_TEXT_SIZE - 1);
 }
 

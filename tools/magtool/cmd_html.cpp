@@ -255,7 +255,7 @@ static void build_page(const HtmlBuild& build, const std::string& name)
             lint_send(record(RECORD_ARTICLE, {link.article}));
         if (!link.audio.empty()) {
             std::string action(ART_TEXT_SIZE, '\0');
-            link_action_text(t->text, &action[0]);
+            art_link_action_text(t->text, &action[0]);
             lint_send(record(RECORD_TUNE, {action.c_str() + 4, html_file_name(action.c_str() + 4, ".ogg"), line}));
         }
         if (t->linkId >= 0 && t->linkId < linkCount)

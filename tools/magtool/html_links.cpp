@@ -17,7 +17,7 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
 {
     HtmlLink link;
     std::string action(ART_TEXT_SIZE, '\0');
-    link_action_text(target.substr(0, ART_TEXT_SIZE - 1).c_str(), &action[0]);
+    art_link_action_text(target.substr(0, ART_TEXT_SIZE - 1).c_str(), &action[0]);
     action.resize(strlen(action.c_str()));
     if (action.size() < target.size() && target.compare(action.size(), 5, ":ALT:") == 0)
         link.caption = html_utf8_face(target.c_str() + action.size() + 5, captionFace);

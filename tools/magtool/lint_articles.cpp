@@ -186,7 +186,7 @@ static std::string link_argument(const std::string& target)
 {
     std::string action(ART_TEXT_SIZE, '\0');
     std::string cut = target.substr(0, ART_TEXT_SIZE - 1);
-    link_action_text(cut.c_str(), &action[0]);
+    art_link_action_text(cut.c_str(), &action[0]);
     action.resize(strlen(action.c_str()));
     return action;
 }
