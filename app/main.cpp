@@ -311,6 +311,7 @@ void main_start()
         main_watch_signals_in_dialogs(0);
     }
     apply_run_overrides();
+    gfx_set_copy_mode({engineSetup.useSimd, engineSetup.useMmx});
     setup_print_summary();
     open_window();
     mouseState = new MouseState();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gfx/gfx.h"
+#include "music/msx.h"
 
 #include <SDL.h>
 
@@ -25,6 +26,8 @@ struct EngineSetup {
 extern EngineSetup engineSetup;
 
 void setup_defaults(EngineSetup* setup);
+// The music part of a setup, as msx_init takes it.
+MsxSettings setup_music_settings(const EngineSetup& setup);
 // Reads DATA/configs/setup.cfg over engineSetup and validates it; a plain
 // setup.cfg among the reader's own files or beside data.rs wins over a copy
 // in the issue.

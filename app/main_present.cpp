@@ -142,7 +142,8 @@ static bool screen_holds_depth(const SDL_Surface* screen)
 static void copy_rows_32(const Pix* image, int x, int y, SDL_Surface* screen, ClipRect c)
 {
     int bytes = (c.col1 - c.col0) * 4;
-    bool fast = engineSetup.useSimd == 1 || engineSetup.useMmx == 1;
+    GfxCopyMode mode = gfx_copy_mode();
+    bool fast = mode.useSimd == 1 || mode.useMmx == 1;
     // Whole rows on a screen without row padding are one block: one call.
     if (bytes == image->width * 4 && bytes == screen->pitch && x + c.col0 == 0) {
         bytes *= c.row1 - c.row0;

@@ -22,6 +22,11 @@ void setup_defaults(EngineSetup* setup)
     *setup = kDefaults;
 }
 
+MsxSettings setup_music_settings(const EngineSetup& setup)
+{
+    return {setup.useMsx, setup.msxQuality, setup.startingTune, setup.player};
+}
+
 // ---- setup.cfg -----------------------------------------------------------
 
 enum { SETUP_BLOCK = 48, SETUP_DEPTH = 4, SETUP_FILE = SETUP_BLOCK + SETUP_DEPTH };

@@ -10,7 +10,6 @@
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
-#include "shell/magazine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -242,7 +241,6 @@ static void run_search(char* resultName, int* searchActive)
     SearchEngine& s = searchEngine;
     s.active = 0;
     *searchActive = 0;
-    keydefs_capture_off();
     snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
     s.resultCounter++;
     // The page is made in memory and written whole among the reader's own
@@ -277,9 +275,9 @@ static char shifted(char c)
 }
 
 // Typing as desktop text fields do: every press acts once, in the order
-// the presses came (from the key bindings' capture queue), and the key
-// pressed last repeats 25 times a second once it has been held for 0.4 s.
-// Without a capture queue a key whose state turns on counts as a press.
+// the presses came (as the controller captured them), and the key pressed
+// last repeats 25 times a second once it has been held for 0.4 s. A key
+// whose state turns on without a captured press counts as a press.
 enum { TYPING_REPEAT_DELAY_MS = 400, TYPING_REPEAT_INTERVAL_MS = 40, TYPING_KEYS = 123 };
 
 static unsigned char keyWasDown[TYPING_KEYS];
@@ -320,7 +318,6 @@ static void start_query(Uint8* keys)
     memset(keyWasDown, 0, sizeof keyWasDown);
     repeatKey = -1;
     s.active = 1;
-    keydefs_capture_on();
     memset(s.query, 0, sizeof s.query);
     s.queryLength = 0;
 }
@@ -330,7 +327,6 @@ static void close_query(int* searchActive)
 {
     searchEngine.active = 0;
     *searchActive = 0;
-    keydefs_capture_off();
 }
 
 // As much of the query as fits between its start and the picture's right
@@ -360,17 +356,18 @@ static void edit_query(int code, int shift, char* resultName, int* searchActive)
 }
 
 // The presses since the last frame, then the held key's repeat.
-static void type_keys(const Uint8* keys, char* resultName, int* searchActive)
+static void type_keys(const SearchInput& input, const Uint8* keys, char* resultName,
+                      int* searchActive)
 {
     Uint32 now = sdl().SDL_GetTicks();
     int levelShift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
-    for (int press; searchEngine.active && (press = keydefs_take_captured_press()) >= 0;) {
-        int code = press & ~CAPTURE_SHIFTED;
-        if (code >= TYPING_KEYS || !is_editing_key(code))
+    for (int i = 0; searchEngine.active && i < input.count; i++) {
+        int code = input.presses[i].code;
+        if (code < 0 || code >= TYPING_KEYS || !is_editing_key(code))
             continue;
         keyWasDown[code] = 1;
         start_repeat(code, now);
-        edit_query(code, (press & CAPTURE_SHIFTED) != 0, resultName, searchActive);
+        edit_query(code, input.presses[i].shifted != 0, resultName, searchActive);
     }
     for (int code = 0; code < TYPING_KEYS && searchEngine.active; code++) {
         if (!keys[code]) {
@@ -385,17 +382,17 @@ static void type_keys(const Uint8* keys, char* resultName, int* searchActive)
         edit_query(repeatKey, levelShift, resultName, searchActive);
 }
 
-void search_frame(char* resultName, int* searchActive, Pix* frame)
+void search_frame(const SearchInput& input, char* resultName, int* searchActive, Pix* frame)
 {
     SearchEngine& s = searchEngine;
     Uint8* keys = sdl().SDL_GetKeyState(nullptr);
     if (!s.active)
         start_query(keys);
-    if (keydefs_take_capture_cancel()) {
+    if (input.cancel) {
         close_query(searchActive);
         return;
     }
-    type_keys(keys, resultName, searchActive);
+    type_keys(input, keys, resultName, searchActive);
     blit(&s.picture, s.panelX, s.panelY, frame, BLIT_COPY, 0.0f);
     if (art_bitmap_font())
         bitfont_draw_text(art_bitmap_font(), visible_query(), s.textX, s.textY, kQueryColour,

@@ -31,10 +31,27 @@ extern SearchEngine searchEngine;
 // Loads the panel, search.txt and every article of search.lst with its
 // header tags. Every failure is a fatal stop (unit search).
 void search_init();
-// One frame of search mode: reads the SDL key state, edits the query, draws
-// the panel into frame; on Return writes the result article, puts its name
-// into resultName (SEARCH_NAME_SIZE bytes) and sets *searchActive to 0.
-void search_frame(char* resultName, int* searchActive, Pix* frame);
+// One key press typed while the box is open: its SDL key code, and 1 when
+// Shift was held.
+struct SearchPress {
+    int code;
+    int shifted;
+};
+
+// What the controller hands each frame of search mode: the presses captured
+// since the last frame, oldest first, and 1 when the quit key asked to close
+// the box. The controller captures the keys while the box is open.
+struct SearchInput {
+    const SearchPress* presses;
+    int count;
+    int cancel;
+};
+
+// One frame of search mode: edits the query from the presses and the SDL key
+// state, draws the panel into frame; on Return writes the result article,
+// puts its name into resultName (SEARCH_NAME_SIZE bytes) and sets
+// *searchActive to 0; a cancel closes the box (*searchActive 0, no search).
+void search_frame(const SearchInput& input, char* resultName, int* searchActive, Pix* frame);
 void search_done();
 
 // Captures the AUTHOR, TITLE and KEYWORDS tags of one line of an article

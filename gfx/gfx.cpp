@@ -1,6 +1,5 @@
 #include "gfx/gfx.h"
 
-#include "app/main.h"
 #include "app/misc.h"
 
 #include <algorithm>
@@ -129,11 +128,23 @@ static void copy_streaming(const uint8_t* s, uint8_t* d, int count)
     memcpy(d + count - rest, s + count - rest, (size_t)rest);
 }
 
+static GfxCopyMode copyMode = {0, 0};
+
+void gfx_set_copy_mode(GfxCopyMode mode)
+{
+    copyMode = mode;
+}
+
+GfxCopyMode gfx_copy_mode()
+{
+    return copyMode;
+}
+
 void fast_copy(const void* source, void* destination, int count)
 {
     if (count <= 0)
         return;
-    if (engineSetup.useSimd == 1)
+    if (copyMode.useSimd == 1)
         copy_streaming((const uint8_t*)source, (uint8_t*)destination, count);
     else
         memcpy(destination, source, (size_t)count);
@@ -143,7 +154,7 @@ void fast_copy(const void* source, void* destination, int count)
 
 static void copy_row(const uint32_t* s, uint32_t* d, int n)
 {
-    if (engineSetup.useSimd == 1 || engineSetup.useMmx == 1)
+    if (copyMode.useSimd == 1 || copyMode.useMmx == 1)
         fast_copy(s, d, n * 4);
     else
         memcpy(d, s, (size_t)n * 4);

@@ -37,6 +37,15 @@ void pix8_free(Pix8* pix8);
 
 void blit(const Pix* source, int x, int y, Pix* target, int type, float alpha);
 void fast_copy(const void* source, void* destination, int count);
+
+// How fast_copy and the copying blits move rows: start-up hands down the
+// settings' useSimd and useMmx (both 0, plain memcpy, until it does).
+struct GfxCopyMode {
+    int useSimd;   // 1: fast_copy streams past the cache
+    int useMmx;    // 1 (or useSimd 1): the copying blits use fast_copy
+};
+void gfx_set_copy_mode(GfxCopyMode mode);
+GfxCopyMode gfx_copy_mode();
 void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target);
 
 // The integer line walk behind draw_line: every point from (x0, y0) to

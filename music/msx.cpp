@@ -1,6 +1,5 @@
 #include "music/msx.h"
 
-#include "app/main.h"
 #include "app/misc.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
@@ -188,9 +187,9 @@ static void read_list()
     log_message("Defaults MSXNUms [%i]", count);
 }
 
-void msx_init()
+void msx_init(const MsxSettings& settings)
 {
-    if (!engineSetup.useMsx) {
+    if (!settings.useMsx) {
         msxPlayer.enabled = 0;
         return;
     }
@@ -200,11 +199,11 @@ void msx_init()
     msxPlayer.finished = 0;
     msxPlayer.paused = 0;
     msxPlayer.enabled = 1;
-    backEnd = backEndOverride ? backEndOverride : engineSetup.player == 1 ? &msxBass : &msxFmod;
-    if (engineSetup.player == 1)
+    backEnd = backEndOverride ? backEndOverride : settings.player == 1 ? &msxBass : &msxFmod;
+    if (settings.player == 1)
         log_message("Will initialise BASS");
-    backEnd->init(engineSetup.msxQuality);
-    msxPlayer.current_index = engineSetup.startingTune;
+    backEnd->init(settings.quality);
+    msxPlayer.current_index = settings.startingTune;
 }
 
 void msx_play(const char* name)

@@ -15,9 +15,17 @@ struct MsxPlayer {
 
 extern MsxPlayer msxPlayer;
 
-// Reads the list and initialises the back end of engineSetup.player; plays
+// The music settings start-up hands to msx_init.
+struct MsxSettings {
+    int useMsx;        // 0: the player stays disabled and silent
+    int quality;       // 1 best, 2 normal, 3 poor
+    int startingTune;  // the first list position
+    int player;        // the back end: 0 FMOD, 1 BASS
+};
+
+// Reads the list and initialises the back end of settings.player; plays
 // nothing. With useMsx off the player stays disabled and silent.
-void msx_init();
+void msx_init(const MsxSettings& settings);
 // A module name, "+SILENCE" (stop) or "+PLIST" (playlist from position 0).
 void msx_play(const char* name);
 // List position n, taken modulo the count and made non-negative.
@@ -31,7 +39,7 @@ void msx_toggle_pause();
 void msx_update();
 void msx_shutdown();
 
-// A back end: BASS (music/bassplay) or FMOD (here), chosen by engineSetup.player.
+// A back end: BASS (music/bassplay) or FMOD (here), chosen by MsxSettings.player.
 struct MsxBackEnd {
     void (*init)(int quality);
     void (*play)(const char* name);   // a DATA/... name or "+SILENCE"

@@ -33,8 +33,8 @@ static void reset_state()
     Magazine& m = magazine;
     memset(&m, 0, sizeof m);
     copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
-    m.view_command = 1;
-    m.transition_style = 3;
+    m.view_command = VIEW_IDLE;
+    m.transition_style = STYLE_SLIDE;
     m.last_mouse_x = -1;
     m.last_mouse_y = -1;
     m.mouse_awake = 1;
@@ -157,7 +157,7 @@ void magazine_init()
     load_first_article();
     load_plasma();
     search_init();
-    msx_init();
+    msx_init(setup_music_settings(engineSetup));
 }
 
 // ---- Video -----------------------------------------------------------------------
@@ -256,8 +256,8 @@ void magazine_frame()
         mouse_cursor_hide();
     if (begcover_finished() == 0)
         begin_cover_frame();
-    else if (endcover_running())
-        endcover_draw(&m.frame);
+    else if (endcover_running() && endcover_draw(&m.frame))
+        keydefs_request_quit();   // the end cover's time is up
     else
         magazine_steps();
     if (!m.frame_abandoned)

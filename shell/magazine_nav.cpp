@@ -30,21 +30,6 @@ static const char kUnit[] = "magazine";
 
 static const char kHelpArticle[] = "DATA/arts/help.art";
 
-// Key binding slots of the actions.
-enum {
-    SLOT_ACTIVATE = 1,
-    SLOT_NEXT_PANEL = 12,
-    SLOT_HELP = 13,
-    SLOT_SEARCH = 14,
-    SLOT_BACK = 15,
-    SLOT_PREVIOUS_TUNE = 18,
-    SLOT_NEXT_TUNE = 19,
-    SLOT_PAUSE = 20,
-    SLOT_EXPORT = 21,
-    SLOT_SILENCE = 22,
-    SLOT_PLAYLIST = 23
-};
-
 // ---- The article stack -----------------------------------------------------------
 
 void stack_push()
@@ -106,7 +91,7 @@ void open_article(const char* name)
     Magazine& m = magazine;
     // The name may live in a buffer this changes.
     std::string target(name, strnlen(name, sizeof m.article_name - 1));
-    draw_view(4, 1, 0);
+    draw_view(DRAW_KEEP_SELECTION, 1, 0);
     art_get_scroll(m.article, m.saved_view);
     stack_push();
     float oldFraction = art_scroll_fraction(m.article);
@@ -118,20 +103,20 @@ void open_article(const char* name)
     m.saved_view[1] = 0;
     m.link_selection = 0;
     m.line_scrolled = 0;
-    draw_view(4, 1, 1);
+    draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
 }
 
 void go_back()
 {
     Magazine& m = magazine;
-    draw_view(4, 1, 0);
+    draw_view(DRAW_KEEP_SELECTION, 1, 0);
     float oldFraction = art_scroll_fraction(m.article);
     release_article();
     stack_pop();
     load_article();
     art_set_scroll(m.article, m.saved_view);
-    draw_view(4, 1, 1);
+    draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
 }
 
@@ -263,7 +248,7 @@ static void step_help()
 {
     Magazine& m = magazine;
     int asked = keydefs_take(SLOT_HELP) ||
-                (panel_hovered_action(m.current_panel) == 2 &&
+                (panel_hovered_action(m.current_panel) == ACTION_HELP &&
                  (mouseState->button_bits & MOUSE_BUTTON_LEFT));
     if (asked && strcmp(m.article_name, kHelpArticle) != 0) {
         clear_current_action();
@@ -296,13 +281,29 @@ static void step_search_result()
     memset(m.pending_article, 0, sizeof m.pending_article);
 }
 
+// While the search box is open the key bindings capture every press: the
+// presses go to the box in their order, and the quit key closes the box.
+static void search_typing_frame(Magazine& m)
+{
+    if (!searchEngine.active)
+        keydefs_capture_on();
+    SearchPress presses[KEYDEFS_CAPTURE_QUEUE];
+    SearchInput input = {presses, 0, keydefs_take_capture_cancel()};
+    for (int press; input.count < KEYDEFS_CAPTURE_QUEUE &&
+                    (press = keydefs_take_captured_press()) >= 0;)
+        presses[input.count++] = {press & ~CAPTURE_SHIFTED, (press & CAPTURE_SHIFTED) != 0};
+    search_frame(input, m.pending_article, &m.search_active, &m.frame);
+    if (m.search_active == 0)
+        keydefs_capture_off();
+}
+
 static void step_search()
 {
     Magazine& m = magazine;
     if (m.search_active == 0 && keydefs_take(SLOT_SEARCH))
         m.search_active = 1;
     if (m.search_active == 1)
-        search_frame(m.pending_article, &m.search_active, &m.frame);
+        search_typing_frame(m);
 }
 
 static void swap_frames()
@@ -382,19 +383,19 @@ static void step_panel_buttons()
     if (!(mouseState->button_bits & MOUSE_BUTTON_LEFT))
         return;
     switch (code) {
-    case 1: keydefs_request_quit(); break;
-    case 3: msx_next(); break;
-    case 4: msx_previous(); break;
-    case 9:
-    case 10:
-    case 11:
-    case 12: msx_select(code - 9); break;
-    case 13: msx_play("+SILENCE"); break;
-    case 14: msx_play("+PLIST"); break;
+    case ACTION_QUIT: keydefs_request_quit(); break;
+    case ACTION_NEXT_TUNE: msx_next(); break;
+    case ACTION_PREVIOUS_TUNE: msx_previous(); break;
+    case ACTION_TUNE_0:
+    case ACTION_TUNE_1:
+    case ACTION_TUNE_2:
+    case ACTION_TUNE_3: msx_select(code - ACTION_TUNE_0); break;
+    case ACTION_SILENCE: msx_play("+SILENCE"); break;
+    case ACTION_PLAYLIST: msx_play("+PLIST"); break;
     default: return;
     }
     clear_button(MOUSE_BUTTON_LEFT);
-    if (code != 1)
+    if (code != ACTION_QUIT)
         say_music();
 }
 

@@ -3,7 +3,7 @@
 #include "app/misc.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
-#include "shell/magazine.h"
+#include "ui/ui_calls.h"
 
 #include <cmath>
 #include <cstdio>
@@ -92,18 +92,18 @@ void endcover_start() { endCover.running = 1; }
 
 int endcover_running() { return endCover.running; }
 
-void endcover_draw(Pix* screen)
+int endcover_draw(Pix* screen)
 {
     EndCover& c = endCover;
     if (!c.running)
-        return;
+        return 0;
     if (!c.loaded)
         load_end_cover(&c);
     uint32_t now = sdl().SDL_GetTicks();
     uint32_t e = now - c.start_ticks;
     if (e < kFadeInEnd) {
         blit(&c.background, 0, 0, screen, BLIT_BLEND, (float)e * (1.0f / 1500));
-        return;
+        return 0;
     }
     if (e >= kGlobeFadeEnd)
         blit(&c.background, 0, 0, screen, BLIT_COPY, 0);
@@ -111,11 +111,11 @@ void endcover_draw(Pix* screen)
     draw_globe(&c, k, screen);
     if (e < kGlobeFadeEnd)
         blit(&c.background, 0, 0, screen, BLIT_BLEND, 1 - (float)(e - kFadeInEnd) * 0.002f);
-    if (e > kCoverEnd) {
-        endcover_destroy();
-        c.running = 0;
-        keydefs_request_quit();
-    }
+    if (e <= kCoverEnd)
+        return 0;
+    endcover_destroy();
+    c.running = 0;
+    return 1;
 }
 
 void endcover_destroy()

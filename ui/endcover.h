@@ -1,5 +1,6 @@
 // The end cover: a closing picture fading in, a globe spinning over it, and
-// the quit request after two minutes.
+// after two minutes the word that its time is up (the controller then
+// requests the quit).
 #pragma once
 
 #include "gfx/gfx.h"
@@ -29,7 +30,8 @@ extern EndCover endCover;
 
 void endcover_start();
 int endcover_running();
-// One frame into the screen; nothing when idle.
-void endcover_draw(Pix* screen);
+// One frame into the screen; nothing when idle. Returns 1 on the frame the
+// cover's time runs out (it has then stopped and freed itself), else 0.
+int endcover_draw(Pix* screen);
 // Frees the pictures and the globe tables if loaded.
 void endcover_destroy();

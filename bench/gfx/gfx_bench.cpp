@@ -1,7 +1,6 @@
 // gif_load against giflib's DGifSlurp on the same 4000×4000 file; opaque
 // copies on every path the setup can choose against memcpy, in cache and out
 // of it, with their bytes checked; blend and keyed full-frame blits.
-#include "app/main.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 
@@ -113,8 +112,7 @@ static const int64_t kColdRingBytes = 1LL << 30;
 
 static void set_copy_path(CopyPath path)
 {
-    engineSetup.useSimd = path == kSimd;
-    engineSetup.useMmx = path == kMmx;
+    gfx_set_copy_mode({path == kSimd, path == kMmx});
 }
 
 static void fill_noise(Pix* pix, uint32_t seed)
@@ -142,7 +140,7 @@ static void run_copy(benchmark::State& state, CopyPath path)
         // Touched before the timing, so no row pays for first-touch page faults.
         memset(targets[i].pixels, 0, (size_t)bytes);
     }
-    EngineSetup saved = engineSetup;
+    GfxCopyMode saved = gfx_copy_mode();
     set_copy_path(path);
     int i = 0;
     for (auto _ : state) {
@@ -153,7 +151,7 @@ static void run_copy(benchmark::State& state, CopyPath path)
         benchmark::ClobberMemory();
         i = (i + 1) % pairs;
     }
-    engineSetup = saved;
+    gfx_set_copy_mode(saved);
     for (int k = 0; k < pairs; k++)
         if (k < state.iterations() && memcmp(sources[k].pixels, targets[k].pixels, (size_t)bytes))
             state.SkipWithError("copy differs from its source");
@@ -181,7 +179,7 @@ static void BM_Copy_Agree(benchmark::State& state)
         fast_copy(source.data() + from, got.data() + to, length);
         return memcmp(expected.data(), got.data(), span) == 0;
     };
-    EngineSetup saved = engineSetup;
+    GfxCopyMode saved = gfx_copy_mode();
     bool same = true;
     for (CopyPath path : {kMmx, kSimd}) {
         set_copy_path(path);
@@ -193,7 +191,7 @@ static void BM_Copy_Agree(benchmark::State& state)
             for (int to : {0, 3, 8, 13})
                 same = same && agree(kLarge, from, to);
     }
-    engineSetup = saved;
+    gfx_set_copy_mode(saved);
     if (!same)
         state.SkipWithError("fast_copy differs from memcpy");
     for (auto _ : state) {

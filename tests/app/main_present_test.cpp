@@ -58,6 +58,7 @@ protected:
         }
         setup_defaults(&engineSetup);
         engineSetup.softCursor = 0;
+        gfx_set_copy_mode({engineSetup.useSimd, engineSetup.useMmx});
         mouseState = &mouse;
         cursor_hidden = 0;
         flips = 0;
@@ -180,8 +181,7 @@ TEST_F(PresentTest, FrameEqualsPerPixelReferenceAtEveryDepthAndPlace)
         for (int fast : {0, 1}) {
             for (const Case& c : cases) {
                 open_screen(depth);
-                engineSetup.useSimd = fast;
-                engineSetup.useMmx = fast;
+                gfx_set_copy_mode({fast, fast});
                 Pix image = {};
                 random_pix(&image, c.w, c.h, (unsigned)(c.w * 31 + c.x));
                 int before = flips;
@@ -202,8 +202,7 @@ TEST_F(PresentTest, PaddedScreenRowsKeepTheirPadding)
 {
     for (int fast : {0, 1}) {
         engineSetup.bitsPerPixel = 32;
-        engineSetup.useSimd = fast;
-        engineSetup.useMmx = fast;
+        gfx_set_copy_mode({fast, fast});
         SDL_Surface* padded = sdl().SDL_CreateRGBSurface(SDL_SWSURFACE, 650, 480, 32, 0xFF0000,
                                                          0xFF00, 0xFF, 0);
         ASSERT_NE(padded, nullptr);

@@ -7,11 +7,12 @@
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
-#include "gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "platform/sdl.h"
-#include "shell/magazine.h"
-#include "../support/child.h"
-#include "../support/fatal.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -172,19 +173,7 @@ TEST(SearchScan, LinesGiveTheHeadersOfTheLiteralReading)
 
 // ---- An issue with searchable articles ---------------------------------------------
 
-void write_text(const std::string& name, const std::string& text)
-{
-    FILE* f = fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
-
-std::string read_text(const std::string& name)
-{
-    fixtures::Bytes bytes = fixtures::read_file(name);
-    return std::string(bytes.begin(), bytes.end());
-}
+using support::read_text;
 
 const uint32_t kPanelColour = 0x4080C0;
 
@@ -194,12 +183,7 @@ class SearchIssue : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvane_search_XXXXXX";
-        dir_ = mkdtemp(pattern);
-        char cwd[4096];
-        previous_ = getcwd(cwd, sizeof cwd);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_text("data.rs", "");
+        support::put_file("data.rs", "");
         fixtures::Bytes rgb((size_t)32 * 16 * 3);
         for (size_t i = 0; i < rgb.size(); i += 3) {
             rgb[i] = (uint8_t)(kPanelColour >> 16);
@@ -207,14 +191,14 @@ protected:
             rgb[i + 2] = (uint8_t)kPanelColour;
         }
         fixtures::make_jpg("search.jpg", 32, 16, 3, rgb);
-        write_text("search.txt", "100 0x20\n 110  60\n");
-        write_text("search.lst", "DATA/arts/first.art\nDATA/arts/second.art\r\nDATA/arts/third.art\tignored\n");
-        write_text("first.art", "<#TITLE#>Tracker Music<#END#> and text\n"
+        support::put_file("search.txt", "100 0x20\n 110  60\n");
+        support::put_file("search.lst", "DATA/arts/first.art\nDATA/arts/second.art\r\nDATA/arts/third.art\tignored\n");
+        support::put_file("first.art", "<#TITLE#>Tracker Music<#END#> and text\n"
                                 "<#AUTHOR#>Ann<#END#><#KEYWORDS#>modules, xm<#END#>\n");
-        write_text("second.art", "Some text <#KEYWORDS#>music, demos<#END#>\n"
+        support::put_file("second.art", "Some text <#KEYWORDS#>music, demos<#END#>\n"
                                  "<#TITLE#>Old title<#END#>\n<#TITLE#>Demo scene<#END#>\n");
-        write_text("third.art", "No header tags at all\n");
-        write_text("fixed.fnt", std::string(4096, '\xFF'));
+        support::put_file("third.art", "No header tags at all\n");
+        support::put_file("fixed.fnt", std::string(4096, '\xFF'));
         memset(keys, 0, sizeof keys);
         sdl().SDL_GetKeyState = fake_key_state;
         sdl().SDL_GetTicks = fake_ticks;
@@ -231,8 +215,6 @@ protected:
         resource_close();
         sdl().SDL_GetKeyState = savedKeyState;
         sdl().SDL_GetTicks = savedTicks;
-        ASSERT_EQ(chdir(previous_.c_str()), 0);
-        system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     void init()
@@ -241,13 +223,16 @@ protected:
         initialised = true;
     }
 
-    // One frame of search mode, FRAME_MS after the last; the flag is the
-    // controller's.
+    // One frame of search mode, FRAME_MS after the last, with the presses
+    // and the cancel the controller hands down; the flag is the controller's.
     enum { FRAME_MS = 10 };
     void frame_step()
     {
         clockMs += FRAME_MS;
-        search_frame(resultName, &searchActive, &frame);
+        SearchInput input = {presses.data(), (int)presses.size(), cancel};
+        search_frame(input, resultName, &searchActive, &frame);
+        presses.clear();
+        cancel = 0;
     }
 
     // Holds the key for ms (one frame every FRAME_MS), then lets it go for a frame.
@@ -304,12 +289,14 @@ protected:
     static inline Uint32 clockMs = 5000;
     decltype(SdlApi::SDL_GetKeyState) savedKeyState = sdl().SDL_GetKeyState;
     decltype(SdlApi::SDL_GetTicks) savedTicks = sdl().SDL_GetTicks;
-    std::string dir_, previous_;
+    support::TempDir dir_{"orvane_search"};
     bool initialised = false;
     BitFont* font = nullptr;
     Pix frame = {};
     char resultName[SEARCH_NAME_SIZE] = "";
     int searchActive = 0;
+    std::vector<SearchPress> presses;   // handed down by the next frame_step
+    int cancel = 0;
 };
 
 Uint8 SearchIssue::keys[SDLK_LAST];
@@ -371,7 +358,7 @@ TEST_F(SearchIssue, WritesTheResultPageInListOrder)
 
 TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
 {
-    write_text("search_0.art", "left behind by an earlier run, and longer than a result page " +
+    support::put_file("search_0.art", "left behind by an earlier run, and longer than a result page " +
                                    std::string(500, 'x'));
     init();
     EXPECT_EQ(search_for("ann"), page("ann", found("DATA/arts/first.art", 1), 1));
@@ -387,7 +374,7 @@ TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
 TEST_F(SearchIssue, ResultPageReplacesAPlantedLink)
 {
     mkdir("elsewhere", 0755);
-    write_text("elsewhere/victim.txt", "victim");
+    support::put_file("elsewhere/victim.txt", "victim");
     ASSERT_EQ(symlink("elsewhere/victim.txt", "search_0.art"), 0);
     init();
     std::string page = search_for("music");
@@ -399,7 +386,7 @@ TEST_F(SearchIssue, ResultPageReplacesAPlantedLink)
 
 TEST_F(SearchIssue, QueryTagsAreShownAsTextButScoredAsTyped)
 {
-    write_text("third.art", "<#TITLE#>odd <#LINK:EXE:x#> title<#END#>\n");
+    support::put_file("third.art", "<#TITLE#>odd <#LINK:EXE:x#> title<#END#>\n");
     init();
     // Typed letters arrive in lower case; the title still matches.
     EXPECT_EQ(search_for("<#link:exe:x#>"),
@@ -468,20 +455,6 @@ TEST_F(SearchIssue, TheSixtyFirstCharacterIsIgnored)
     EXPECT_EQ(searchEngine.queryLength, 60);
 }
 
-TEST_F(SearchIssue, TakesTheKeyboardWhileTyping)
-{
-    write_text("keydefs.cfg", std::string(96, '\0'));
-    keyDefs = new KeyDefs;
-    init();
-    searchActive = 1;
-    frame_step();
-    EXPECT_EQ(keyDefs->capture, 1);
-    search_for("x");
-    EXPECT_EQ(keyDefs->capture, 0);
-    delete keyDefs;
-    keyDefs = nullptr;
-}
-
 TEST_F(SearchIssue, DrawsThePanelAndTheQueryInGreen)
 {
     font = new BitFont("DATA/fonts/fixed.fnt");
@@ -519,39 +492,19 @@ TEST_F(SearchIssue, AQueryLongerThanTheBoxShowsItsEnd)
     EXPECT_STREQ(searchEngine.query, "a b");
 }
 
-// Key events as the event loop hands them over in capture mode.
-SDL_Event key_event(int type, int scancode, int sym)
+TEST_F(SearchIssue, ACancelClosesTheBoxAndNothingElse)
 {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = (Uint8)type;
-    e.key.keysym.scancode = (Uint8)scancode;
-    e.key.keysym.sym = (SDLKey)sym;
-    return e;
-}
-
-TEST_F(SearchIssue, TheQuitKeyClosesTheBoxAndNothingElse)
-{
-    std::string table(96, '\0');
-    table[0] = 1;   // quit: Escape
-    write_text("keydefs.cfg", table);
-    keyDefs = new KeyDefs;
     init();
     searchActive = 1;
     type("ab");
-    ASSERT_EQ(keyDefs->capture, 1);
-    SDL_Event escape = key_event(SDL_KEYDOWN, 1, SDLK_ESCAPE);
-    keydefs_handle_event(&escape);
+    cancel = 1;
+    presses.push_back({13, 0});   // a Return behind the cancel runs no search
     memset(frame.pixels, 0, (size_t)frame.width * frame.height * 4);
     frame_step();
     EXPECT_EQ(searchActive, 0);
     EXPECT_EQ(searchEngine.active, 0);
-    EXPECT_EQ(keyDefs->capture, 0);
-    EXPECT_EQ(keydefs_take_quit(), 0) << "the magazine keeps running";
     EXPECT_STREQ(resultName, "") << "no search was run";
     EXPECT_EQ(frame.pixels[40 * 640 + 110], 0u) << "the box is not drawn";
-    delete keyDefs;
-    keyDefs = nullptr;
 }
 
 // Presses and releases that all come between two frames, as a quick typist
@@ -566,8 +519,6 @@ TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
         {"abba", "abba"}, {"zyx", "zyx"}, {"nn", "nn"}, {"a^1", "a!"},
         {"ab<c", "ac"},   {"^a^b", "ab"},  {"<<x", "x"},
     };
-    write_text("keydefs.cfg", std::string(96, '\0'));
-    keyDefs = new KeyDefs;
     init();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -580,18 +531,26 @@ TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
                 shift = true;
                 continue;
             }
-            int sym = *k == '<' ? 8 : *k;
-            SDL_Event down = key_event(SDL_KEYDOWN, 30, sym), up = key_event(SDL_KEYUP, 30, sym);
-            down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
-            keydefs_handle_event(&down);
-            keydefs_handle_event(&up);
+            presses.push_back({*k == '<' ? 8 : *k, shift});
             shift = false;
         }
         frame_step();
         EXPECT_STREQ(searchEngine.query, c.query);
     }
-    delete keyDefs;
-    keyDefs = nullptr;
+}
+
+// Presses outside the typed keys are passed over; those behind Return are
+// not typed into the next query.
+TEST_F(SearchIssue, HandedPressesOutsideTheTypedKeysArePassedOver)
+{
+    init();
+    searchActive = 1;
+    frame_step();
+    presses = {{-1, 0}, {27, 0}, {273, 0}, {'a', 0}, {123, 0}, {13, 0}, {'z', 0}};
+    frame_step();
+    EXPECT_EQ(searchActive, 0);
+    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+    EXPECT_STREQ(searchEngine.query, "a");
 }
 
 // ---- Fatal stops ----------------------------------------------------------------------
@@ -627,11 +586,11 @@ TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)
         SCOPED_TRACE(std::string(c.file) + " " + (c.contents ? c.contents : "(missing)"));
         std::string original = read_text(c.file);
         if (c.contents)
-            write_text(c.file, c.contents);
+            support::put_file(c.file, c.contents);
         else
             unlink(c.file);
         EXPECT_EQ(message_of(child_stdout([] { search_init(); })), c.message);
-        write_text(c.file, original);
+        support::put_file(c.file, original);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "gfx/gfx.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 
-#include "app/main.h"
 #include "app/misc.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +18,7 @@
 namespace {
 
 using support::FatalStop;
-
-std::string fatal_text(void (*body)())
-{
-    return support::trapped_fatal_text(body);
-}
+using support::trapped_fatal_text;
 
 // A Pix whose pixel at (x, y) is seed + y * 100 + x (never 0 for seed > 0).
 struct ScopedPix {
@@ -46,13 +41,9 @@ struct ScopedPix {
 };
 
 struct SetupSwitches {
-    EngineSetup saved = engineSetup;
-    SetupSwitches(int simd, int mmx)
-    {
-        engineSetup.useSimd = simd;
-        engineSetup.useMmx = mmx;
-    }
-    ~SetupSwitches() { engineSetup = saved; }
+    GfxCopyMode saved = gfx_copy_mode();
+    SetupSwitches(int simd, int mmx) { gfx_set_copy_mode({simd, mmx}); }
+    ~SetupSwitches() { gfx_set_copy_mode(saved); }
 };
 
 TEST(PixAlloc, ZeroFilledAlignedAndFreedToEmpty)
@@ -96,7 +87,7 @@ TEST(PixAlloc, BadSizesStopInMisc)
         {[] { Pix8 p = {}; pix8_alloc(&p, 65535, 65535); }},
     };
     for (const Case& c : cases) {
-        std::string text = fatal_text(c.body);
+        std::string text = trapped_fatal_text(c.body);
         EXPECT_EQ(text.rfind("\a\n PROGRAM: -- ERROR: at misc ", 0), 0u) << text;
         EXPECT_NE(text.find(" : Internal error ! "), std::string::npos) << text;
     }

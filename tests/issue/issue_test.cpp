@@ -2,7 +2,7 @@
 // configuration texts, every picture they and the articles name (through the
 // reader's loaders), the masks, the plasma, the covers and the binary settings.
 #include "app/main.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 #include "app/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
@@ -351,7 +351,7 @@ TEST(Issue, ArticlesAreLatin1AndTheShowcaseUsesEveryTag)
 }
 
 #include "fsys/mx_fsys.h"
-#include "../support/child.h"
+#include "support/child.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

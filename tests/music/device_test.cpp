@@ -5,8 +5,8 @@
 #include "app/main.h"
 #include "music/msx.h"
 
-#include "module_writer.h"
-#include "music_support.h"
+#include "support/module_writer.h"
+#include "support/music_support.h"
 #include "platform/mixer.h"
 
 #include <sys/stat.h>
@@ -90,7 +90,7 @@ TEST_F(DiskAudio, OutsidePlaylistModeTheTuneKeepsSoundingPastItsLength)
         setup_defaults(&engineSetup);
         engineSetup.player = b.player;
         engineSetup.msxQuality = 2;
-        msx_init();
+        msx_init(setup_music_settings(engineSetup));
         ASSERT_TRUE(mixer_is_open()) << b.name;
         msx_select(0);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

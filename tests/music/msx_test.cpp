@@ -2,7 +2,7 @@
 #include "music/msx.h"
 
 #include "app/main.h"
-#include "music_support.h"
+#include "support/music_support.h"
 
 #include <string>
 #include <vector>
@@ -45,7 +45,7 @@ protected:
     void start(const std::string& list)
     {
         write_file("msx.txt", list);
-        msx_init();
+        msx_init(setup_music_settings(engineSetup));
         calls.clear();
     }
 
@@ -53,7 +53,7 @@ protected:
     {
         write_file("msx.txt", list);
         try {
-            msx_init();
+            msx_init(setup_music_settings(engineSetup));
         } catch (const FatalStop& stop) {
             return stop.what();
         }
@@ -66,7 +66,7 @@ TEST_F(MsxList, InitReadsTheListAndStartsTheBackEndWithoutPlaying)
     engineSetup.msxQuality = 2;
     engineSetup.startingTune = 3;
     write_file("msx.txt", "2\r\nDATA/msx/one.xm\r\nDATA/msx/two.xm\tcomment\nignored line\n");
-    msx_init();
+    msx_init(setup_music_settings(engineSetup));
     EXPECT_EQ(calls, (std::vector<std::string>{"init 2"}));
     EXPECT_EQ(msxPlayer.enabled, 1);
     ASSERT_EQ(msxPlayer.name_count, 2);
@@ -233,7 +233,7 @@ TEST_F(MsxList, BadListsStopWithTheirMessages)
         {"3\nDATA/msx/a.xm\nDATA/msx/b.xm\n", "Internal error !"},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(is_fatal_text(init_failure(c.list), "msx", c.message)) << c.list;
+        EXPECT_EQ(fatal_unit_and_message(init_failure(c.list)), "msx : " + std::string(c.message)) << c.list;
         msx_shutdown();
     }
 }
@@ -257,17 +257,17 @@ TEST_F(MsxList, CountsAreReadWithTheCConversion)
 TEST_F(MsxList, AMissingListStops)
 {
     try {
-        msx_init();
+        msx_init(setup_music_settings(engineSetup));
         FAIL() << "no stop";
     } catch (const FatalStop& stop) {
-        EXPECT_TRUE(is_fatal_text(stop.what(), "msx", "Cannot open modules list !"));
+        EXPECT_EQ(fatal_unit_and_message(stop.what()), "msx : Cannot open modules list !");
     }
 }
 
 TEST_F(MsxList, MusicOffNeverReadsTheListAndStaysSilent)
 {
     engineSetup.useMsx = 0;
-    msx_init();   // no msx.txt here: reading it would stop
+    msx_init(setup_music_settings(engineSetup));   // no msx.txt here: reading it would stop
     msx_play("DATA/msx/a.xm");
     msx_select(1);
     msx_next();

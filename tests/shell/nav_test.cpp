@@ -1,8 +1,8 @@
 // Navigation and actions in the running magazine: article links and the
 // stack, back, help, panel links and keys, music links, search, and the
 // shell opener.
-#include "shell/view_harness.h"
-#include "../support/temp_dir.h"
+#include "support/view_harness.h"
+#include "support/temp_dir.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +15,6 @@ namespace {
 
 using namespace view_harness;
 
-enum { ACTIVATE = 1, NEXT_LINK = 7, NEXT_PANEL = 12, HELP = 13, SEARCH = 14, BACK = 15 };
 
 const int kLinkX = 16 + 10;
 
@@ -53,10 +52,10 @@ TEST_F(Nav, BackRestoresViewSelectionAndLineScroll)
     hold(5);  // 400 -> 416
     ASSERT_EQ(scroll(), 416);
     sleep_pointer();
-    key(NEXT_LINK);
+    key(SLOT_NEXT_LINK);
     int selection = magazine.link_selection;
     ASSERT_GT(selection, 0);
-    tap(ACTIVATE);
+    tap(SLOT_ACTIVATE);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/other.art");
     EXPECT_EQ(magazine.stack_depth, 1);
     EXPECT_EQ(magazine.line_scrolled, 0);
@@ -76,7 +75,7 @@ TEST_F(Nav, BackRestoresViewSelectionAndLineScroll)
     EXPECT_EQ(mouseState->button_bits, 2);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
     mouseState->button_bits = 0;
-    tap(BACK);
+    tap(SLOT_BACK);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
 }
 
@@ -94,10 +93,10 @@ TEST_F(Nav, OpeningAnArticleCrossFades)
 TEST_F(Nav, HelpOnHelpDoesNothing)
 {
     start();
-    tap(HELP);
+    tap(SLOT_HELP);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/help.art");
     EXPECT_EQ(magazine.stack_depth, 1);
-    EXPECT_EQ(tap(HELP), 1);
+    EXPECT_EQ(tap(SLOT_HELP), 1);
     EXPECT_EQ(magazine.stack_depth, 1);
 }
 
@@ -183,7 +182,7 @@ TEST_F(Nav, TheActivateKeyPlaysASelectedMusicLink)
     start();
     sleep_pointer();
     ASSERT_EQ(action(), "MSX:DATA/msx/two.xm");
-    tap(ACTIVATE);
+    tap(SLOT_ACTIVATE);
     ASSERT_FALSE(recorder().played.empty());
     EXPECT_EQ(recorder().played.back(), "DATA/msx/two.xm");
     EXPECT_STREQ(msxPlayer.current_name, "DATA/msx/two.xm");
@@ -196,16 +195,16 @@ TEST_F(Nav, NextPanelKeyDuringAPendingDissolveIsIgnored)
     start();
     point(kLinkX, line_row(1));
     mouseState->button_bits = 1;
-    press(NEXT_PANEL);
+    press(SLOT_NEXT_PANEL);
     frame();
-    release(NEXT_PANEL);
+    release(SLOT_NEXT_PANEL);
     mouseState->button_bits = 0;
     EXPECT_EQ(magazine.current_panel_index, 2);
-    EXPECT_EQ(keyDefs->flags[NEXT_PANEL], 0) << "the press is taken";
+    EXPECT_EQ(keyDefs->flags[SLOT_NEXT_PANEL], 0) << "the press is taken";
     frame();
     EXPECT_EQ(magazine.current_panel_index, 2);
     // Without a dissolve pending the key moves on, wrapping to slot 0.
-    tap(NEXT_PANEL);
+    tap(SLOT_NEXT_PANEL);
     EXPECT_EQ(magazine.current_panel_index, 0);
     EXPECT_EQ(magazine.dissolve_pending, 1);
 }
@@ -285,14 +284,14 @@ TEST_F(Nav, SearchOpensItsResultPage)
     write_text("other.art", "<#TITLE#>Other things<#END#>\nOther article\n");
     three_panels();
     start();
-    tap(SEARCH);
+    tap(SLOT_SEARCH);
     EXPECT_EQ(magazine.search_active, 1);
     EXPECT_EQ(keyDefs->capture, 1);
     for (char c : std::string("things")) {
         keys[(int)c] = 1;
         frame();
     }
-    tap(NEXT_PANEL);  // typed keys trigger nothing
+    tap(SLOT_NEXT_PANEL);  // typed keys trigger nothing
     EXPECT_EQ(magazine.dissolve_pending, 0);
     keys[13] = 1;
     frame();
@@ -303,6 +302,75 @@ TEST_F(Nav, SearchOpensItsResultPage)
     EXPECT_STREQ(magazine.article_name, "DATA/search/search_0.art");
     EXPECT_STREQ(magazine.pending_article, "");
     EXPECT_EQ(magazine.stack_depth, 1);
+    sdl().SDL_GetKeyState = savedKeyState;
+}
+
+// A typed key as the event loop hands it over: down and up between two frames.
+static void type_key(int sym, bool shift)
+{
+    SDL_Event down = {};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.scancode = 30;
+    down.key.keysym.sym = (SDLKey)sym;
+    down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    keydefs_handle_event(&down);
+    keydefs_handle_event(&up);
+}
+
+// The controller captures the keys while the search box is open: presses
+// quicker than the frames reach the box in order (with Shift), the quit key
+// closes the box and not the magazine, and Return or the quit key give the
+// keys back to their bindings.
+TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
+{
+    static Uint8 keys[SDLK_LAST];
+    memset(keys, 0, sizeof keys);
+    auto savedKeyState = sdl().SDL_GetKeyState;
+    sdl().SDL_GetKeyState = [](int*) { return keys; };
+    three_panels();
+    start();
+    EXPECT_EQ(keyDefs->capture, 0);
+
+    struct Case {
+        const char* typed;   // "^" Shift on the next key, "<" Backspace
+        const char* query;
+        bool quit;           // closed with the quit key, else with Return
+    };
+    const Case cases[] = {
+        {"ab<c^1", "ac!", false},
+        {"xy", "xy", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tap(SLOT_SEARCH);
+        ASSERT_EQ(magazine.search_active, 1);
+        EXPECT_EQ(keyDefs->capture, 1);
+        bool shift = false;
+        for (const char* k = c.typed; *k; k++) {
+            if (*k == '^') {
+                shift = true;
+                continue;
+            }
+            type_key(*k == '<' ? 8 : *k, shift);
+            shift = false;
+        }
+        frame();
+        EXPECT_STREQ(searchEngine.query, c.query);
+        if (c.quit)
+            press(0);
+        else
+            type_key(13, false);
+        frame();
+        if (c.quit)
+            release(0);
+        EXPECT_EQ(magazine.search_active, 0);
+        EXPECT_EQ(keyDefs->capture, 0);
+        EXPECT_EQ(keydefs_take_quit(), 0) << "the magazine keeps running";
+        frame();
+        memset(magazine.pending_article, 0, sizeof magazine.pending_article);
+    }
     sdl().SDL_GetKeyState = savedKeyState;
 }
 

@@ -1,6 +1,6 @@
 // The font list: every listed face joins the pool in list order, a missing
 // list adds nothing, and a listed face that cannot open stops.
-#include "text_fixture.h"
+#include "support/face_dir.h"
 
 
 using namespace text_test;
@@ -25,7 +25,7 @@ TEST_F(FontList, AddsEveryListedFaceInOrder)
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.text);
-        write_bytes("fonts_list.txt", c.text);
+        support::put_file("fonts_list.txt", c.text);
         TtfEngine pool = {};
         ttf_engine_init(&pool);
         EXPECT_EQ(ttf_engine_add_font_list(&pool, "fonts_list.txt"), 1);
@@ -42,7 +42,7 @@ TEST_F(FontList, MissingListAddsNothing)
 
 TEST_F(FontList, UnopenableFaceStops)
 {
-    write_bytes("fonts_list.txt", "DATA/fonts/sans.ttf\nDATA/fonts/none.ttf\n");
+    support::put_file("fonts_list.txt", "DATA/fonts/sans.ttf\nDATA/fonts/none.ttf\n");
     std::string stop = support::trapped_fatal_text(
         [&] { ttf_engine_add_font_list(&engine, "fonts_list.txt"); });
     EXPECT_NE(stop.find("FreeType: Cannot read TTF !"), std::string::npos) << stop;
