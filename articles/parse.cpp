@@ -4,6 +4,7 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "articles/art_tags.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
@@ -262,20 +263,20 @@ static void layout_plain(Art* art, ParseState& st)
 
 // TITLE, AUTHOR, KEYWORDS: the text runs to "<#END#>" on the same line.
 // Returns where the "#>" skip starts: inside "<#END#>", so it is consumed.
-static const char* handle_header(Art* art, ParseState& st, const char* text, int which)
+static const char* handle_header(Art* art, ParseState& st, const char* text, ArtTag which)
 {
-    static const char* const errors[] = {"Error in <#TITLE#> token !",
-                                         "Error in <#AUTHOR#> token !",
-                                         "Error in <#KEYWORDS#> token !"};
+    const char* error = which == TAG_TITLE    ? "Error in <#TITLE#> token !"
+                        : which == TAG_AUTHOR ? "Error in <#AUTHOR#> token !"
+                                              : "Error in <#KEYWORDS#> token !";
     const char* end = text;
     for (; strncmp(end, "<#END#>", 7); end++)
         if (is_line_end(*end))
-            FATAL(errors[which]);
+            FATAL(error);
     size_t n = (size_t)(end - text);
     if (n > 0) {
         memcpy(argumentA, text, n);
         argumentA[n] = 0;
-        if (which == 0) {
+        if (which == TAG_TITLE) {
             resolve_face(art, st);
             delete[] art->title;
             art->title = copy_text(argumentA);
@@ -284,7 +285,7 @@ static const char* handle_header(Art* art, ParseState& st, const char* text, int
             art->titleFace = st.faceHandle;
             log_message("ART_TITLE: %s", argumentA);
         } else {
-            log_message(which == 1 ? "ART_AUTHOR: %s" : "ART_KEYWORDS: %s", argumentA);
+            log_message(which == TAG_AUTHOR ? "ART_AUTHOR: %s" : "ART_KEYWORDS: %s", argumentA);
         }
     }
     return end + 2;
@@ -338,9 +339,10 @@ static void cut_line(ParseState& st, char* at, int keepLineEnds)
     *at = 0;
 }
 
-static void handle_hline(ParseState& st, char* key)
+// afterTag: just past the tag's "#>".
+static void handle_hline(ParseState& st, char* afterTag)
 {
-    cut_line(st, key + strlen("HLINE#>"), 1);
+    cut_line(st, afterTag, 1);
     st.hlinePending = 1;
 }
 
@@ -423,77 +425,63 @@ static void handle_fline(Art* art, const ParseState& st, const char* arg)
                  st.colour);
 }
 
-static int key_is(const char* key, const char* name)
+static void handle_jlimit(ParseState& st, const char* arg)
 {
-    return !strncmp(key, name, strlen(name));
+    int n = 0;
+    if (!config_scan_numbers(arg, &n, 1))
+        FATAL("Error inside token !");
+    if (n < 2)
+        FATAL("JLIMIT -> invalid value !");
+    st.justifyLimit = clamp_coord(n);
 }
 
 // Handles the tag whose key starts at key; returns where the skip to the
 // tag's "#>" starts.
 static const char* handle_tag(Art* art, ParseState& st, char* key)
 {
-    if (key_is(key, "TITLE#>"))
-        return handle_header(art, st, key + 7, 0);
-    if (key_is(key, "AUTHOR#>"))
-        return handle_header(art, st, key + 8, 1);
-    if (key_is(key, "KEYWORDS#>"))
-        return handle_header(art, st, key + 10, 2);
-    if (key_is(key, "FACENAME:"))
-        handle_facename(st, key + 9);
-    else if (key_is(key, "BOLD#>"))
-        set_style(st, &st.bold, 1);
-    else if (key_is(key, "ITALIC#>"))
-        set_style(st, &st.italic, 1);
-    else if (key_is(key, "UNDERLINE#>"))
-        set_style(st, &st.underline, 1);
-    else if (key_is(key, "NBOLD#>"))
-        set_style(st, &st.bold, 0);
-    else if (key_is(key, "NITALIC#>"))
-        set_style(st, &st.italic, 0);
-    else if (key_is(key, "NUNDERLINE#>"))
-        set_style(st, &st.underline, 0);
-    else if (key_is(key, "SIZE:"))
-        handle_size(st, key + 5);
-    else if (key_is(key, "COLOR:")) {
-        if (!read_hex(key + 6, &st.colour))
+    const ArtTagInfo* tag = art_tag_find(key);
+    if (!tag)
+        return key;
+    char* arg = key + strlen(tag->key);
+    switch (tag->tag) {
+    case TAG_TITLE:
+    case TAG_AUTHOR:
+    case TAG_KEYWORDS:
+        return handle_header(art, st, arg, tag->tag);
+    case TAG_FACENAME: handle_facename(st, arg); break;
+    case TAG_BOLD: set_style(st, &st.bold, 1); break;
+    case TAG_ITALIC: set_style(st, &st.italic, 1); break;
+    case TAG_UNDERLINE: set_style(st, &st.underline, 1); break;
+    case TAG_NBOLD: set_style(st, &st.bold, 0); break;
+    case TAG_NITALIC: set_style(st, &st.italic, 0); break;
+    case TAG_NUNDERLINE: set_style(st, &st.underline, 0); break;
+    case TAG_SIZE: handle_size(st, arg); break;
+    case TAG_COLOR:
+        if (!read_hex(arg, &st.colour))
             FATAL("Error inside token !");
-    } else if (key_is(key, "AA_OFF"))
-        st.antialias = 0;
-    else if (key_is(key, "AA_ON"))
-        st.antialias = 1;
-    else if (key_is(key, "HLINE#>"))
-        handle_hline(st, key);
-    else if (key_is(key, "GOTO:"))
-        handle_goto(st, key + 5);
-    else if (key_is(key, "COLUMNS#>"))
-        art->columns = 1;
-    else if (key_is(key, "PICTURE:")) {
-        copy_to_tag_end(key + 8, argumentA);
+        break;
+    case TAG_AA_OFF: st.antialias = 0; break;
+    case TAG_AA_ON: st.antialias = 1; break;
+    case TAG_HLINE: handle_hline(st, arg); break;
+    case TAG_GOTO: handle_goto(st, arg); break;
+    case TAG_COLUMNS: art->columns = 1; break;
+    case TAG_PICTURE:
+        copy_to_tag_end(arg, argumentA);
         art_add_picture(art, st.penX, st.penY, argumentA, nullptr, 0, -1);
-    } else if (key_is(key, "JUSTIFY1#>"))
-        st.justifyMode = 1;
-    else if (key_is(key, "JUSTIFY2#>"))
-        st.justifyMode = 2;
-    else if (key_is(key, "ENDJ#>"))
-        st.justifyMode = 0;
-    else if (key_is(key, "LINK:")) {
-        copy_to_tag_end(key + 5, argumentA);
+        break;
+    case TAG_JUSTIFY1: st.justifyMode = 1; break;
+    case TAG_JUSTIFY2: st.justifyMode = 2; break;
+    case TAG_ENDJ: st.justifyMode = 0; break;
+    case TAG_LINK:
+        copy_to_tag_end(arg, argumentA);
         st.link = art_link_id(art, argumentA);
-    } else if (key_is(key, "ENDL#>"))
-        st.link = -1;
-    else if (key_is(key, "SCROLL:"))
-        handle_scroll(art, key + 7);
-    else if (key_is(key, "PICLINK:"))
-        handle_piclink(art, st, key + 8);
-    else if (key_is(key, "FLINE:"))
-        handle_fline(art, st, key + 6);
-    else if (key_is(key, "JLIMIT:")) {
-        int n = 0;
-        if (!config_scan_numbers(key + 7, &n, 1))
-            FATAL("Error inside token !");
-        if (n < 2)
-            FATAL("JLIMIT -> invalid value !");
-        st.justifyLimit = clamp_coord(n);
+        break;
+    case TAG_ENDL: st.link = -1; break;
+    case TAG_SCROLL: handle_scroll(art, arg); break;
+    case TAG_PICLINK: handle_piclink(art, st, arg); break;
+    case TAG_FLINE: handle_fline(art, st, arg); break;
+    case TAG_JLIMIT: handle_jlimit(st, arg); break;
+    case TAG_COUNT: break;
     }
     return key;
 }

@@ -8,6 +8,7 @@
 //                                     files of 1-50 KB (default 100,000), for
 //                                     magtool pack/unpack against tar
 #include "fsys/mx_fsys.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,13 +43,10 @@ static std::string requested_name(int i)
 }
 
 
-// An archive of count stored entries of 40 bytes each in a fresh folder.
-static std::string make_archive(int count)
+// An archive of count stored entries of 40 bytes each in the folder.
+static std::string make_archive(const support::TempDir& dir, int count)
 {
-    char pattern[] = "/tmp/orvane_archive_bench_XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    std::string path = std::string(pattern) + "/data.rs";
+    std::string path = dir.file("data.rs");
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         abort();
@@ -64,16 +62,11 @@ static std::string make_archive(int count)
     return path;
 }
 
-static void remove_archive(const std::string& path)
-{
-    unlink(path.c_str());
-    rmdir(path.substr(0, path.rfind('/')).c_str());
-}
-
 static void BM_Lookup(benchmark::State& state)
 {
     int count = (int)state.range(0);
-    std::string archive = make_archive(count);
+    support::TempDir dir("orvane_archive_bench", support::TempDir::Cwd::Stay);
+    std::string archive = make_archive(dir, count);
     resource_open_file(archive.c_str());
     std::vector<std::string> names;
     std::mt19937 rng(7);
@@ -88,14 +81,14 @@ static void BM_Lookup(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     resource_close();
-    remove_archive(archive);
 }
 BENCHMARK(BM_Lookup)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
 
 static void BM_Open(benchmark::State& state)
 {
     int count = (int)state.range(0);
-    std::string archive = make_archive(count);
+    support::TempDir dir("orvane_archive_bench", support::TempDir::Cwd::Stay);
+    std::string archive = make_archive(dir, count);
     for (auto _ : state) {
         resource_open_file(archive.c_str());
         state.PauseTiming();
@@ -103,7 +96,6 @@ static void BM_Open(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    remove_archive(archive);
 }
 BENCHMARK(BM_Open)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
+#include "support/temp_dir.h"
 #include "ui/panel.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -88,14 +88,8 @@ void setup_issue()
     if (done)
         return;
     done = true;
-    static char pattern[] = "/tmp/artbenchXXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0)
-        abort();
     // The articles (tens of megabytes) go when the run ends.
-    atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-    });
+    static support::TempDir dir("artbench");
     write_text("data.rs", "");
     for (int i = 0; i < 3; i++) {
         std::string source = std::string("/usr/share/fonts/truetype/dejavu/") + kFontFiles[i];
@@ -282,7 +276,8 @@ void BM_SlideRealArticle(benchmark::State& state)
     int from[2] = {l.art->pageStops[100], 0}, to[2] = {l.art->pageStops[101], 0};
     art_set_scroll(l.art, from);
     art_set_pointer(l.art, 100, 100);
-    int kind = (int)state.range(0), i = 0;
+    SlideKind kind = (SlideKind)state.range(0);
+    int i = 0;
     panel_slide(&panel, l.art, 1, kind, from, to, 0.5f, &screen);
     int drawn = 0;
     for (int p = 640 * 40; p < 640 * 440; p++)

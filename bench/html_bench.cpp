@@ -2,6 +2,8 @@
 // turn under new names, packed), in seconds per article; beside it, in the
 // same run, the layout alone: magtool art (the laid-out model as JSON) run
 // once for every article of the same issue.
+#include "support/temp_dir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -33,11 +35,10 @@ int sh(const std::string& command)
 
 // The demo's DATA tree with kArticles more articles in DATA/arts/many/, packed.
 struct LargeIssue {
-    std::string root, issue, magtool;
+    support::TempDir dir{"orvane_html_bench", support::TempDir::Cwd::Stay};
+    std::string root = dir.path(), issue, magtool;
     LargeIssue()
     {
-        char pattern[] = "/tmp/orvane_html_bench_XXXXXX";
-        root = mkdtemp(pattern) ? pattern : "/tmp";
         issue = root + "/issue";
         std::string build = build_folder();
         magtool = build + "/magtool";
@@ -68,7 +69,6 @@ struct LargeIssue {
         if (list)
             fclose(list);
     }
-    ~LargeIssue() { sh("rm -rf " + root); }
 };
 
 LargeIssue& large_issue()

@@ -7,6 +7,7 @@
 //                                   whole-process timing against gzip -dc)
 //   huff_bench --make DIR           write DIR/text.txt, text.huf, text.txt.gz
 #include "fsys/mx_fsys.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,17 +187,14 @@ int main(int argc, char** argv)
     if (argc == 3 && !strcmp(argv[1], "--make"))
         return make_files(argv[2]) ? 0 : 1;
 
-    char dir[] = "/tmp/huff_bench_XXXXXX";
-    if (!mkdtemp(dir))
-        return 1;
-    workDir = dir;
+    support::TempDir dir("huff_bench", support::TempDir::Cwd::Stay);
+    workDir = dir.path();
     if (!make_files(workDir)) {
-        fprintf(stderr, "huff_bench: cannot prepare %s\n", dir);
+        fprintf(stderr, "huff_bench: cannot prepare %s\n", workDir.c_str());
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::string clean = "rm -rf '" + workDir + "'";
-    return system(clean.c_str()) == 0 ? 0 : 1;
+    return dir.remove() ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 #include "shell/magazine.h"
 
 #include "platform/sdl.h"
-#include "tests/shell/reader_run.h"
-#include "tests/shell/small_issue.h"
+#include "support/reader_run.h"
+#include "support/small_issue.h"
 #include "ui/begcover.h"
 
 #include <benchmark/benchmark.h>

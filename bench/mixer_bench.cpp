@@ -5,7 +5,7 @@
 // 32-channel XM. Both give the same samples (but for the decoder's dither),
 // checked before the timing.
 #include "platform/mixer.h"
-#include "tests/music/module_writer.h"
+#include "support/module_writer.h"
 
 #include <libopenmpt/libopenmpt.h>
 

@@ -4,7 +4,8 @@
 #include "articles/search.h"
 
 #include "fsys/mx_fsys.h"
-#include "tests/gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,10 +65,8 @@ std::string root;
 std::string setup_issue(int articles)
 {
     if (root.empty()) {
-        char pattern[] = "/tmp/orvane_search_bench_XXXXXX";
-        if (!mkdtemp(pattern))
-            abort();
-        root = pattern;
+        static support::TempDir dir("orvane_search_bench", support::TempDir::Cwd::Stay);
+        root = dir.path();
         for (int i = 0; i < kMostArticles; i++)
             write_text(root + "/" + article_file(i), article_text(i));
         for (int n : {10, 100, kMostArticles}) {

@@ -9,6 +9,7 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,16 +23,16 @@
 static const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 static const int kSizes[] = {10, 16, 32};
 
-// A working directory where DATA/fonts/sans.ttf resolves to DejaVu Sans.
-// (left in /tmp; it holds one link and an empty file)
+// A working directory where DATA/fonts/sans.ttf resolves to DejaVu Sans,
+// removed at exit.
 static void enter_font_dir()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    char name[] = "/tmp/text_bench_XXXXXX";
-    if (!mkdtemp(name) || chdir(name) != 0 || symlink(kDejaVuSans, "sans.ttf") != 0)
+    static support::TempDir dir("text_bench");
+    if (symlink(kDejaVuSans, "sans.ttf") != 0)
         abort();
     FILE* archive = fopen("data.rs", "wb");   // an empty archive: names are plain files
     if (!archive)

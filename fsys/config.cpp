@@ -56,6 +56,15 @@ int config_read_number(FILE* file, int* value)
     return config_read_name(file, line, sizeof line) && config_scan_numbers(line, value, 1) == 1;
 }
 
+std::vector<std::string> config_read_names(FILE* file)
+{
+    std::vector<std::string> names;
+    char name[CONFIG_LINE_SIZE];
+    while (config_read_name(file, name, sizeof name))
+        names.push_back(name);
+    return names;
+}
+
 int config_scan_numbers(const char* text, int* values, int count)
 {
     int converted = 0;

@@ -5,6 +5,8 @@
 #include "fsys/mx_fsys.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 enum { CONFIG_LINE_SIZE = 1024 };   // at most 1023 characters of a line are kept
 
@@ -26,6 +28,8 @@ int config_read_name(FILE* file, char* name, int size);
 // Reads a name line and converts one number from it; 0 when the line is
 // missing or holds no number.
 int config_read_number(FILE* file, int* value);
+// Every name line to the end of the file.
+std::vector<std::string> config_read_names(FILE* file);
 
 // Converts up to count numbers as the C "%i" does (decimal, 0x hexadecimal,
 // leading-0 octal, blanks skipped, clamped to int); returns how many converted.

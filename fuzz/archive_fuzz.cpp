@@ -1,20 +1,13 @@
 // The archive directory reader and extraction on arbitrary data.rs bytes:
 // every name the directory holds is locked, read back and unlocked.
 #include "app/misc.h"
-#include "fuzz/fuzz_scratch.h"
+#include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-struct FuzzStop {};
-
-static void throw_stop(const char*)
-{
-    throw FuzzStop{};
-}
 
 static void lock_entry(const ResourceEntry* entry, void*)
 {
@@ -30,20 +23,18 @@ static void lock_entry(const ResourceEntry* entry, void*)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz_scratch::enter("archive_fuzz");
-    fatal_set_trap(throw_stop);
+    fuzz_harness::enter("archive_fuzz");
+    fuzz_harness::trap_fatal_stops();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen("data.rs", "wb");
-    fwrite(data, 1, size, f);
-    fclose(f);
+    fuzz_harness::write_file("data.rs", data, size);
     try {
         resource_open();
         resource_walk(lock_entry, nullptr);
-    } catch (const FuzzStop&) {
+    } catch (const fuzz_harness::FatalStop&) {
     }
     // Every stop still leaves the archive closable and no temporary file.
     resource_close();

@@ -2,7 +2,7 @@
 // over the defaults and validated) and keydefs.cfg (24 scan codes).
 #include "app/main.h"
 #include "app/misc.h"
-#include "fuzz/fuzz_scratch.h"
+#include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 #include "shell/magazine.h"
 
@@ -11,25 +11,18 @@
 #include <cstdlib>
 #include <unistd.h>
 
-struct FuzzStop {};
-
-static void throw_stop(const char*)
-{
-    throw FuzzStop{};
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz_scratch::enter("config_fuzz");
-    fuzz_scratch::write_file("data.rs", nullptr, 0);
-    fatal_set_trap(throw_stop);
+    fuzz_harness::enter("config_fuzz");
+    fuzz_harness::write_file("data.rs", nullptr, 0);
+    fuzz_harness::trap_fatal_stops();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_scratch::write_file("setup.cfg", data, size);
-    fuzz_scratch::write_file("keydefs.cfg", data, size);
+    fuzz_harness::write_file("setup.cfg", data, size);
+    fuzz_harness::write_file("keydefs.cfg", data, size);
     setup_defaults(&engineSetup);
     try {
         setup_load();
@@ -37,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (engineSetup.msxQuality < 1 || engineSetup.msxQuality > 3 ||
             engineSetup.scrollFadeTime < 1 || engineSetup.scrollFadeTime > 10000)
             abort();
-    } catch (const FuzzStop&) {
+    } catch (const fuzz_harness::FatalStop&) {
     }
     resource_close();
     KeyDefs* keys = new KeyDefs;

@@ -1,6 +1,8 @@
 // The authors' maker texts on arbitrary bytes: "slot = key" and "field =
 // value" lines, mask rectangles, and the Latin-1 conversion's decoders.
-// Bad lines are reported on standard error as the commands report them.
+// The commands' reports of bad lines go to /dev/null: only the stdio stream
+// is swapped, so libFuzzer's and the sanitizers' own reports (written to
+// their own handle and to descriptor 2) still appear.
 #include "tools/magtool/makers.h"
 
 #include <cstdint>
@@ -8,6 +10,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (FILE* quiet = fopen("/dev/null", "w"))
+        stderr = quiet;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // message; selecting and stepping through a loaded list stays in bounds.
 #include "app/main.h"
 #include "app/misc.h"
-#include "fuzz/fuzz_scratch.h"
+#include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 #include "music/msx.h"
 
@@ -19,32 +19,20 @@ static int not_finished() { return 1; }
 static const MsxBackEnd silentBackEnd = {quality_nothing, play_nothing, nothing, nothing,
                                          not_finished, nothing};
 
-static void throw_fatal(const char* text)
-{
-    throw std::runtime_error(text);
-}
-
 // Runs in a scratch directory: pass the corpus as an absolute path.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz_scratch::enter("msx_list_fuzz");
-    FILE* archive = fopen("data.rs", "wb");   // empty: msx.txt is the plain file
-    if (!archive)
-        abort();
-    fclose(archive);
+    fuzz_harness::enter("msx_list_fuzz");
+    fuzz_harness::write_file("data.rs", nullptr, 0);   // empty: msx.txt is the plain file
     resource_open();
-    fatal_set_trap(throw_fatal);
+    fuzz_harness::trap_fatal_stops();
     msx_set_back_end(&silentBackEnd);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* file = fopen("msx.txt", "wb");
-    if (!file)
-        abort();
-    fwrite(data, 1, size, file);
-    fclose(file);
+    fuzz_harness::write_file("msx.txt", data, size);
     engineSetup.startingTune = size ? (int8_t)data[0] : 0;
     try {
         msx_init(setup_music_settings(engineSetup));
@@ -54,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         msx_play("+PLIST");
         msx_update();
         msx_play("+SILENCE");
-    } catch (const std::runtime_error&) {
+    } catch (const fuzz_harness::FatalStop&) {
     }
     msx_shutdown();
     return 0;

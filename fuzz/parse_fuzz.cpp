@@ -7,7 +7,7 @@
 // resolves names in the working directory): give it absolute corpus paths,
 //   parse_fuzz -dict=$PWD/fuzz/parse_fuzz.dict $PWD/fuzz/parse_corpus
 #include "app/misc.h"
-#include "fuzz/fuzz_scratch.h"
+#include "fuzz/fuzz_harness.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
@@ -22,13 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Stop {};
-
-void trap(const char*)
-{
-    throw Stop{};
-}
 
 // A 3 x 2 picture the fuzzer can name as a.png (and A.PNG, DATA/x/a.png ...).
 void write_picture()
@@ -54,18 +47,18 @@ Pix view;
 
 void setup()
 {
-    fuzz_scratch::enter("parse_fuzz");
-    fuzz_scratch::write_file("data.rs", "", 0);
+    fuzz_harness::enter("parse_fuzz");
+    fuzz_harness::write_file("data.rs", nullptr, 0);
     unsigned char glyphs[4096];
     for (int i = 0; i < 4096; i++)
         glyphs[i] = (unsigned char)(i * 37);
-    fuzz_scratch::write_file("fixed.fnt", glyphs, sizeof glyphs);
+    fuzz_harness::write_file("fixed.fnt", glyphs, sizeof glyphs);
     write_picture();
     font = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(nullptr, font);
     art = new Art();
     pix_alloc(&view, 640, 120);
-    fatal_set_trap(trap);
+    fuzz_harness::trap_fatal_stops();
 }
 
 void exercise_view()
@@ -97,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = (setup(), true);
     (void)ready;
-    fuzz_scratch::write_file("f.art", data, size);
+    fuzz_harness::write_file("f.art", data, size);
     try {
         art_load(art, "DATA/arts/f.art");
         exercise_view();
-    } catch (const Stop&) {
+    } catch (const fuzz_harness::FatalStop&) {
     }
     art_free(art);
     memset((void*)art, 0, sizeof *art);

@@ -3,6 +3,7 @@
 // is read past a line's end.
 #include "app/misc.h"
 #include "articles/search.h"
+#include "fuzz/fuzz_harness.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,14 +11,9 @@
 #include <string>
 #include <vector>
 
-static void throw_fatal(const char* text)
-{
-    throw std::runtime_error(text);
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fatal_set_trap(throw_fatal);
+    fuzz_harness::trap_fatal_stops();
     return 0;
 }
 
@@ -39,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             line.push_back(0);
             search_scan_line(&entry, line.data());
         }
-    } catch (const std::runtime_error& stop) {
+    } catch (const fuzz_harness::FatalStop& stop) {
         if (!strstr(stop.what(), "Broken !"))
             abort();
     }

@@ -3,7 +3,7 @@
 // Bits 0-4 pick the size (1-32 points), bit 5 bold, bit 6 italic. Every input
 // either gives a set whose planes hold every glyph, or stops with a message.
 #include "app/misc.h"
-#include "fuzz/fuzz_scratch.h"
+#include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"
 
@@ -13,33 +13,16 @@
 #include <stdexcept>
 #include <unistd.h>
 
-static void throw_fatal(const char* text)
-{
-    throw std::runtime_error(text);
-}
-
 // Runs in a scratch directory: pass the corpus as an absolute path.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz_scratch::enter("ttf_fuzz");
-    FILE* archive = fopen("data.rs", "wb");   // empty: the faces are plain files
-    if (!archive)
-        abort();
-    fclose(archive);
+    fuzz_harness::enter("ttf_fuzz");
+    fuzz_harness::write_file("data.rs", nullptr, 0);   // empty: the faces are plain files
     if (symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sans.ttf") != 0)
         abort();
     resource_open();
-    fatal_set_trap(throw_fatal);
+    fuzz_harness::trap_fatal_stops();
     return 0;
-}
-
-static void write_file(const char* name, const uint8_t* data, size_t size)
-{
-    FILE* file = fopen(name, "wb");
-    if (!file)
-        abort();
-    fwrite(data, 1, size, file);
-    fclose(file);
 }
 
 static void check_planes(const GlyphSet* set)
@@ -69,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int flags = data[0];
     int ownFace = (flags & 0x80) != 0;
     const char* name = ownFace ? "DATA/fonts/face.ttf" : "DATA/fonts/sans.ttf";
-    write_file(ownFace ? "face.ttf" : "sans.ttt", data + 1, size - 1);
+    fuzz_harness::write_file(ownFace ? "face.ttf" : "sans.ttt", data + 1, size - 1);
     int points = (flags & 31) + 1;
 
     TtfEngine engine = {};
@@ -82,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         check_planes(set);
         glyph_set_free(set);
-    } catch (const std::runtime_error&) {
+    } catch (const fuzz_harness::FatalStop&) {
     }
     ttf_engine_done(&engine);
     if (!ownFace)

@@ -31,15 +31,31 @@ static void pix_from_indexes(const Pix8* pix8, const uint8_t* palette, Pix* pix)
         FATAL(message);                             \
     } while (0)
 
-static void load_gif(const char* path, const char* name, Pix* pix)
+static int load_gif(const char* path, Pix* pix)
 {
     Pix8 pix8 = {};
     uint8_t palette[768];
     if (!gif_load(path, &pix8, palette))
-        PICTURE_STOP(name, "Pix loader error ![GIF]");
+        return 0;
     pix_from_indexes(&pix8, palette, pix);
     pix8_free(&pix8);
+    return 1;
 }
+
+// One row a picture kind: the extension, its decoder and the stop a failed
+// decode gives.
+struct PictureLoader {
+    const char* suffix;
+    int (*load)(const char* path, Pix* pix);
+    const char* message;
+};
+
+static const PictureLoader kLoaders[] = {
+    {".png", png_load, "Pix loader error ![PNG]"},
+    {".jpg", jpg_load, "Pix loader error ![JPG]"},
+    {".bmp", bmp_load, "Pix loader error ![BMP]"},
+    {".gif", load_gif, "Pix loader error ![GIF]"},
+};
 
 void pix_load_file(const char* path, Pix* pix)
 {
@@ -54,19 +70,13 @@ void pix_load_file_named(const char* path, const char* name, Pix* pix)
         FATAL("Internal error !");
     }
     const char* suffix = path + length - 4;
-    if (!compare_nocase(suffix, ".png")) {
-        if (!png_load(path, pix))
-            PICTURE_STOP(name, "Pix loader error ![PNG]");
-    } else if (!compare_nocase(suffix, ".jpg")) {
-        if (!jpg_load(path, pix))
-            PICTURE_STOP(name, "Pix loader error ![JPG]");
-    } else if (!compare_nocase(suffix, ".bmp")) {
-        if (!bmp_load(path, pix))
-            PICTURE_STOP(name, "Pix loader error ![BMP]");
-    } else if (!compare_nocase(suffix, ".gif")) {
-        load_gif(path, name, pix);
-    } else {
-        fatal_about(name, "the reader reads .png, .jpg, .bmp and .gif pictures");
-        FATAL("Filetype unsupported by ImageLoader !");
+    for (const PictureLoader& loader : kLoaders) {
+        if (compare_nocase(suffix, loader.suffix))
+            continue;
+        if (!loader.load(path, pix))
+            PICTURE_STOP(name, loader.message);
+        return;
     }
+    fatal_about(name, "the reader reads .png, .jpg, .bmp and .gif pictures");
+    FATAL("Filetype unsupported by ImageLoader !");
 }

@@ -8,7 +8,6 @@
 #include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
-#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/gifload.h"
@@ -34,8 +33,8 @@ static void reset_state()
     Magazine& m = magazine;
     memset(&m, 0, sizeof m);
     copy_limited(m.article_name, kFirstArticle, sizeof m.article_name);
-    m.view_command = 1;
-    m.transition_style = 3;
+    m.view_command = VIEW_IDLE;
+    m.transition_style = STYLE_SLIDE;
     m.last_mouse_x = -1;
     m.last_mouse_y = -1;
     m.mouse_awake = 1;
@@ -74,13 +73,8 @@ static void init_video()
 
 static void load_font_list()
 {
-    ConfigFile list;
-    if (!config_open(&list, "DATA/configs/fonts.txt"))
+    if (!ttf_engine_add_font_list(magazine.ttf_engine, "DATA/configs/fonts.txt"))
         FATAL("Cannot open configs/fonts.txt file !");
-    char line[CONFIG_LINE_SIZE];
-    while (config_read_name(list.file, line, sizeof line))
-        font_pool_add(magazine.ttf_engine, line);
-    config_close(&list);
 }
 
 static ArticleLoader articleLoader = nullptr;

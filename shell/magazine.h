@@ -4,8 +4,11 @@
 #pragma once
 
 #include "gfx/gfx.h"
+#include "shell/magazine_names.h"
 
 #include <SDL.h>
+
+#include <functional>
 
 struct Art;
 struct Panel;
@@ -98,8 +101,8 @@ struct Magazine {
     Panel* current_panel;
     int current_panel_index;
     int dissolve_pending;
-    int view_command;
-    int transition_style;
+    int view_command;       // a ViewCommand
+    int transition_style;   // a TransitionStyle
     int last_mouse_x;
     int last_mouse_y;
     int mouse_awake;
@@ -155,9 +158,16 @@ void panels_load();
 void check_pointer_activity();
 void run_view_command();
 void choose_view_command();
-void draw_view(int kind, int toWorkImage, int imageIndex);
+void draw_view(DrawKind kind, int toWorkImage, int imageIndex);
 void animate_page_turn(const int oldView[2], float oldFraction);
 void animation_step_tail(float oldFraction, float t);
+// The one timed loop of every animation: frame(t, step) from t = 0.01 until
+// duration milliseconds have passed, each step presenting one picture; it
+// ends early when frame returns 0 (the frame was abandoned).
+void magazine_animate(int duration, const std::function<int(float t, int step)>& frame);
+// Panel animation steps, each followed by the decor and the presentation.
+void magazine_animate_panel(const std::function<void(float t)>& step, float oldFraction,
+                            int duration);
 
 // ---- Navigation and actions ---------------------------------------------
 

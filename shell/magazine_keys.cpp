@@ -122,7 +122,7 @@ void keydefs_handle_event(const SDL_Event* event)
     if (keyDefs->capture) {
         memset(keyDefs->flags, 0, sizeof keyDefs->flags);
         keyDefs->captured_key = code;
-        if (code >= 0 && code == keyTable[0] && down)
+        if (code >= 0 && code == keyTable[SLOT_QUIT] && down)
             keyDefs->capture_cancelled = 1;
         keyDefs->captured_down = down;
         int sym = event->key.keysym.sym;
@@ -156,7 +156,7 @@ int keydefs_take(int slot)
 
 int keydefs_take_quit()
 {
-    return keydefs_take(0);
+    return keydefs_take(SLOT_QUIT);
 }
 
 void keydefs_request_quit()

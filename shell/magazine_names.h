@@ -79,3 +79,29 @@ struct ButtonActionName {
 enum { BUTTON_ACTION_COUNT = 14 };
 // Codes 1 to 14 in order.
 extern const ButtonActionName kButtonActionNames[BUTTON_ACTION_COUNT];
+
+// The view command the next frame runs, chosen from the keys and the
+// scrolling buttons (Magazine::view_command).
+enum ViewCommand {
+    VIEW_IDLE = 1,
+    VIEW_LINE_DOWN = 2,
+    VIEW_LINE_UP = 3,
+    VIEW_PAGE_DOWN = 4,
+    VIEW_PAGE_UP = 5,
+    VIEW_NEXT_LINK = 6,
+    VIEW_PREVIOUS_LINK = 7,
+    VIEW_HOME = 8,
+    VIEW_END = 9
+};
+
+// Page transition styles (Magazine::transition_style); the style key steps
+// instant, plasma, fade, slide, wipe and round again.
+enum TransitionStyle { STYLE_INSTANT = 1, STYLE_PLASMA = 2, STYLE_SLIDE = 3, STYLE_FADE = 4, STYLE_WIPE = 5 };
+
+// How draw_view places the keyboard selection while the pointer sleeps.
+enum DrawKind {
+    DRAW_NO_SELECTION = 1,  // no keyboard selection is drawn
+    DRAW_SELECT_FIRST = 2,  // the first visible link (after a page up or home)
+    DRAW_SELECT_LAST = 3,   // the last visible link (after a page down or end)
+    DRAW_KEEP_SELECTION = 4 // the selection kept within the visible links
+};

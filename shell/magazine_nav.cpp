@@ -30,21 +30,6 @@ static const char kUnit[] = "magazine";
 
 static const char kHelpArticle[] = "DATA/arts/help.art";
 
-// Key binding slots of the actions.
-enum {
-    SLOT_ACTIVATE = 1,
-    SLOT_NEXT_PANEL = 12,
-    SLOT_HELP = 13,
-    SLOT_SEARCH = 14,
-    SLOT_BACK = 15,
-    SLOT_PREVIOUS_TUNE = 18,
-    SLOT_NEXT_TUNE = 19,
-    SLOT_PAUSE = 20,
-    SLOT_EXPORT = 21,
-    SLOT_SILENCE = 22,
-    SLOT_PLAYLIST = 23
-};
-
 // ---- The article stack -----------------------------------------------------------
 
 void stack_push()
@@ -83,15 +68,8 @@ void stack_pop()
 static void fade_loop(float oldFraction)
 {
     Magazine& m = magazine;
-    float t = 0.01f;
-    Uint32 t0 = sdl().SDL_GetTicks();
-    while (t < 1.0f) {
-        panel_fade(m.current_panel, t, &m.frame);
-        animation_step_tail(oldFraction, t);
-        if (m.frame_abandoned || engineSetup.scrollFadeTime <= 0)
-            return;
-        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
-    }
+    magazine_animate_panel([&](float t) { panel_fade(m.current_panel, t, &m.frame); },
+                           oldFraction, engineSetup.scrollFadeTime);
 }
 
 static void release_article()
@@ -113,7 +91,7 @@ void open_article(const char* name)
     Magazine& m = magazine;
     // The name may live in a buffer this changes.
     std::string target(name, strnlen(name, sizeof m.article_name - 1));
-    draw_view(4, 1, 0);
+    draw_view(DRAW_KEEP_SELECTION, 1, 0);
     art_get_scroll(m.article, m.saved_view);
     stack_push();
     float oldFraction = art_scroll_fraction(m.article);
@@ -125,20 +103,20 @@ void open_article(const char* name)
     m.saved_view[1] = 0;
     m.link_selection = 0;
     m.line_scrolled = 0;
-    draw_view(4, 1, 1);
+    draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
 }
 
 void go_back()
 {
     Magazine& m = magazine;
-    draw_view(4, 1, 0);
+    draw_view(DRAW_KEEP_SELECTION, 1, 0);
     float oldFraction = art_scroll_fraction(m.article);
     release_article();
     stack_pop();
     load_article();
     art_set_scroll(m.article, m.saved_view);
-    draw_view(4, 1, 1);
+    draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
 }
 
@@ -270,7 +248,7 @@ static void step_help()
 {
     Magazine& m = magazine;
     int asked = keydefs_take(SLOT_HELP) ||
-                (panel_hovered_action(m.current_panel) == 2 &&
+                (panel_hovered_action(m.current_panel) == ACTION_HELP &&
                  (mouseState->button_bits & MOUSE_BUTTON_LEFT));
     if (asked && strcmp(m.article_name, kHelpArticle) != 0) {
         clear_current_action();
@@ -349,9 +327,7 @@ static void step_pending_dissolve()
     m.dissolve_pending = 0;
     swap_frames();
     size_t count = (size_t)m.frame.width * m.frame.height;
-    float t = 0.01f;
-    Uint32 t0 = sdl().SDL_GetTicks();
-    for (int step = 0; t < 1.0f; step++) {
+    magazine_animate(engineSetup.scrollFadeTime, [&](float t, int step) {
         if (engineSetup.softCursor == 1 && m.back_surface && step > 0)
             mouse_cursor_hide();
         uint8_t threshold = (uint8_t)(int)(t * 256.0f);
@@ -360,12 +336,10 @@ static void step_pending_dissolve()
                 m.frame.pixels[i] = m.previous_frame.pixels[i];
         present_frame();
         if (!video_lock())
-            return;
+            return 0;
         m.presented = 0;
-        if (engineSetup.scrollFadeTime <= 0)
-            return;
-        t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)engineSetup.scrollFadeTime;
-    }
+        return 1;
+    });
 }
 
 // What a music command left playing.
@@ -409,19 +383,19 @@ static void step_panel_buttons()
     if (!(mouseState->button_bits & MOUSE_BUTTON_LEFT))
         return;
     switch (code) {
-    case 1: keydefs_request_quit(); break;
-    case 3: msx_next(); break;
-    case 4: msx_previous(); break;
-    case 9:
-    case 10:
-    case 11:
-    case 12: msx_select(code - 9); break;
-    case 13: msx_play("+SILENCE"); break;
-    case 14: msx_play("+PLIST"); break;
+    case ACTION_QUIT: keydefs_request_quit(); break;
+    case ACTION_NEXT_TUNE: msx_next(); break;
+    case ACTION_PREVIOUS_TUNE: msx_previous(); break;
+    case ACTION_TUNE_0:
+    case ACTION_TUNE_1:
+    case ACTION_TUNE_2:
+    case ACTION_TUNE_3: msx_select(code - ACTION_TUNE_0); break;
+    case ACTION_SILENCE: msx_play("+SILENCE"); break;
+    case ACTION_PLAYLIST: msx_play("+PLIST"); break;
     default: return;
     }
     clear_button(MOUSE_BUTTON_LEFT);
-    if (code != 1)
+    if (code != ACTION_QUIT)
         say_music();
 }
 

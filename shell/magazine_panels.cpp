@@ -4,6 +4,7 @@
 #include "app/misc.h"
 #include "fsys/config.h"
 #include "ui/panel.h"
+#include "ui/panel_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,86 +13,12 @@ static const char kUnit[] = "magazine";
 
 enum { kLineSize = CONFIG_LINE_SIZE };
 
-static void read_name(FILE* file, char* name)
+// Everything before a fault is loaded first, so a stop keeps the order it
+// has when the items are read and loaded one by one.
+static void stop_at_fault(const PanelFile& desc, int part)
 {
-    if (!config_read_name(file, name, kLineSize))
+    if (desc.fault != PANEL_FILE_WHOLE && desc.fault_part == part)
         FATAL("Parse error !");
-}
-
-static int read_number(FILE* file)
-{
-    int value = 0;
-    if (!config_read_number(file, &value))
-        FATAL("Parse error !");
-    return value;
-}
-
-struct PanelItems {
-    char picture[kLineSize];
-    int top, bottom, articleX;
-    int hasBar;
-    char barPicture[kLineSize];
-    int barX, barY;
-    int hasCaption;
-    int caption[4];
-    int hasMask;
-    char maskPicture[kLineSize];
-};
-
-static void read_panel_items(FILE* file, PanelItems* items)
-{
-    read_name(file, items->picture);
-    items->top = read_number(file);
-    items->bottom = read_number(file);
-    items->articleX = read_number(file);
-    items->hasBar = read_number(file);
-    if (items->hasBar) {
-        read_name(file, items->barPicture);
-        items->barX = read_number(file);
-        items->barY = read_number(file);
-    }
-    items->hasCaption = read_number(file);
-    if (items->hasCaption) {
-        for (int& value : items->caption)
-            value = read_number(file);
-    }
-    items->hasMask = read_number(file);
-    if (items->hasMask)
-        read_name(file, items->maskPicture);
-}
-
-static void read_buttons(FILE* file, Panel* panel)
-{
-    int count = read_number(file);
-    char picture[kLineSize];
-    for (int i = 0; i < count; i++) {
-        read_name(file, picture);
-        int x = read_number(file);
-        int y = read_number(file);
-        int maskValue = read_number(file);
-        int action = read_number(file);
-        panel_add_button(panel, picture, x, y, maskValue, action);
-    }
-}
-
-// The chain flag may be left out at the end of the file: a panel with every flag
-// 0 is the picture, its three rows and three flags.
-static void read_chains(FILE* file, Panel* panel)
-{
-    char line[kLineSize];
-    if (!config_read_name(file, line, sizeof line))
-        return;
-    int flag = 0;
-    if (config_scan_numbers(line, &flag, 1) != 1)
-        FATAL("Parse error !");
-    if (!flag)
-        return;
-    int count = read_number(file);
-    char name[kLineSize];
-    for (int i = 0; i < count; i++) {
-        read_name(file, name);
-        panel_add_anichain(panel, name);
-    }
 }
 
 static void load_panel_file(const char* name)
@@ -101,22 +28,25 @@ static void load_panel_file(const char* name)
         fatal_about(name, "missing");
         FATAL("Cannot open panel file !");
     }
-    PanelItems* items = new PanelItems();
-    read_panel_items(locked.file, items);
+    PanelFile desc;
+    panel_file_parse(config_read_names(locked.file), &desc);
+    stop_at_fault(desc, PANEL_PART_ITEMS);
     Panel* panel = new Panel();
-    panel_create(panel, items->picture, items->top, items->bottom,
-                 items->hasMask ? items->maskPicture : nullptr);
+    panel_create(panel, desc.picture.c_str(), desc.top, desc.bottom,
+                 desc.has_mask ? desc.mask_picture.c_str() : nullptr);
     magazine.panels[magazine.panel_count] = panel;
-    panel_set_article_x(panel, items->articleX);
-    if (items->hasBar)
-        panel_set_progress_bar(panel, items->barPicture, items->barX, items->barY);
-    if (items->hasCaption)
-        panel_set_caption_box(panel, items->caption[0], items->caption[1], items->caption[2],
-                              items->caption[3]);
-    if (items->hasMask)
-        read_buttons(locked.file, panel);
-    read_chains(locked.file, panel);
-    delete items;
+    panel_set_article_x(panel, desc.article_x);
+    if (desc.has_bar)
+        panel_set_progress_bar(panel, desc.bar_picture.c_str(), desc.bar_x, desc.bar_y);
+    if (desc.has_caption)
+        panel_set_caption_box(panel, desc.caption[0], desc.caption[1], desc.caption[2],
+                              desc.caption[3]);
+    for (const PanelFileButton& b : desc.buttons)
+        panel_add_button(panel, b.picture.c_str(), b.x, b.y, b.mask_value, b.action);
+    stop_at_fault(desc, PANEL_PART_BUTTONS);
+    for (const PanelFileChain& chain : desc.chains)
+        panel_add_anichain(panel, chain.name.c_str());
+    stop_at_fault(desc, PANEL_PART_CHAINS);
     config_close(&locked);
     if (++magazine.panel_count >= MAX_PANEL_SLOTS)
         FATAL("MAX panels limit !");

@@ -11,35 +11,6 @@
 
 #include <cstring>
 
-enum {
-    VIEW_IDLE = 1,
-    VIEW_LINE_DOWN = 2,
-    VIEW_LINE_UP = 3,
-    VIEW_PAGE_DOWN = 4,
-    VIEW_PAGE_UP = 5,
-    VIEW_NEXT_LINK = 6,
-    VIEW_PREVIOUS_LINK = 7,
-    VIEW_HOME = 8,
-    VIEW_END = 9
-};
-
-// Key binding slots of the view commands.
-enum {
-    SLOT_LINE_UP = 3,
-    SLOT_PAGE_DOWN = 4,
-    SLOT_LINE_DOWN = 5,
-    SLOT_PAGE_UP = 6,
-    SLOT_NEXT_LINK = 7,
-    SLOT_PREVIOUS_LINK = 8,
-    SLOT_HOME = 9,
-    SLOT_END = 10,
-    SLOT_STYLE = 11,
-    SLOT_PAGE_UP_2 = 16,
-    SLOT_PAGE_DOWN_2 = 17
-};
-
-enum { STYLE_INSTANT = 1, STYLE_PLASMA = 2, STYLE_SLIDE = 3, STYLE_FADE = 4, STYLE_WIPE = 5 };
-
 // ---- Pointer activity ----------------------------------------------------------
 
 void check_pointer_activity()
@@ -74,19 +45,19 @@ static void select_link(int index)
 }
 
 // The keyboard highlight of an asleep pointer; returns the link test.
-static int keyboard_highlight(int kind)
+static int keyboard_highlight(DrawKind kind)
 {
     Magazine& m = magazine;
-    if (kind < 1 || kind > 4)
+    if (kind < DRAW_NO_SELECTION || kind > DRAW_KEEP_SELECTION)
         return 1;
-    if (kind == 1)
+    if (kind == DRAW_NO_SELECTION)
         return 0;
     if (m.mouse_awake)
         return 1;
-    if (kind == 2 || (kind == 4 && m.selection_reset == 1)) {
+    if (kind == DRAW_SELECT_FIRST || (kind == DRAW_KEEP_SELECTION && m.selection_reset == 1)) {
         select_link(art_first_visible_link(m.article));
         m.selection_reset = 0;
-    } else if (kind == 3) {
+    } else if (kind == DRAW_SELECT_LAST) {
         select_link(art_last_visible_link(m.article));
         m.selection_reset = 0;
     } else {
@@ -103,7 +74,7 @@ static int keyboard_highlight(int kind)
     return 0;
 }
 
-void draw_view(int kind, int toWorkImage, int imageIndex)
+void draw_view(DrawKind kind, int toWorkImage, int imageIndex)
 {
     Magazine& m = magazine;
     art_set_view(m.article, &m.current_panel->image_a);
@@ -132,24 +103,29 @@ void animation_step_tail(float oldFraction, float t)
     m.presented = 0;
 }
 
-// Steps from t = 0.01 until duration milliseconds have passed; every step is
-// presented. Ends early when a lock fails (the frame is abandoned).
-template <typename Step>
-static void animation_loop(Step step, float oldFraction, int duration)
+void magazine_animate(int duration, const std::function<int(float t, int step)>& frame)
 {
-    Magazine& m = magazine;
     float t = 0.01f;
     Uint32 t0 = sdl().SDL_GetTicks();
-    while (t < 1.0f) {
-        step(t);
-        animation_step_tail(oldFraction, t);
-        if (m.frame_abandoned)
+    for (int step = 0; t < 1.0f; step++) {
+        if (!frame(t, step))
             return;
         // A zero time still shows the one intermediate picture.
         if (duration <= 0)
             return;
         t = (float)(Uint32)(sdl().SDL_GetTicks() - t0) / (float)duration;
     }
+}
+
+void magazine_animate_panel(const std::function<void(float t)>& step, float oldFraction,
+                            int duration)
+{
+    Magazine& m = magazine;
+    magazine_animate(duration, [&](float t, int) {
+        step(t);
+        animation_step_tail(oldFraction, t);
+        return !m.frame_abandoned;
+    });
 }
 
 void animate_page_turn(const int oldView[2], float oldFraction)
@@ -164,29 +140,31 @@ void animate_page_turn(const int oldView[2], float oldFraction)
     int fadeTime = engineSetup.scrollFadeTime;
     auto plasma = [&](float t) { panel_plasma(panel, t, frame, &m.plasma); };
     if (m.line_scrolled && m.transition_style == STYLE_SLIDE) {
-        animation_loop(plasma, oldFraction, fadeTime);
+        magazine_animate_panel(plasma, oldFraction, fadeTime);
         return;
     }
     int backwards = newView[0] < oldView[0];
     switch (m.transition_style) {
     case STYLE_PLASMA:
-        animation_loop(plasma, oldFraction, fadeTime);
+        magazine_animate_panel(plasma, oldFraction, fadeTime);
         return;
     case STYLE_FADE:
-        animation_loop([&](float t) { panel_fade(panel, t, frame); }, oldFraction, fadeTime);
+        magazine_animate_panel([&](float t) { panel_fade(panel, t, frame); }, oldFraction, fadeTime);
         return;
     case STYLE_WIPE:
-        animation_loop([&](float t) { panel_wipe(panel, t, frame, backwards ? 1 : 0); },
+        magazine_animate_panel([&](float t) { panel_wipe(panel, t, frame, backwards ? 1 : 0); },
                        oldFraction, fadeTime);
         return;
     }
-    int kind = backwards ? 3 : 4;
+    SlideKind kind = backwards ? SLIDE_PAGE_BACK : SLIDE_PAGE_FORWARD;
+    int duration = fadeTime;
     // A two-column article stepping by columns slides one column, in half the time.
-    if (m.article->columns && m.article->columnStep)
-        kind = backwards ? 1 : 2;
-    int duration = kind <= 2 ? fadeTime / 2 : fadeTime;
+    if (m.article->columns && m.article->columnStep) {
+        kind = backwards ? SLIDE_COLUMN_BACK : SLIDE_COLUMN_FORWARD;
+        duration = fadeTime / 2;
+    }
     Art* article = m.article;
-    animation_loop(
+    magazine_animate_panel(
         [&](float t) { panel_slide(panel, article, 0, kind, oldView, newView, t, frame); },
         oldFraction, duration);
 }
@@ -195,7 +173,7 @@ void animate_page_turn(const int oldView[2], float oldFraction)
 
 // Moves the view with op; with a transition style the old and the new
 // content are rendered into the work images and animated.
-static void turn_page(void (*op)(Art*), int closingKind, int lineScrolledDuring)
+static void turn_page(void (*op)(Art*), DrawKind closingKind, int lineScrolledDuring)
 {
     Magazine& m = magazine;
     int oldView[2];
@@ -205,7 +183,7 @@ static void turn_page(void (*op)(Art*), int closingKind, int lineScrolledDuring)
         op(m.article);
         return;
     }
-    draw_view(4, 1, 0);
+    draw_view(DRAW_KEEP_SELECTION, 1, 0);
     op(m.article);
     draw_view(closingKind, 1, 1);
     if (lineScrolledDuring)
@@ -251,7 +229,7 @@ static void step_link_selection(int direction)
 }
 
 // Runs the command; returns the closing draw's kind.
-static int perform_view_command(int command)
+static DrawKind perform_view_command(int command)
 {
     Magazine& m = magazine;
     Art* a = m.article;
@@ -265,35 +243,35 @@ static int perform_view_command(int command)
                 art_line_up(a);
             m.line_scrolled = 1;
         }
-        return 4;
+        return DRAW_KEEP_SELECTION;
     case VIEW_PAGE_DOWN:
         if (!pages_allowed(a))
-            return 4;
-        turn_page(art_page_down, 3, 0);
-        return 3;
+            return DRAW_KEEP_SELECTION;
+        turn_page(art_page_down, DRAW_SELECT_LAST, 0);
+        return DRAW_SELECT_LAST;
     case VIEW_PAGE_UP:
         if (!pages_allowed(a))
-            return 4;
-        turn_page(art_page_up, 2, 0);
-        return 2;
+            return DRAW_KEEP_SELECTION;
+        turn_page(art_page_up, DRAW_SELECT_FIRST, 0);
+        return DRAW_SELECT_FIRST;
     case VIEW_NEXT_LINK:
         step_link_selection(1);
-        return 4;
+        return DRAW_KEEP_SELECTION;
     case VIEW_PREVIOUS_LINK:
         step_link_selection(-1);
-        return 4;
+        return DRAW_KEEP_SELECTION;
     case VIEW_HOME:
         if (!any_scroll_allowed(a))
-            return 4;
-        turn_page(art_home, 2, 1);
-        return 2;
+            return DRAW_KEEP_SELECTION;
+        turn_page(art_home, DRAW_SELECT_FIRST, 1);
+        return DRAW_SELECT_FIRST;
     case VIEW_END:
         if (!any_scroll_allowed(a))
-            return 4;
-        turn_page(art_end, 3, 1);
-        return 3;
+            return DRAW_KEEP_SELECTION;
+        turn_page(art_end, DRAW_SELECT_LAST, 1);
+        return DRAW_SELECT_LAST;
     }
-    return 4;
+    return DRAW_KEEP_SELECTION;
 }
 
 void run_view_command()
@@ -301,7 +279,7 @@ void run_view_command()
     Magazine& m = magazine;
     int command = m.view_command;
     m.view_command = VIEW_IDLE;
-    int closingKind = perform_view_command(command);
+    DrawKind closingKind = perform_view_command(command);
     if (m.frame_abandoned)
         return;
     magazine_wheel_scroll();
@@ -359,7 +337,10 @@ void choose_view_command()
 
     // A click on a scrolling button overrides the keys and is consumed.
     static const int kButtonCommands[][2] = {
-        {5, VIEW_LINE_UP}, {6, VIEW_LINE_DOWN}, {7, VIEW_PAGE_UP}, {8, VIEW_PAGE_DOWN}};
+        {ACTION_LINE_UP, VIEW_LINE_UP},
+        {ACTION_LINE_DOWN, VIEW_LINE_DOWN},
+        {ACTION_PAGE_UP, VIEW_PAGE_UP},
+        {ACTION_PAGE_DOWN, VIEW_PAGE_DOWN}};
     int code = panel_hovered_action(m.current_panel);
     if (mouseState->button_bits & MOUSE_BUTTON_LEFT) {
         for (const auto& b : kButtonCommands) {

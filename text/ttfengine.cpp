@@ -2,6 +2,7 @@
 #include "text/ttfengine.h"
 
 #include "app/misc.h"
+#include "fsys/config.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,18 @@ void font_pool_add(TtfEngine* engine, const char* name)
     engine->font_count = count + 1;
     ttf_font_open(font, engine->engine, name);
     log_message("LOG: -- FreeType: added [%s] succesfully !", name);
+}
+
+int ttf_engine_add_font_list(TtfEngine* engine, const char* listName)
+{
+    ConfigFile list;
+    if (!config_open(&list, listName))
+        return 0;
+    char line[CONFIG_LINE_SIZE];
+    while (config_read_name(list.file, line, sizeof line))
+        font_pool_add(engine, line);
+    config_close(&list);
+    return 1;
 }
 
 // Bit j of byte 0 makes level j an edge (1), of byte 1 solid (3), of byte 2

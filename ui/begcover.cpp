@@ -2,8 +2,8 @@
 
 #include "app/misc.h"
 #include "gfx/pixload.h"
-#include "music/msx.h"
 #include "platform/sdl.h"
+#include "ui/ui_calls.h"
 
 BegCover begCover;
 
@@ -25,7 +25,7 @@ void begcover_draw(Pix* screen)
     }
     // The tune starts one frame after the pictures, so loading them does not delay it.
     if (c.frames == 2)
-        msx_play("DATA/msx/beg.xm");
+        ui_calls().msx_play("DATA/msx/beg.xm");
     uint32_t e = sdl().SDL_GetTicks() - c.start_ticks;
     if (e < kBlendStart) {
         blit(&c.cover, 0, 0, screen, BLIT_COPY, 0);

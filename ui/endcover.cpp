@@ -3,6 +3,7 @@
 #include "app/misc.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
+#include "ui/ui_calls.h"
 
 #include <cmath>
 #include <cstdio>

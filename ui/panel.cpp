@@ -8,6 +8,7 @@
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
+#include "ui/ui_calls.h"
 
 #include <cstdio>
 #include <cstring>
@@ -324,7 +325,7 @@ static void draw_progress_bar(const Panel* panel, const Art* article, Pix* scree
     if (interpolate)
         f = from + (to - from) * t;
     else if (article)
-        f = art_scroll_fraction(article);
+        f = ui_calls().art_scroll_fraction(article);
     if (f < 0)
         f = 0;
     if (f > 1)
@@ -354,11 +355,11 @@ static void draw_caption(Panel* panel, Art* article, Pix* screen)
     Pix& image = panel->caption_image;
     memset(image.pixels, 0, (size_t)image.width * image.height * 4);
     if (article) {
-        int baseline = image.height - art_caption_descent(article);
+        int baseline = image.height - ui_calls().art_caption_descent(article);
         if (panel->caption_note)
-            art_draw_caption_text(article, panel->caption_note, 0, baseline, &image);
+            ui_calls().art_draw_caption_text(article, panel->caption_note, 0, baseline, &image);
         else
-            art_draw_caption(article, 0, baseline, &image);
+            ui_calls().art_draw_caption(article, 0, baseline, &image);
     }
     blit(&image, panel->caption_x, panel->caption_y, screen, BLIT_KEYED, 0);
 }

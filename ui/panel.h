@@ -88,8 +88,17 @@ void panel_destroy(Panel* panel);
 void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen);
 // Into image_a (target 0) or image_b (target 1).
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target);
-// Kinds 1-4; from and to are view position pairs (scroll, right column offset).
-void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int from[2],
+// Which way a slide moves the old and the new view across the band: a column
+// slide moves half the band (the right column of a two-column article), a
+// page slide the whole band; back brings the new view in from the left.
+enum SlideKind {
+    SLIDE_COLUMN_BACK = 1,
+    SLIDE_COLUMN_FORWARD = 2,
+    SLIDE_PAGE_BACK = 3,
+    SLIDE_PAGE_FORWARD = 4
+};
+// From and to are view position pairs (scroll, right column offset).
+void panel_slide(Panel* panel, Art* article, int linkTest, SlideKind kind, const int from[2],
                  const int to[2], float t, Pix* screen);
 // image_b dissolves into image_a where the map value is below t * 256.
 void panel_plasma(Panel* panel, float t, Pix* screen, const Pix8* plasma);

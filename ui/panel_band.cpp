@@ -4,6 +4,7 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "ui/ui_calls.h"
 
 #include <climits>
 #include <cstddef>
@@ -49,7 +50,7 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
     Pix view = band_view(panel, screen);
     blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
-    art_render(article, panel->article_x, linkTest, 1, 1);
+    ui_calls().art_render(article, panel->article_x, linkTest, 1, 1);
 }
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
@@ -58,7 +59,7 @@ void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
     blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);
     pass_mouse(panel, article);
     art_set_view(article, image);
-    art_render(article, panel->article_x, linkTest, 1, 1);
+    ui_calls().art_render(article, panel->article_x, linkTest, 1, 1);
 }
 
 // ---- Slides --------------------------------------------------------------------
@@ -68,20 +69,20 @@ struct SlidePlacement {
     int toX, toRight;
 };
 
-static int slide_placement(int kind, int x, int width, float t, SlidePlacement* placement)
+static int slide_placement(SlideKind kind, int x, int width, float t, SlidePlacement* placement)
 {
     int h = (int)((width / 2) * t);
     int k = (int)(width * t);
     switch (kind) {
-    case 1: *placement = {x + h, 1, x - 320 + h, 0}; return 1;
-    case 2: *placement = {x - h, 0, x + 320 - h, 1}; return 1;
-    case 3: *placement = {x + k, 1, x + k - width, 1}; return 1;
-    case 4: *placement = {x - k, 1, x + width - k, 1}; return 1;
+    case SLIDE_COLUMN_BACK: *placement = {x + h, 1, x - 320 + h, 0}; return 1;
+    case SLIDE_COLUMN_FORWARD: *placement = {x - h, 0, x + 320 - h, 1}; return 1;
+    case SLIDE_PAGE_BACK: *placement = {x + k, 1, x + k - width, 1}; return 1;
+    case SLIDE_PAGE_FORWARD: *placement = {x - k, 1, x + width - k, 1}; return 1;
     }
     return 0;
 }
 
-void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int from[2],
+void panel_slide(Panel* panel, Art* article, int linkTest, SlideKind kind, const int from[2],
                  const int to[2], float t, Pix* screen)
 {
     SlidePlacement placement;
@@ -94,9 +95,9 @@ void panel_slide(Panel* panel, Art* article, int linkTest, int kind, const int f
     blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
     art_set_scroll(article, from);
-    art_render(article, placement.fromX, linkTest, 1, placement.fromRight);
+    ui_calls().art_render(article, placement.fromX, linkTest, 1, placement.fromRight);
     art_set_scroll(article, to);
-    art_render(article, placement.toX, linkTest, 1, placement.toRight);
+    ui_calls().art_render(article, placement.toX, linkTest, 1, placement.toRight);
     art_set_scroll(article, saved);
 }
 

@@ -1,9 +1,13 @@
 #include "ui/endcover.h"
 #include "ui/panel.h"
 
-#include "ui_support.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/ui_harness.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace support;
 
 namespace {
 

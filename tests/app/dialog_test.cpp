@@ -4,7 +4,7 @@
 
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
-#include "tests/app/dialog_support.h"
+#include "support/dialog_support.h"
 
 #include <gtest/gtest.h>
 

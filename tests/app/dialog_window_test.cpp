@@ -1,8 +1,8 @@
 // The launcher and the setup dialog in a real window: the reader
 // (build/orvane) on a small issue under Xvfb, driven with xdotool as a
 // person would, the windows read back with xdotool and ImageMagick.
-#include "shell/small_issue.h"
-#include "../support/window.h"
+#include "support/small_issue.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // wins over an archived copy; the setup summary, video flags and the
 // pixel-format check.
 #include "app/main.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 
 #include "app/misc.h"
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
-#include "shell/small_issue.h"
+#include "support/small_issue.h"
 
 #include <gtest/gtest.h>
 

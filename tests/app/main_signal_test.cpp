@@ -3,7 +3,7 @@
 #include "app/main.h"
 
 #include "fsys/mx_fsys.h"
-#include "shell/small_issue.h"
+#include "support/small_issue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // failed start says on standard error, and signals while the launcher waits.
 #include "app/main.h"
 #include "shell/magazine.h"
-#include "shell/reader_run.h"
-#include "shell/small_issue.h"
+#include "support/reader_run.h"
+#include "support/small_issue.h"
 #include "ui/begcover.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/misc.h"
-#include "../support/child.h"
+#include "support/child.h"
 
 #include <gtest/gtest.h>
 

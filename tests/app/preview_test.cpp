@@ -1,8 +1,8 @@
 // The preview's loader: an article that stops the reader becomes a page
 // showing the stop, with every lock of the partial load released (the
 // extraction of an archived article is gone), and the next load works.
-#include "../articles/art_fixture.h"
-#include "../support/archive.h"
+#include "support/art_fixture.h"
+#include "support/archive.h"
 
 #include "app/preview.h"
 #include "fsys/mx_fsys.h"
@@ -57,7 +57,7 @@ TEST_P(PreviewLoad, AStopBecomesAPageAndLeavesNothingLocked)
     fatal_set_trap(nullptr);   // the preview sets its own
     const Stopping& c = GetParam();
     resource_close();   // the fixture's empty archive gives way to this one
-    write_file("data.rs", support::archive_stored("DATA/arts/bad.art", c.article) +
+    put_file("data.rs", support::archive_stored("DATA/arts/bad.art", c.article) +
                               support::archive_stored("DATA/arts/good.art", std::string("<#TITLE#>Good<#END#>fine\n")));
     std::string stop;
     Art* page = preview_load("DATA/arts/bad.art", &stop);

@@ -6,8 +6,8 @@
 
 #include "app/main.h"
 #include "fsys/mx_fsys.h"
-#include "tests/app/dialog_support.h"
-#include "tests/support/mounts.h"
+#include "support/dialog_support.h"
+#include "support/mounts.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -122,7 +122,7 @@ TEST_F(SetupDialogs, StartInEveryWayLeavesTheLoadedSetup)
 
 TEST_F(SetupDialogs, PressReturnPassesTheLauncher)
 {
-    sdl().SDL_WaitEvent = press_return;
+    sdl().SDL_WaitEvent = press_start;
     run();
     EXPECT_EQ(engineSetup.scrollFadeTime, 1500);
 }

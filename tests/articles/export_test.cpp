@@ -1,7 +1,7 @@
 // Plain-text export: tags removed, line ends kept, the 4095-character piece
 // boundary, and the numbering of the output files.
-#include "art_fixture.h"
-#include "../support/child.h"
+#include "support/art_fixture.h"
+#include "support/child.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,13 +29,13 @@ protected:
     // one file written.
     std::string export_of(const std::string& source)
     {
-        write_file("t.art", source);
+        put_file("t.art", source);
         Art art = {};
         strcpy(art.name, "DATA/arts/t.art");
         art_export_text(&art);
         std::vector<std::string> files = exported_files();
         EXPECT_EQ(files.size(), 1u);
-        return files.empty() ? "<none>" : read_file(files[0]);
+        return files.empty() ? "<none>" : read_text(files[0], "<missing>");
     }
 };
 
@@ -84,16 +84,16 @@ TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
     int status = support::child_wait_status([&] {
         fatal_set_trap(nullptr);
         Art* art = new Art();
-        write_file("t.art", "one\n");
+        put_file("t.art", "one\n");
         art_load(art, "DATA/arts/t.art");
         int numbers[3];
         numbers[0] = art_export_text(art);          // nothing there yet: 0
-        write_file("fil_2.txt", "old");
+        put_file("fil_2.txt", "old");
         numbers[1] = art_export_text(art);          // 1
         numbers[2] = art_export_text(art);          // 2 exists: 3
         int ok = numbers[0] == 0 && numbers[1] == 1 && numbers[2] == 3 &&
-                 read_file("fil_0.txt") == "one\n" && read_file("fil_1.txt") == "one\n" &&
-                 read_file("fil_2.txt") == "old" && read_file("fil_3.txt") == "one\n";
+                 read_text("fil_0.txt", "<missing>") == "one\n" && read_text("fil_1.txt", "<missing>") == "one\n" &&
+                 read_text("fil_2.txt", "<missing>") == "old" && read_text("fil_3.txt", "<missing>") == "one\n";
         _exit(ok ? 0 : 3);
     });
     ASSERT_TRUE(WIFEXITED(status));
@@ -102,15 +102,15 @@ TEST_F(Export, NumberingSkipsExistingFilesAndContinues)
 
 TEST_F(Export, NewRunSkipsNumbersInUse)
 {
-    write_file("fil_0.txt", "a");
-    write_file("fil_1.txt", "b");
+    put_file("fil_0.txt", "a");
+    put_file("fil_1.txt", "b");
     int status = support::child_wait_status([&] {
         fatal_set_trap(nullptr);
         Art* art = new Art();
-        write_file("t.art", "<#LINK:x#>two<#ENDL#>\n");
+        put_file("t.art", "<#LINK:x#>two<#ENDL#>\n");
         art_load(art, "DATA/arts/t.art");
         art_export_text(art);
-        _exit(read_file("fil_2.txt") == "two\n" && read_file("fil_0.txt") == "a" ? 0 : 3);
+        _exit(read_text("fil_2.txt", "<missing>") == "two\n" && read_text("fil_0.txt", "<missing>") == "a" ? 0 : 3);
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -126,12 +126,12 @@ TEST_F(Export, PlantedLinksAreNotWrittenThrough)
     };
     for (const Case& c : cases) {
         mkdir("elsewhere", 0755);
-        write_file("elsewhere/victim.txt", "victim");
+        put_file("elsewhere/victim.txt", "victim");
         ASSERT_EQ(symlink((std::string("elsewhere/") + c.target).c_str(), "fil_0.txt"), 0);
         int status = support::child_wait_status([&] {
             fatal_set_trap(nullptr);
             Art* art = new Art();
-            write_file("t.art", "<#TITLE#>text<#END#>\n");
+            put_file("t.art", "<#TITLE#>text<#END#>\n");
             art_load(art, "DATA/arts/t.art");
             art_export_text(art);
             _exit(0);
@@ -139,8 +139,8 @@ TEST_F(Export, PlantedLinksAreNotWrittenThrough)
         EXPECT_EQ(support::exit_code(status), 0);
         struct stat info;
         EXPECT_TRUE(lstat(c.written, &info) == 0 && S_ISREG(info.st_mode)) << c.target;
-        EXPECT_EQ(read_file(c.written), "text\n") << c.target;
-        EXPECT_EQ(read_file("elsewhere/victim.txt"), "victim") << c.target;
+        EXPECT_EQ(read_text(c.written, "<missing>"), "text\n") << c.target;
+        EXPECT_EQ(read_text("elsewhere/victim.txt", "<missing>"), "victim") << c.target;
         EXPECT_EQ(access("elsewhere/created.txt", F_OK), -1) << c.target;
         unlink("fil_0.txt");
         unlink("fil_1.txt");

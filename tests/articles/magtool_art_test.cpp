@@ -1,8 +1,8 @@
 // magtool art and magtool shot, run as an author runs them in an issue
 // directory.
-#include "art_fixture.h"
-#include "../support/archive.h"
-#include "../support/tool.h"
+#include "support/art_fixture.h"
+#include "support/archive.h"
+#include "support/tool.h"
 
 #include <sys/wait.h>
 
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(Magtool, ArtPrintsTheModel)
 {
-    write_file("t.art", "<#TITLE#>T\xed<#END#><#LINK:ART:b.art#>Hi<#ENDL#>\n<#HLINE#>\n");
+    put_file("t.art", "<#TITLE#>T\xed<#END#><#LINK:ART:b.art#>Hi<#ENDL#>\n<#HLINE#>\n");
     ToolRun r = magtool("art DATA/arts/t.art --view-height 50");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -67,9 +67,9 @@ TEST_F(Magtool, ArtPrintsTheModel)
 
 TEST_F(Magtool, ArtPicturesLinksAndEscapes)
 {
-    write_png("p.png", 4, 6, 0xFF);
-    write_png("h.png", 4, 6, 0xFF00);
-    write_file("t.art", "<#PICTURE:DATA/p.png#><#GOTO:+8:0#><#PICLINK:p.png:h.png:ART:z#>"
+    write_png_fill("p.png", 4, 6, 0xFF);
+    write_png_fill("h.png", 4, 6, 0xFF00);
+    put_file("t.art", "<#PICTURE:DATA/p.png#><#GOTO:+8:0#><#PICLINK:p.png:h.png:ART:z#>"
                         "<#LINK:a#>q\"\\\x01<#ENDL#>\n");
     ToolRun r = magtool("art DATA/arts/t.art");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -87,7 +87,7 @@ TEST_F(Magtool, ArtPicturesLinksAndEscapes)
 
 TEST_F(Magtool, ArtErrorsAndUsage)
 {
-    write_file("t.art", "ok\n<#SIZE:1:1#>\n");
+    put_file("t.art", "ok\n<#SIZE:1:1#>\n");
     ToolRun r = magtool("art DATA/arts/t.art");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(" : Fontsize -> Out of range ! "), std::string::npos) << r.out;
@@ -108,7 +108,7 @@ TEST_F(Magtool, ShotDrawsThePageWithHover)
     std::string text = "<#LINK:x#>ab<#ENDL#>\n";
     for (int i = 1; i < 10; i++)
         text += i == 3 ? "<#COLOR:FF#>blue\n" : "a\n";
-    write_file("t.art", text);
+    put_file("t.art", text);
     int w = 0, h = 0;
     ToolRun r = magtool("shot DATA/arts/t.art first.png --height 50");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -136,9 +136,9 @@ TEST_F(Magtool, ArtAndShotReadTheTreeFirstAndTheArchiveWithPacked)
     const std::string font(4096, '\xff');
     ASSERT_EQ(mkdir("issue", 0755), 0);
     ASSERT_EQ(system("mkdir -p issue/DATA/arts issue/DATA/fonts"), 0);
-    write_file("issue/DATA/arts/t.art", "tree\n");
-    write_file("issue/DATA/fonts/fixed.fnt", font);
-    write_file("issue/data.rs", support::archive_stored("DATA/arts/t.art", std::string("archive\n")) +
+    put_file("issue/DATA/arts/t.art", "tree\n");
+    put_file("issue/DATA/fonts/fixed.fnt", font);
+    put_file("issue/data.rs", support::archive_stored("DATA/arts/t.art", std::string("archive\n")) +
                                     support::archive_stored("DATA/fonts/fixed.fnt", font));
     struct Case {
         const char* arguments;

@@ -1,6 +1,6 @@
 // Parser and layout with the bitmap font (8 x 16 cells): small articles and
 // the lines, runs, rules, pictures and links they become.
-#include "art_fixture.h"
+#include "support/art_fixture.h"
 
 #include "articles/parse.h"
 
@@ -160,8 +160,8 @@ TEST_F(ArtTest, MissingFileNamesThePath)
         art_load(art, "DATA/arts/nothere.art");
         FAIL() << "no stop";
     } catch (const FatalStop& stop) {
-        EXPECT_EQ(fatal_unit(stop.text), "parse");
-        std::string m = fatal_message(stop.text);
+        EXPECT_EQ(fatal_unit_of(stop.text), "parse");
+        std::string m = fatal_message_of(stop.text);
         EXPECT_EQ(m.rfind("Cannot open ", 0), 0u) << m;
         EXPECT_NE(m.find("nothere.art file !"), std::string::npos) << m;
     }
@@ -249,7 +249,7 @@ TEST_F(ArtTest, TabExpansionIsCutAt4095)
 
 TEST_F(ArtTest, PicturesAtThePenAndCachedOnce)
 {
-    write_png("a.png", 10, 30, 0x00FF00);
+    write_png_fill("a.png", 10, 30, 0x00FF00);
     Art* art = load("ab<#PICTURE:DATA/pics/a.png#>c\n<#PICTURE:data/pics/A.PNG#>\n"
                     "<#PICTURE:DATA/pics/a.png#>\n");
     std::vector<ArtPicture*> pics = oldest_first(art->pictures);
@@ -270,8 +270,8 @@ TEST_F(ArtTest, PicturesAtThePenAndCachedOnce)
 
 TEST_F(ArtTest, PicLinkFields)
 {
-    write_png("a.png", 10, 10, 0x00FF00);
-    write_png("b.png", 10, 50, 0x0000FF);
+    write_png_fill("a.png", 10, 10, 0x00FF00);
+    write_png_fill("b.png", 10, 50, 0x0000FF);
     Art* art = load("<#PICLINK:a.png:x.art#>\n");
     ASSERT_NE(art->pictures, nullptr);
     EXPECT_EQ(art->pictures->hasHover, 0);
@@ -293,7 +293,7 @@ TEST_F(ArtTest, TwoFieldPicLinkWithPrefixIsReadAsThree)
 {
     // "a.png:ART:x.art" is picture a.png, hover picture "ART", target "x.art":
     // the hover picture cannot be loaded.
-    write_png("a.png", 10, 10, 0x00FF00);
+    write_png_fill("a.png", 10, 10, 0x00FF00);
     std::string unit;
     EXPECT_NE(load_error("<#PICLINK:a.png:ART:x.art#>\n", &unit), "");
     EXPECT_NE(unit, "parse");
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Bitmap, Justify, ::testing::ValuesIn(kJustifyCases),
 
 TEST_F(ArtTest, LinksTableRegionsSortedByYThenX)
 {
-    write_png("a.png", 10, 20, 0x00FF00);
+    write_png_fill("a.png", 10, 20, 0x00FF00);
     Art* art = load("<#GOTO:50:10#><#PICLINK:a.png:a.png:ART:p#>\n"
                     "<#GOTO:0:10#><#LINK:ART:t#>xy<#ENDL#>\n"
                     "<#GOTO:0:2#>ab<#LINK:ART:u#>cd\n");
@@ -420,7 +420,7 @@ TEST_F(ArtTest, LinkIdsFollowFirstUse)
 
 TEST_F(ArtTest, LinksTableTextBeforePictureAtEqualY)
 {
-    write_png("a.png", 10, 20, 0x00FF00);
+    write_png_fill("a.png", 10, 20, 0x00FF00);
     // The text's baseline is 22, so its region starts at y = 10 as the picture does.
     Art* same = load("<#GOTO:40:10#><#PICLINK:a.png:p#>\n<#GOTO:0:6#><#LINK:t#>x\n");
     ASSERT_EQ(same->linksTable.count, 2);
@@ -442,7 +442,7 @@ TEST_F(ArtTest, LinksTableHolds8190Regions)
 
 TEST_F(ArtTest, FreeEmptiesEverything)
 {
-    write_png("a.png", 4, 4, 0xFF);
+    write_png_fill("a.png", 4, 4, 0xFF);
     Art* art = load("<#TITLE#>t<#END#><#LINK:a#>x<#PICLINK:a.png:a#><#HLINE#>\n");
     art_free(art);
     EXPECT_EQ(art->title, nullptr);

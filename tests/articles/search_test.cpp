@@ -7,10 +7,12 @@
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
-#include "gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "platform/sdl.h"
-#include "../support/child.h"
-#include "../support/fatal.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -171,19 +173,7 @@ TEST(SearchScan, LinesGiveTheHeadersOfTheLiteralReading)
 
 // ---- An issue with searchable articles ---------------------------------------------
 
-void write_text(const std::string& name, const std::string& text)
-{
-    FILE* f = fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
-
-std::string read_text(const std::string& name)
-{
-    fixtures::Bytes bytes = fixtures::read_file(name);
-    return std::string(bytes.begin(), bytes.end());
-}
+using support::read_text;
 
 const uint32_t kPanelColour = 0x4080C0;
 
@@ -193,12 +183,7 @@ class SearchIssue : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvane_search_XXXXXX";
-        dir_ = mkdtemp(pattern);
-        char cwd[4096];
-        previous_ = getcwd(cwd, sizeof cwd);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_text("data.rs", "");
+        support::put_file("data.rs", "");
         fixtures::Bytes rgb((size_t)32 * 16 * 3);
         for (size_t i = 0; i < rgb.size(); i += 3) {
             rgb[i] = (uint8_t)(kPanelColour >> 16);
@@ -206,14 +191,14 @@ protected:
             rgb[i + 2] = (uint8_t)kPanelColour;
         }
         fixtures::make_jpg("search.jpg", 32, 16, 3, rgb);
-        write_text("search.txt", "100 0x20\n 110  60\n");
-        write_text("search.lst", "DATA/arts/first.art\nDATA/arts/second.art\r\nDATA/arts/third.art\tignored\n");
-        write_text("first.art", "<#TITLE#>Tracker Music<#END#> and text\n"
+        support::put_file("search.txt", "100 0x20\n 110  60\n");
+        support::put_file("search.lst", "DATA/arts/first.art\nDATA/arts/second.art\r\nDATA/arts/third.art\tignored\n");
+        support::put_file("first.art", "<#TITLE#>Tracker Music<#END#> and text\n"
                                 "<#AUTHOR#>Ann<#END#><#KEYWORDS#>modules, xm<#END#>\n");
-        write_text("second.art", "Some text <#KEYWORDS#>music, demos<#END#>\n"
+        support::put_file("second.art", "Some text <#KEYWORDS#>music, demos<#END#>\n"
                                  "<#TITLE#>Old title<#END#>\n<#TITLE#>Demo scene<#END#>\n");
-        write_text("third.art", "No header tags at all\n");
-        write_text("fixed.fnt", std::string(4096, '\xFF'));
+        support::put_file("third.art", "No header tags at all\n");
+        support::put_file("fixed.fnt", std::string(4096, '\xFF'));
         memset(keys, 0, sizeof keys);
         sdl().SDL_GetKeyState = fake_key_state;
         sdl().SDL_GetTicks = fake_ticks;
@@ -230,8 +215,6 @@ protected:
         resource_close();
         sdl().SDL_GetKeyState = savedKeyState;
         sdl().SDL_GetTicks = savedTicks;
-        ASSERT_EQ(chdir(previous_.c_str()), 0);
-        system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     void init()
@@ -306,7 +289,7 @@ protected:
     static inline Uint32 clockMs = 5000;
     decltype(SdlApi::SDL_GetKeyState) savedKeyState = sdl().SDL_GetKeyState;
     decltype(SdlApi::SDL_GetTicks) savedTicks = sdl().SDL_GetTicks;
-    std::string dir_, previous_;
+    support::TempDir dir_{"orvane_search"};
     bool initialised = false;
     BitFont* font = nullptr;
     Pix frame = {};
@@ -375,7 +358,7 @@ TEST_F(SearchIssue, WritesTheResultPageInListOrder)
 
 TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
 {
-    write_text("search_0.art", "left behind by an earlier run, and longer than a result page " +
+    support::put_file("search_0.art", "left behind by an earlier run, and longer than a result page " +
                                    std::string(500, 'x'));
     init();
     EXPECT_EQ(search_for("ann"), page("ann", found("DATA/arts/first.art", 1), 1));
@@ -391,7 +374,7 @@ TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
 TEST_F(SearchIssue, ResultPageReplacesAPlantedLink)
 {
     mkdir("elsewhere", 0755);
-    write_text("elsewhere/victim.txt", "victim");
+    support::put_file("elsewhere/victim.txt", "victim");
     ASSERT_EQ(symlink("elsewhere/victim.txt", "search_0.art"), 0);
     init();
     std::string page = search_for("music");
@@ -403,7 +386,7 @@ TEST_F(SearchIssue, ResultPageReplacesAPlantedLink)
 
 TEST_F(SearchIssue, QueryTagsAreShownAsTextButScoredAsTyped)
 {
-    write_text("third.art", "<#TITLE#>odd <#LINK:EXE:x#> title<#END#>\n");
+    support::put_file("third.art", "<#TITLE#>odd <#LINK:EXE:x#> title<#END#>\n");
     init();
     // Typed letters arrive in lower case; the title still matches.
     EXPECT_EQ(search_for("<#link:exe:x#>"),
@@ -603,11 +586,11 @@ TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)
         SCOPED_TRACE(std::string(c.file) + " " + (c.contents ? c.contents : "(missing)"));
         std::string original = read_text(c.file);
         if (c.contents)
-            write_text(c.file, c.contents);
+            support::put_file(c.file, c.contents);
         else
             unlink(c.file);
         EXPECT_EQ(message_of(child_stdout([] { search_init(); })), c.message);
-        write_text(c.file, original);
+        support::put_file(c.file, original);
     }
 }
 

@@ -1,7 +1,7 @@
 // Layout with TrueType faces (DejaVu through the archive layer): runs are
 // measured with ttf_measure, each face, size and style is prepared once, and
 // underline changes make record copies that share the glyph planes.
-#include "art_fixture.h"
+#include "support/art_fixture.h"
 
 #include "text/ttfengine.h"
 

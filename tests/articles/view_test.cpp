@@ -1,7 +1,7 @@
 // The article view with the bitmap font: page stops (against a direct
 // reading of the procedure), scroll moves in one and two columns, the scroll
 // fraction, hover and drawing, the caption and link selection.
-#include "art_fixture.h"
+#include "support/art_fixture.h"
 
 #include <algorithm>
 #include <map>
@@ -143,8 +143,8 @@ TEST_F(View, LineTallerThanTheViewOverloadsTheStops)
         art_set_view(art, &small);
         ADD_FAILURE() << "no stop";
     } catch (const FatalStop& stop) {
-        EXPECT_EQ(fatal_message(stop.text), "Max lines overload !");
-        EXPECT_EQ(fatal_unit(stop.text), "art");
+        EXPECT_EQ(fatal_message_of(stop.text), "Max lines overload !");
+        EXPECT_EQ(fatal_unit_of(stop.text), "art");
     }
     pix_free(&small);
 }
@@ -391,7 +391,7 @@ TEST_F(View, HoverOffDoesNotTouchTheHoveredLink)
 
 TEST_F(View, PictureLinkEdgesIncluded)
 {
-    write_png("a.png", 10, 20, 0x00FF00);
+    write_png_fill("a.png", 10, 20, 0x00FF00);
     Art* art = load("<#GOTO:30:40#><#PICLINK:a.png:a.png:ART:p:ALT:P#>\n");
     attach(art, 100);
     struct { int px, py, id; } cases[] = {
@@ -447,9 +447,9 @@ TEST_F(View, HoveredLinkIsRedEverywhereAndCutLinesAreNotDrawn)
 
 TEST_F(View, PicturesAreClippedAndShowTheirHoverPicture)
 {
-    write_png("a.png", 10, 30, 0x00FF00);
-    write_png("b.png", 10, 30, 0x0000FF);
-    write_png("k.png", 4, 4, 0x000000);
+    write_png_fill("a.png", 10, 30, 0x00FF00);
+    write_png_fill("b.png", 10, 30, 0x0000FF);
+    write_png_fill("k.png", 4, 4, 0x000000);
     Art* art = load("<#PICLINK:a.png:b.png:go#><#GOTO:+20:0#><#PICLINK:a.png:b.png:go#>\n"
                     "<#GOTO:50:20#><#PICTURE:k.png#>\n" + std::string(4, '\n'));
     attach(art, 100);
@@ -728,8 +728,8 @@ class Edge : public View, public ::testing::WithParamInterface<EdgeCase> {};
 TEST_P(Edge, EveryViewStepStaysInRange)
 {
     const EdgeCase& c = GetParam();
-    write_png("tall.png", 2, 300000, 0x00FF00);
-    write_png("wide.png", 300000, 2, 0x0000FF);
+    write_png_fill("tall.png", 2, 300000, 0x00FF00);
+    write_png_fill("wide.png", 300000, 2, 0x0000FF);
     Art* art = load(c.text);
     attach(art, 120);
     art_set_pointer(art, c.pointer.x, c.pointer.y);

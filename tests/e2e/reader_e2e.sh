@@ -27,7 +27,6 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" TMPDIR="$work/runtime" 
     "$build/orvane" >out.txt 2>err.txt &
 reader=$!
 sleep 1
-if grep -q "not built yet" out.txt; then echo "e2e: the reader is a stand-in in this build"; exit 77; fi
 
 # The launcher (300 x 280): START at (10, 227), 275 x 25.
 launcher=""

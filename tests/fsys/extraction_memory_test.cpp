@@ -2,14 +2,20 @@
 // entry is decoded in chunks, and an entry that claims more than 256 MiB
 // (the bomb of a small data.rs decoding to 320 MB) is refused before any of
 // it is decoded, with the whole reader running.
-#include "fsys/archive_builder.h"
-#include "shell/reader_run.h"
-#include "shell/small_issue.h"
-#include "../support/tool.h"
+#include "support/archive.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/reader_dir.h"
+
+#include <gtest/gtest.h>
+#include "support/reader_run.h"
+#include "support/small_issue.h"
+#include "support/tool.h"
 
 #include <sys/stat.h>
 
-using namespace archive_test;
+using namespace support;
 
 namespace {
 
@@ -39,7 +45,7 @@ std::string text_block(unsigned n)
 
 TEST(ExtractionMemory, LargeCompressedEntryIsStreamed)
 {
-    TempDir dir;
+    ReaderDir dir;
     const unsigned blocks = 4000;   // 250 MiB
     mkdir("root", 0755);
     mkdir("root/DATA", 0755);
@@ -78,16 +84,16 @@ TEST(ExtractionMemory, LargeCompressedEntryIsStreamed)
 // a code of 40 MB that would decode to it.
 TEST(ExtractionMemory, BombIsRefusedBeforeItIsDecoded)
 {
-    TempDir dir;
+    ReaderDir dir;
     small_issue::write_small_issue();
     small_issue::write_setup({1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32});
     const int decoded = 320 << 20, codeBytes = decoded / 8 + 1;
     // "A" alone with the end symbol: A is the bit 1, the end the bit 0.
     std::string table(1024, '\0');
-    table.replace(4 * 'A', 4, le32(decoded));
+    table.replace(4 * 'A', 4, archive_le32(decoded));
     FILE* f = fopen("data.rs", "wb");
     ASSERT_NE(f, nullptr);
-    std::string start = header("DATA/arts/index.art", 1024 + codeBytes, decoded, 1) + table;
+    std::string start = archive_header("DATA/arts/index.art", 1024 + codeBytes, decoded, 1) + table;
     fwrite(start.data(), 1, start.size(), f);
     std::string ones(1 << 20, '\xff');
     for (int left = codeBytes - 1; left > 0; left -= (int)ones.size())
@@ -104,7 +110,7 @@ TEST(ExtractionMemory, BombIsRefusedBeforeItIsDecoded)
         reader_run::run_orvane();
     });
     EXPECT_EQ(child.status, 1);
-    EXPECT_NE(read_file("stdout.txt").find("HUFF broken !"), std::string::npos) << read_file("stdout.txt");
+    EXPECT_NE(read_text("stdout.txt", "<missing>").find("HUFF broken !"), std::string::npos) << read_text("stdout.txt", "<missing>");
     printf("peak resident memory of the reader on the 320 MB bomb: %ld KiB\n", child.peakKiB);
     if (kMeasuringMemory) {
         EXPECT_LT(child.peakKiB, 300 * 1024);

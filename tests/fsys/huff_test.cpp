@@ -1,8 +1,14 @@
-#include "fsys/archive_builder.h"
+#include "support/archive.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/reader_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <random>
 
-using namespace archive_test;
+using namespace support;
 
 namespace {
 
@@ -10,7 +16,7 @@ std::string table_with_counts(std::vector<std::pair<int, int>> counts)
 {
     std::string table(1024, '\0');
     for (auto [symbol, count] : counts)
-        table.replace(4 * symbol, 4, le32(count));
+        table.replace(4 * symbol, 4, archive_le32(count));
     return table;
 }
 
@@ -43,7 +49,7 @@ TEST(Huff, KnownStreams)
         {"", table_with_counts({}), ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(huff(c.input), c.table + c.code) << c.input;
+        EXPECT_EQ(archive_huff(c.input), c.table + c.code) << c.input;
         std::string decoded = "<unset>";
         EXPECT_EQ(decode(c.table + c.code, &decoded, (int)c.input.size()), (int)c.input.size()) << c.input;
         EXPECT_EQ(decoded, c.input);
@@ -87,7 +93,7 @@ TEST(Huff, RoundTrips)
         {"code words over 24 bits", fibonacci_skewed()},
     };
     for (const Case& c : cases) {
-        std::string code = huff(c.input);
+        std::string code = archive_huff(c.input);
         ASSERT_LE((long long)code.size(), huff_encode_bound((int)c.input.size())) << c.what;
         std::string decoded;
         ASSERT_EQ(decode(code, &decoded, (int)c.input.size()), (int)c.input.size()) << c.what;
@@ -97,9 +103,9 @@ TEST(Huff, RoundTrips)
 
 TEST(Huff, DamagedStreamsAreRefused)
 {
-    const std::string eight = huff("aaaaaaaa");          // a = 1, end = 0: ff 00
+    const std::string eight = archive_huff("aaaaaaaa");          // a = 1, end = 0: ff 00
     ASSERT_EQ(eight.substr(1024), std::string("\xff\x00", 2));
-    const std::string text = huff("a longer text with some letters in it, repeated. a longer text");
+    const std::string text = archive_huff("a longer text with some letters in it, repeated. a longer text");
     struct Case { const char* what; std::string stream; int capacity; int expected; };
     const Case cases[] = {
         {"no end code", eight.substr(0, 1024) + "\xff\xff", 100, -1},
@@ -109,7 +115,7 @@ TEST(Huff, DamagedStreamsAreRefused)
         {"half of the code missing", text.substr(0, 1024 + (text.size() - 1024) / 2), 1000, -1},
         {"shorter than the table", eight.substr(0, 1000), 100, -1},
         {"table only", eight.substr(0, 1024), 100, -1},
-        {"end code within the zero look-ahead", huff("a").substr(0, 1024), 100, -1},
+        {"end code within the zero look-ahead", archive_huff("a").substr(0, 1024), 100, -1},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -174,19 +180,19 @@ TEST(Huff, StreamedDecodeMatchesTheWholeDecode)
     const std::string text = random_bytes(3 * kHuffChunk + 17, 40, 7);
     struct Case { const char* what; std::string stream; int capacity; };
     const Case cases[] = {
-        {"empty file", huff(""), 10},
-        {"one byte", huff("x"), 1},
-        {"a chunk less one", huff(random_bytes(kHuffChunk - 1, 256, 3)), kHuffChunk - 1},
-        {"one chunk", huff(random_bytes(kHuffChunk, 256, 4)), kHuffChunk},
-        {"a chunk and one", huff(random_bytes(kHuffChunk + 1, 256, 5)), kHuffChunk + 1},
-        {"text over several chunks", huff(text), (int)text.size()},
-        {"room to spare", huff(text), 4 * kHuffChunk},
-        {"one byte too many", huff(text), (int)text.size() - 1},
-        {"a chunk too many", huff(text), 2 * kHuffChunk},
-        {"cut short", huff(text).substr(0, 1024 + 2 * kHuffChunk / 3), 4 * kHuffChunk},
-        {"skewed counts, long code words", huff(fibonacci_skewed()), (int)fibonacci_skewed().size()},
+        {"empty file", archive_huff(""), 10},
+        {"one byte", archive_huff("x"), 1},
+        {"a chunk less one", archive_huff(random_bytes(kHuffChunk - 1, 256, 3)), kHuffChunk - 1},
+        {"one chunk", archive_huff(random_bytes(kHuffChunk, 256, 4)), kHuffChunk},
+        {"a chunk and one", archive_huff(random_bytes(kHuffChunk + 1, 256, 5)), kHuffChunk + 1},
+        {"text over several chunks", archive_huff(text), (int)text.size()},
+        {"room to spare", archive_huff(text), 4 * kHuffChunk},
+        {"one byte too many", archive_huff(text), (int)text.size() - 1},
+        {"a chunk too many", archive_huff(text), 2 * kHuffChunk},
+        {"cut short", archive_huff(text).substr(0, 1024 + 2 * kHuffChunk / 3), 4 * kHuffChunk},
+        {"skewed counts, long code words", archive_huff(fibonacci_skewed()), (int)fibonacci_skewed().size()},
         {"garbage under 256-bit code words", deepTable + random_bytes(3 * kHuffChunk, 256, 9), 8 * kHuffChunk},
-        {"table only", huff("aaaa").substr(0, 1024), 100},
+        {"table only", archive_huff("aaaa").substr(0, 1024), 100},
         {"shorter than the table", std::string(1000, '\1'), 100},
     };
     for (const Case& c : cases) {

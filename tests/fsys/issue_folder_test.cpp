@@ -1,11 +1,17 @@
 // Issue folders: packed (data.rs) or unpacked (a DATA/ tree), chosen by the
 // reader's and the author tools' orders; look-ups in a tree behave as
 // archive look-ups do.
-#include "fsys/archive_builder.h"
+#include "support/archive.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/reader_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-using namespace archive_test;
+using namespace support;
 
 namespace {
 
@@ -23,12 +29,12 @@ void put(const std::string& path, const std::string& bytes)
     size_t slash = path.rfind('/');
     if (slash != std::string::npos)
         make_dirs(path.substr(0, slash));
-    write_file(path, bytes);
+    put_file(path, bytes);
 }
 
 TEST(IssueFolder, TreeLookupsResolveNames)
 {
-    TempDir dir;
+    ReaderDir dir;
     put("DATA/arts/Index.art", "tree index");
     put("DATA/Msx/list.txt", "tree list");
     put("DATA/configs/empty.cfg", "");
@@ -51,10 +57,10 @@ TEST(IssueFolder, TreeLookupsResolveNames)
         ResourceLock* lock = resource_lock(c.request);
         EXPECT_STREQ(lock->path, c.path) << c.request;
         EXPECT_EQ(lock->temporary, 0) << c.request;
-        EXPECT_EQ(read_file(lock->path), c.expected) << c.request;
+        EXPECT_EQ(read_text(lock->path, "<missing>"), c.expected) << c.request;
         resource_unlock(lock->path);
     }
-    EXPECT_EQ(read_file("DATA/arts/Index.art"), "tree index");   // unlock leaves the tree alone
+    EXPECT_EQ(read_text("DATA/arts/Index.art", "<missing>"), "tree index");   // unlock leaves the tree alone
     EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
 }
 
@@ -78,9 +84,9 @@ TEST(IssueFolder, OrderChoosesPackedOrTree)
         {TREE, RESOURCE_PACKED_ONLY, fatal},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        ReaderDir dir;
         if (c.has & PACKED)
-            write_file("data.rs", compressed_entry("DATA/arts/a.art", "packed"));
+            put_file("data.rs", archive_compressed("DATA/arts/a.art", "packed"));
         if (c.has & TREE)
             put("DATA/arts/a.art", "tree");
         ChildResult child = run_child([&] {
@@ -89,8 +95,8 @@ TEST(IssueFolder, OrderChoosesPackedOrTree)
             printf("%s%s", got.c_str(), resource_is_tree() != (got == "tree") ? " (wrong tree flag)" : "");
             exit(0);
         });
-        std::string expected = c.expected == fatal ? fatal_text(fatal) : c.expected;
-        EXPECT_EQ(child.status == 0 ? child.out : without_line(child.out), expected)
+        std::string expected = c.expected == fatal ? fatal_stop_text("mx_fsys", fatal) : c.expected;
+        EXPECT_EQ(child.status == 0 ? child.out : fatal_without_line(child.out), expected)
             << "has " << c.has << " order " << c.order;
     }
 }
@@ -106,11 +112,11 @@ TEST(IssueFolder, IssueDirectoryIsNotTheWorkingDirectory)
         {false, "DATA/arts/a.art", nullptr, "in archive", 1},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        ReaderDir dir;
         if (c.tree)
             put("issue/one/DATA/arts/a.art", "in tree");
         else
-            put("issue/one/data.rs", stored_entry("DATA/arts/a.art", "in archive"));
+            put("issue/one/data.rs", archive_stored("DATA/arts/a.art", "in archive"));
         put("issue/one/setup.cfg", "beside");
         put("setup.cfg", "in the working directory");
         resource_open_issue("issue/one", RESOURCE_PACKED_FIRST);
@@ -121,7 +127,7 @@ TEST(IssueFolder, IssueDirectoryIsNotTheWorkingDirectory)
             EXPECT_STREQ(lock->path, c.path) << c.locked;
         }
         EXPECT_EQ(lock->temporary, c.temporary) << c.locked;
-        EXPECT_EQ(read_file(lock->path), c.expected) << c.locked;
+        EXPECT_EQ(read_text(lock->path, "<missing>"), c.expected) << c.locked;
         resource_unlock(lock->path);
     }
 }
@@ -138,7 +144,7 @@ void remember(const ResourceEntry* e, void* context)
 
 TEST(IssueFolder, WalkListsTheTreeInNameOrder)
 {
-    TempDir dir;
+    ReaderDir dir;
     put("outside/secret.txt", "secret");
     put("data/b/two.txt", "22");
     put("data/a.txt", "lower");
@@ -163,7 +169,7 @@ TEST(IssueFolder, WalkListsTheTreeInNameOrder)
     const ResourceEntry* found = resource_find("DATA\\B\\C\\THREE.TXT");
     ASSERT_NE(found, nullptr);
     resource_extract(found, "copy.bin");
-    EXPECT_EQ(read_file("copy.bin"), "333");
+    EXPECT_EQ(read_text("copy.bin", "<missing>"), "333");
     // A link is not part of the tree: the name falls back to the plain file.
     EXPECT_STREQ(resource_lock("DATA/link.txt")->path, "link.txt");
     EXPECT_EQ(resource_find("DATA/linked/secret.txt"), nullptr);

@@ -1,5 +1,10 @@
-#include "fsys/archive_builder.h"
-#include "../support/fatal.h"
+#include "support/archive.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/reader_dir.h"
+
+#include <gtest/gtest.h>
 
 #include "app/misc.h"
 #include "fsys/ownfile.h"
@@ -9,21 +14,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace archive_test;
+using namespace support;
 
 namespace {
 
 TEST(Archive, LookupsResolveNames)
 {
-    TempDir dir;
-    write_file("data.rs",
-               stored_entry("DATA/arts/index.art", "first") +
-               compressed_entry("DATA/msx/list.txt", "compressed text, compressed text") +
-               stored_entry("DATA/arts/index.art", "second") +
-               stored_entry("", "nameless") +
-               stored_entry("DATA/empty.txt", ""));
-    write_file("index.art", "plain");
-    write_file("absent.txt", "plain absent");
+    ReaderDir dir;
+    put_file("data.rs",
+               archive_stored("DATA/arts/index.art", "first") +
+               archive_compressed("DATA/msx/list.txt", "compressed text, compressed text") +
+               archive_stored("DATA/arts/index.art", "second") +
+               archive_stored("", "nameless") +
+               archive_stored("DATA/empty.txt", ""));
+    put_file("index.art", "plain");
+    put_file("absent.txt", "plain absent");
     struct Case { const char* request; std::string expected; };
     const Case cases[] = {
         {"DATA/arts/index.art", "second"},                 // the later entry wins
@@ -44,14 +49,14 @@ TEST(Archive, LookupsResolveNames)
 // its own entry, the later spelling wins, near misses find nothing.
 TEST(Archive, LargeDirectoryFindsEveryName)
 {
-    TempDir dir;
+    ReaderDir dir;
     std::string archive;
     const int count = 5000;
     for (int i = 0; i < count; i++)
-        archive += stored_entry("DATA/arts/a" + std::to_string(i) + ".art", std::to_string(i));
+        archive += archive_stored("DATA/arts/a" + std::to_string(i) + ".art", std::to_string(i));
     for (int i = 0; i < count; i += 7)
-        archive += stored_entry("data\\ARTS\\A" + std::to_string(i) + ".ART", "again " + std::to_string(i));
-    write_file("data.rs", archive);
+        archive += archive_stored("data\\ARTS\\A" + std::to_string(i) + ".ART", "again " + std::to_string(i));
+    put_file("data.rs", archive);
     int wrong = 0;
     for (int i = 0; i < count; i++) {
         const ResourceEntry* e = resource_find(("Data/Arts/a" + std::to_string(i) + ".art").c_str());
@@ -67,8 +72,8 @@ TEST(Archive, LargeDirectoryFindsEveryName)
 
 TEST(Archive, PlainFallbackKeepsTheFile)
 {
-    TempDir dir;
-    write_file("data.rs", "");       // an empty archive is valid
+    ReaderDir dir;
+    put_file("data.rs", "");       // an empty archive is valid
     struct Case { const char* request; const char* path; };
     const Case cases[] = {
         {"DATA/configs/setup.cfg", "setup.cfg"},
@@ -84,7 +89,7 @@ TEST(Archive, PlainFallbackKeepsTheFile)
         fputs("written", f);
         fclose(f);
         resource_unlock(c.path);
-        EXPECT_EQ(read_file(c.path), "written") << c.request;
+        EXPECT_EQ(read_text(c.path, "<missing>"), "written") << c.request;
     }
 }
 
@@ -92,9 +97,9 @@ TEST(Archive, PlainFallbackKeepsTheFile)
 // this test).
 void check_temporary_names()
 {
-    write_file("data.rs", stored_entry("DATA/arts/index.art", "art") + stored_entry("DATA/msx/beg.xm", "xm") +
-                              stored_entry("DATA/noext", "n") + stored_entry("DATA/v1.0/readme", "r") +
-                              stored_entry("DATA\\v1.0\\notes", "r2"));
+    put_file("data.rs", archive_stored("DATA/arts/index.art", "art") + archive_stored("DATA/msx/beg.xm", "xm") +
+                              archive_stored("DATA/noext", "n") + archive_stored("DATA/v1.0/readme", "r") +
+                              archive_stored("DATA\\v1.0\\notes", "r2"));
     struct Case { const char* request; const char* name; };
     const Case cases[] = {
         {"DATA/arts/index.art", "tmp_0.art"},
@@ -121,7 +126,7 @@ void check_temporary_names()
     resource_unlock((folder + "/tmp_0.art").c_str());
     bad += file_exists(folder + "/tmp_0.art") || !file_exists(folder + "/tmp_1.art");
     resource_unlock((folder + "/tmp_0.art").c_str());   // the second unlock only warns
-    bad += read_file(folder + "/tmp_1.art") != "art";
+    bad += read_text(folder + "/tmp_1.art", "<missing>") != "art";
     // The private folder is 0700, and closing removes it with what it holds.
     struct stat info;
     bad += stat(folder.c_str(), &info) != 0 || (info.st_mode & 0777) != 0700;
@@ -131,7 +136,7 @@ void check_temporary_names()
     const char* path = resource_lock("DATA/msx/beg.xm")->path;
     bad += strcmp(strrchr(path, '/'), "/tmp_6.xm") != 0;
     resource_close();
-    // exit skips this child's TempDir destructor: clear its directory here.
+    // exit skips this child's ReaderDir destructor: clear its directory here.
     char* cwd = getcwd(nullptr, 0);
     if (cwd && !strncmp(cwd, "/tmp/orvane_fsys_", 17) && chdir("/") == 0)
         bad += system(("rm -rf '" + std::string(cwd) + "'").c_str()) != 0;
@@ -142,15 +147,15 @@ void check_temporary_names()
 TEST(Archive, TemporaryNamesCountFromZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TempDir dir;
+    ReaderDir dir;
     EXPECT_EXIT(check_temporary_names(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Archive, WalkAndExtractFollowFileOrder)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("B/two", "2") + compressed_entry("A/one", "1111111111") +
-                              stored_entry("B/two", "22") + std::string(269, 'x'));  // partial header
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("B/two", "2") + archive_compressed("A/one", "1111111111") +
+                              archive_stored("B/two", "22") + std::string(269, 'x'));  // partial header
     std::vector<std::string> seen;
     resource_walk([](const ResourceEntry* e, void* context) {
         auto* seen = (std::vector<std::string>*)context;
@@ -158,26 +163,26 @@ TEST(Archive, WalkAndExtractFollowFileOrder)
                         std::to_string(e->fileSize) + " " + std::to_string(e->compressed) + " " +
                         std::to_string(e->dataOffset));
     }, &seen);
-    const int second = 270 + 1 + 270, third = second + (int)huff("1111111111").size() + 270;
+    const int second = 270 + 1 + 270, third = second + (int)archive_huff("1111111111").size() + 270;
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "B/two 1 1 0 270",
-                        "A/one " + std::to_string(huff("1111111111").size()) + " 10 1 " + std::to_string(second),
+                        "A/one " + std::to_string(archive_huff("1111111111").size()) + " 10 1 " + std::to_string(second),
                         "B/two 2 2 0 " + std::to_string(third)}));
     const ResourceEntry* found = resource_find("b\\TWO");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->dataOffset, third);
     resource_extract(resource_find("A/one"), "out.bin");
-    EXPECT_EQ(read_file("out.bin"), "1111111111");
+    EXPECT_EQ(read_text("out.bin", "<missing>"), "1111111111");
     EXPECT_EQ(resource_find("C/none"), nullptr);
 }
 
 TEST(Archive, LargeStoredEntryCopiesInChunks)
 {
-    TempDir dir;
+    ReaderDir dir;
     std::string big;
     for (int i = 0; i < 5000; i++)
         big += (char)(i * 7);
-    write_file("data.rs", stored_entry("DATA/big.bin", big) + compressed_entry("DATA/big.huf", big));
+    put_file("data.rs", archive_stored("DATA/big.bin", big) + archive_compressed("DATA/big.huf", big));
     EXPECT_TRUE(read_locked("DATA/big.bin") == big);
     EXPECT_TRUE(read_locked("DATA/big.huf") == big);
 }
@@ -186,10 +191,10 @@ TEST(Archive, LargeStoredEntryCopiesInChunks)
 // extractions go to the private folder, and nothing is written through them.
 TEST(Archive, PlantedTemporaryNamesAreLeftAlone)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("DATA/fonts/face.ttf", "font bytes") + stored_entry("DATA/a.art", "art"));
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("DATA/fonts/face.ttf", "font bytes") + archive_stored("DATA/a.art", "art"));
     mkdir("victim", 0755);
-    write_file("victim/owned.txt", "owned");
+    put_file("victim/owned.txt", "owned");
     for (const char* name : {"tmp_0.ttf", "tmp_1.art", "tmp_2.ttf", "tmp_3.art"})
         ASSERT_EQ(symlink("victim/owned.txt", name), 0);
     for (int i = 0; i < 2; i++) {
@@ -197,7 +202,7 @@ TEST(Archive, PlantedTemporaryNamesAreLeftAlone)
         EXPECT_EQ(read_locked("DATA/a.art"), "art");
     }
     resource_close();
-    EXPECT_EQ(read_file("victim/owned.txt"), "owned");
+    EXPECT_EQ(read_text("victim/owned.txt", "<missing>"), "owned");
     for (const char* name : {"tmp_0.ttf", "tmp_1.art", "tmp_2.ttf", "tmp_3.art"}) {
         char target[64] = "";
         EXPECT_GT(readlink(name, target, sizeof target - 1), 0) << name << " was removed";
@@ -221,38 +226,38 @@ void lock_all()
 
 std::string damaged_code()
 {
-    std::string code = huff("a longer text with some letters in it");
+    std::string code = archive_huff("a longer text with some letters in it");
     return code.substr(0, code.size() - 3);
 }
 
 TEST(Archive, FatalStops)
 {
-    const std::string ok = stored_entry("DATA/ok.txt", "fine");
+    const std::string ok = archive_stored("DATA/ok.txt", "fine");
     std::string longName(1024, 'n');
     const FatalCase cases[] = {
         {"no data.rs", "<none>", "Cannot open resource file !", lock_all},
-        {"wrong magic", ok + header("DATA/a.art", 0, 0, 0, 1639), "Broken resource file !", lock_all},
-        {"negative stored size", ok + header("DATA/a.art", -270, 0, 0), "Broken resource file !", lock_all},
-        {"unterminated name", ok + header(std::string(257, 'x'), 0, 0, 0), "Broken resource file !", lock_all},
-        {"stored data cut short", ok + header("DATA/a.art", 100, 100, 0) + "short", "Read error !", lock_all},
-        {"compressed data cut short", ok + header("DATA/a.art", 2000, 10, 1) + huff("0123456789"), "Read error !", lock_all},
-        {"truncated stream", ok + header("DATA/a.art", (int)damaged_code().size(), 37, 1) + damaged_code(),
+        {"wrong magic", ok + archive_header("DATA/a.art", 0, 0, 0, 1639), "Broken resource file !", lock_all},
+        {"negative stored size", ok + archive_header("DATA/a.art", -270, 0, 0), "Broken resource file !", lock_all},
+        {"unterminated name", ok + archive_header(std::string(257, 'x'), 0, 0, 0), "Broken resource file !", lock_all},
+        {"stored data cut short", ok + archive_header("DATA/a.art", 100, 100, 0) + "short", "Read error !", lock_all},
+        {"compressed data cut short", ok + archive_header("DATA/a.art", 2000, 10, 1) + archive_huff("0123456789"), "Read error !", lock_all},
+        {"truncated stream", ok + archive_header("DATA/a.art", (int)damaged_code().size(), 37, 1) + damaged_code(),
          "HUFF broken !", lock_all},
-        {"decodes short", ok + header("DATA/a.art", (int)huff("abc").size(), 4, 1) + huff("abc"), "HUFF broken !", lock_all},
-        {"decodes long", ok + header("DATA/a.art", (int)huff("abc").size(), 2, 1) + huff("abc"), "HUFF broken !", lock_all},
-        {"stream shorter than its table", ok + header("DATA/a.art", 3, 0, 1) + "abc", "HUFF broken !", lock_all},
+        {"decodes short", ok + archive_header("DATA/a.art", (int)archive_huff("abc").size(), 4, 1) + archive_huff("abc"), "HUFF broken !", lock_all},
+        {"decodes long", ok + archive_header("DATA/a.art", (int)archive_huff("abc").size(), 2, 1) + archive_huff("abc"), "HUFF broken !", lock_all},
+        {"stream shorter than its table", ok + archive_header("DATA/a.art", 3, 0, 1) + "abc", "HUFF broken !", lock_all},
         // No entry may extract to more than 256 MiB, whatever its data.
-        {"compressed file over 256 MiB", ok + header("DATA/a.art", 40 << 20, (256 << 20) + 1, 1) + huff("abc"),
+        {"compressed file over 256 MiB", ok + archive_header("DATA/a.art", 40 << 20, (256 << 20) + 1, 1) + archive_huff("abc"),
          "HUFF broken !", lock_all},
-        {"stored file over 256 MiB", ok + header("DATA/a.art", (256 << 20) + 1, (256 << 20) + 1, 0) + "short",
+        {"stored file over 256 MiB", ok + archive_header("DATA/a.art", (256 << 20) + 1, (256 << 20) + 1, 0) + "short",
          "HUFF broken !", lock_all},
-        {"256 MiB is within the bound", ok + header("DATA/a.art", 40 << 20, 256 << 20, 1) + huff("abc"),
+        {"256 MiB is within the bound", ok + archive_header("DATA/a.art", 40 << 20, 256 << 20, 1) + archive_huff("abc"),
          "Read error !", lock_all},
         {"unlock after close", ok, "Resource closed !", [] { resource_lock("DATA/ok.txt"); resource_close(); resource_unlock("tmp_0.txt"); }},
         {"name over 1023 characters", ok, "Internal error !", [] { resource_lock("DATA/ok.txt"); resource_lock(std::string(1024, 'n').c_str()); }},
         {"path over 259 characters", ok, "Internal error !", [] { resource_lock(("DATA/" + std::string(260, 'p')).c_str()); }},
         // The private folder, "/tmp_0" and a 255-character suffix: over 259.
-        {"temporary path over 259 characters", stored_entry("x." + std::string(254, 'e'), ""), "Internal error !",
+        {"temporary path over 259 characters", archive_stored("x." + std::string(254, 'e'), ""), "Internal error !",
          [] { resource_lock(("x." + std::string(254, 'e')).c_str()); }},
         {"temporary file cannot be made", ok, "Cannot save temporary file !", [] {
              // The counter is inherited from this process: find the next name.
@@ -263,11 +268,11 @@ TEST(Archive, FatalStops)
          }},
     };
     for (const FatalCase& c : cases) {
-        TempDir dir;
+        ReaderDir dir;
         if (c.archive != "<none>")
-            write_file("data.rs", c.archive);
+            put_file("data.rs", c.archive);
         ChildResult child = run_child(c.act);
-        EXPECT_EQ(without_line(child.out), fatal_text(c.message)) << c.what;
+        EXPECT_EQ(fatal_without_line(child.out), fatal_stop_text("mx_fsys", c.message)) << c.what;
         EXPECT_EQ(child.status, 1) << c.what;
         // A stop removes the private folder with everything in it.
         EXPECT_TRUE(dir.private_folders().empty()) << c.what;
@@ -280,8 +285,8 @@ using TrappedStop = support::FatalStop;
 // Fuzzers and tests trap the stop: the extraction must leave nothing open.
 TEST(Archive, TrappedStopLeaksNothing)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("DATA/ok.txt", "fine") + header("DATA/a.art", 1030, 5, 1) + damaged_code());
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("DATA/ok.txt", "fine") + archive_header("DATA/a.art", 1030, 5, 1) + damaged_code());
     fatal_set_trap(support::throwing_trap);
     std::string text;
     try {
@@ -290,7 +295,7 @@ TEST(Archive, TrappedStopLeaksNothing)
         text = stop.what();
     }
     fatal_set_trap(nullptr);
-    EXPECT_EQ(without_line(text), fatal_text("HUFF broken !"));
+    EXPECT_EQ(fatal_without_line(text), fatal_stop_text("mx_fsys", "HUFF broken !"));
     EXPECT_EQ(read_locked("DATA/ok.txt"), "fine");
     resource_close();
     EXPECT_TRUE(dir.private_folders().empty());
@@ -300,8 +305,8 @@ TEST(Archive, TrappedStopLeaksNothing)
 // own and, closing, leaves the parent's extractions alone.
 TEST(Archive, ForkedChildKeepsToItsOwnExtractions)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("DATA/fonts/face.ttf", "face") + stored_entry("DATA/arts/a.art", "text"));
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("DATA/fonts/face.ttf", "face") + archive_stored("DATA/arts/a.art", "text"));
     ResourceLock* held = resource_lock("DATA/fonts/face.ttf");
     std::string parentPath = held->path;
     std::string parentFolder = ownfile_private_dir();
@@ -316,7 +321,7 @@ TEST(Archive, ForkedChildKeepsToItsOwnExtractions)
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(read_file(parentPath), "face");
+    EXPECT_EQ(read_text(parentPath, "<missing>"), "face");
     resource_unlock(parentPath.c_str());
     EXPECT_FALSE(file_exists(parentPath));
     resource_close();

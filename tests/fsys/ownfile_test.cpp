@@ -1,9 +1,15 @@
 // The reader's own files: atomic writes that never follow a link, the state
 // folder of a read-only issue, and the private folder of extractions with
 // the removal of those left by killed runs.
-#include "fsys/archive_builder.h"
+#include "support/archive.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/reader_dir.h"
+
+#include <gtest/gtest.h>
 #include "fsys/ownfile.h"
-#include "../support/mounts.h"
+#include "support/mounts.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,7 +17,7 @@
 #include <regex>
 #include <sstream>
 
-using namespace archive_test;
+using namespace support;
 
 namespace {
 
@@ -31,13 +37,13 @@ TEST(OwnFile, WritesReplaceWhatStandsAtTheName)
         {NOTHING, 1}, {OLD_FILE, 1}, {LINK_TO_VICTIM, 1}, {DANGLING_LINK, 1}, {LINK_TO_FOLDER, 1}, {FOLDER, 0},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        write_file("data.rs", "");
+        ReaderDir dir;
+        put_file("data.rs", "");
         mkdir("elsewhere", 0755);
-        write_file("elsewhere/victim.txt", "victim");
+        put_file("elsewhere/victim.txt", "victim");
         switch (c.planted) {
         case NOTHING: break;
-        case OLD_FILE: write_file("fil_0.txt", "old"); break;
+        case OLD_FILE: put_file("fil_0.txt", "old"); break;
         case LINK_TO_VICTIM: ASSERT_EQ(symlink("elsewhere/victim.txt", "fil_0.txt"), 0); break;
         case DANGLING_LINK: ASSERT_EQ(symlink("elsewhere/created.txt", "fil_0.txt"), 0); break;
         case LINK_TO_FOLDER: ASSERT_EQ(symlink("elsewhere", "fil_0.txt"), 0); break;
@@ -47,9 +53,9 @@ TEST(OwnFile, WritesReplaceWhatStandsAtTheName)
         EXPECT_STREQ(ownfile_path("DATA/saved/fil_0.txt"), "fil_0.txt");
         EXPECT_EQ(ownfile_write("DATA/saved/fil_0.txt", "new text", 8), c.written) << c.planted;
         if (c.written) {
-            EXPECT_TRUE(is_regular("fil_0.txt") && read_file("fil_0.txt") == "new text") << c.planted;
+            EXPECT_TRUE(is_regular("fil_0.txt") && read_text("fil_0.txt", "<missing>") == "new text") << c.planted;
         }
-        EXPECT_EQ(read_file("elsewhere/victim.txt"), "victim") << c.planted;
+        EXPECT_EQ(read_text("elsewhere/victim.txt", "<missing>"), "victim") << c.planted;
         EXPECT_FALSE(file_exists("elsewhere/created.txt")) << c.planted;
         EXPECT_EQ(files_with_prefix("elsewhere", "").size(), 3u) << c.planted;   // ".", ".." and the victim
         EXPECT_TRUE(files_with_prefix(".", ".fil_0").empty()) << c.planted;      // no half-written file
@@ -60,9 +66,9 @@ TEST(OwnFile, WritesReplaceWhatStandsAtTheName)
 // disk) leaves the old file whole and nothing beside it.
 TEST(OwnFile, FailedWriteKeepsTheOldFile)
 {
-    TempDir dir;
-    write_file("data.rs", "");
-    write_file("setup.cfg", "old settings");
+    ReaderDir dir;
+    put_file("data.rs", "");
+    put_file("setup.cfg", "old settings");
     ChildResult child = run_child([] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit = {16, 16};
@@ -73,7 +79,7 @@ TEST(OwnFile, FailedWriteKeepsTheOldFile)
         exit(0);
     });
     EXPECT_EQ(child.out, "0");
-    EXPECT_EQ(read_file("setup.cfg"), "old settings");
+    EXPECT_EQ(read_text("setup.cfg", "<missing>"), "old settings");
     EXPECT_TRUE(files_with_prefix(".", ".setup").empty());
 }
 
@@ -98,7 +104,7 @@ ReadOnlyRun in_read_only_issue(const std::string& stateHome, Body body)
     });
     support::make_writable_again("issue");
     run.out = child.out;
-    run.errors = read_file("stderr.txt");
+    run.errors = read_text("stderr.txt", "<missing>");
     EXPECT_NE(child.status, 2) << "the folder could not be made read-only";
     return run;
 }
@@ -107,16 +113,16 @@ TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
 {
     if (!support::read_only_possible())
         GTEST_SKIP() << "no way to make a folder read-only here";
-    TempDir dir;
+    ReaderDir dir;
     mkdir("issue", 0755);
-    write_file("issue/data.rs", stored_entry("DATA/arts/a.art", "article"));
-    write_file("issue/search_0.art", "shipped with the issue");
+    put_file("issue/data.rs", archive_stored("DATA/arts/a.art", "article"));
+    put_file("issue/search_0.art", "shipped with the issue");
     ReadOnlyRun run = in_read_only_issue(dir.file("state"), [] {
         printf("%s\n", ownfile_path("DATA/configs/setup.cfg"));
         printf("%d\n", ownfile_write("DATA/configs/setup.cfg", "settings", 8));
         printf("%s\n", resource_lock("DATA/configs/setup.cfg")->path);   // the own copy is found
         printf("%s\n", resource_lock("DATA/search/search_0.art")->path); // a shipped one still is
-        printf("%s\n", read_file(resource_lock("DATA/arts/a.art")->path).c_str());
+        printf("%s\n", read_text(resource_lock("DATA/arts/a.art")->path, "<missing>").c_str());
         ownfile_path("again");
     });
     std::smatch m;
@@ -125,7 +131,7 @@ TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
                                                         "/setup.cfg\nissue/search_0.art\narticle\n")))
         << run.out;
     std::string folder = m[1];
-    EXPECT_EQ(read_file(folder + "/setup.cfg"), "settings");
+    EXPECT_EQ(read_text(folder + "/setup.cfg", "<missing>"), "settings");
     struct stat info;
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -138,9 +144,9 @@ TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
     // gets its own.
     auto print_path = [] { printf("%s", ownfile_path("setup.cfg")); };
     EXPECT_EQ(in_read_only_issue(dir.file("state"), print_path).out, folder + "/setup.cfg");
-    TempDir other;
+    ReaderDir other;
     mkdir("issue", 0755);
-    write_file("issue/data.rs", "");
+    put_file("issue/data.rs", "");
     std::string elsewhere = in_read_only_issue(dir.file("state"), print_path).out;
     EXPECT_TRUE(std::regex_match(elsewhere, std::regex(state + "/setup.cfg"))) << elsewhere;
     EXPECT_NE(elsewhere, folder + "/setup.cfg");
@@ -151,8 +157,8 @@ TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
 // lock's path within 259 characters.
 TEST(OwnFile, PrivateFolderPlace)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("DATA/a.art", "a"));
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("DATA/a.art", "a"));
     const std::string longFolder = dir.file(std::string(150, 'l'));
     mkdir(longFolder.c_str(), 0700);
     mkdir("xdg", 0700);
@@ -174,7 +180,7 @@ TEST(OwnFile, PrivateFolderPlace)
         EXPECT_EQ(folder.substr(folder.rfind('/') + 1, 7), "orvane-") << c.what;
         EXPECT_EQ(std::string(lock->path).rfind(folder + "/tmp_", 0), 0u) << c.what;
         EXPECT_LE(strlen(lock->path), 259u) << c.what;
-        EXPECT_EQ(read_file(lock->path), "a") << c.what;
+        EXPECT_EQ(read_text(lock->path, "<missing>"), "a") << c.what;
         resource_close();
         EXPECT_FALSE(file_exists(folder)) << c.what;
     }
@@ -183,7 +189,7 @@ TEST(OwnFile, PrivateFolderPlace)
 // The process start time the kernel gives pid, as private folders are named.
 std::string start_time_of(pid_t pid)
 {
-    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat", "<missing>");
     size_t at = stat.rfind(')');
     if (at == std::string::npos)
         return "0";
@@ -196,8 +202,8 @@ std::string start_time_of(pid_t pid)
 
 TEST(OwnFile, StartRemovesPrivateFoldersOfDeadRunsOnly)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("DATA/a.txt", "a"));
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("DATA/a.txt", "a"));
     pid_t dead = fork();
     if (dead == 0)
         _exit(0);
@@ -220,7 +226,7 @@ TEST(OwnFile, StartRemovesPrivateFoldersOfDeadRunsOnly)
     for (const Case& c : cases) {
         std::string folder = dir.runtime() + "/" + c.name;
         mkdir(folder.c_str(), 0700);
-        write_file(folder + "/tmp_3.art", "left behind");
+        put_file(folder + "/tmp_3.art", "left behind");
         mkdir((folder + "/inner").c_str(), 0700);
         symlink("../../../data.rs", (folder + "/inner/link").c_str());
     }
@@ -234,7 +240,7 @@ TEST(OwnFile, StartRemovesPrivateFoldersOfDeadRunsOnly)
     waitpid(alive, nullptr, 0);
     for (const Case& c : cases)
         EXPECT_EQ(file_exists(dir.runtime() + "/" + c.name), !c.removed) << c.name;
-    EXPECT_EQ(read_file("data.rs"), stored_entry("DATA/a.txt", "a"));   // links inside were not followed
+    EXPECT_EQ(read_text("data.rs", "<missing>"), archive_stored("DATA/a.txt", "a"));   // links inside were not followed
     EXPECT_FALSE(file_exists(child.out)) << "the run's own folder is gone at its exit";
     EXPECT_EQ(child.out.rfind(dir.runtime() + "/orvane-" , 0), 0u) << child.out;
 }
@@ -243,8 +249,8 @@ TEST(OwnFile, StartRemovesPrivateFoldersOfDeadRunsOnly)
 // stays until the next start removes it.
 TEST(OwnFile, NextStartRemovesTheFolderOfAKilledRun)
 {
-    TempDir dir;
-    write_file("data.rs", stored_entry("DATA/a.art", "article"));
+    ReaderDir dir;
+    put_file("data.rs", archive_stored("DATA/a.art", "article"));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t killed = fork();

@@ -1,6 +1,6 @@
 #include "gfx/bitfont.h"
 
-#include "gfx/archive_dir.h"
+#include "support/archive_dir.h"
 #include "gfx/gfx.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ TEST(BitFont, FileSizesAndMissingFile)
     for (const Case& c : cases) {
         if (!c.file.empty())
             dir.put("short.fnt", c.file);
-        std::string text = fatal_text([&] { BitFont font(c.name); });
+        std::string text = trapped_fatal_text([&] { BitFont font(c.name); });
         EXPECT_EQ(text.rfind("\a\n PROGRAM: -- ERROR: at bitfont ", 0), 0u) << text;
         EXPECT_NE(text.find(std::string(" : ") + c.message + " "), std::string::npos) << text;
     }

@@ -1,5 +1,5 @@
 #include "gfx/gfx.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 
 #include "app/misc.h"
 
@@ -18,11 +18,7 @@
 namespace {
 
 using support::FatalStop;
-
-std::string fatal_text(void (*body)())
-{
-    return support::trapped_fatal_text(body);
-}
+using support::trapped_fatal_text;
 
 // A Pix whose pixel at (x, y) is seed + y * 100 + x (never 0 for seed > 0).
 struct ScopedPix {
@@ -91,7 +87,7 @@ TEST(PixAlloc, BadSizesStopInMisc)
         {[] { Pix8 p = {}; pix8_alloc(&p, 65535, 65535); }},
     };
     for (const Case& c : cases) {
-        std::string text = fatal_text(c.body);
+        std::string text = trapped_fatal_text(c.body);
         EXPECT_EQ(text.rfind("\a\n PROGRAM: -- ERROR: at misc ", 0), 0u) << text;
         EXPECT_NE(text.find(" : Internal error ! "), std::string::npos) << text;
     }

@@ -1,10 +1,10 @@
 // Pictures the decoders refuse: each refusal keeps the loader's result and
 // stop text, leaves a reason an author can act on, and the stop names the
 // picture with that reason on a second line on standard error.
-#include "picture_fixtures.h"
-#include "../support/child.h"
-#include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "support/picture_fixtures.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 #include "app/misc.h"
 #include "gfx/bmpload.h"

@@ -1,13 +1,13 @@
 #include "gfx/bmpload.h"
-#include "../support/fatal.h"
-#include "../support/temp_dir.h"
+#include "support/fatal.h"
+#include "support/temp_dir.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/jpgload.h"
 #include "gfx/pngload.h"
 
 #include "app/misc.h"
-#include "gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "gfx/pixload.h"
 #include "fsys/ownfile.h"
 
-#include "gfx/archive_dir.h"
-#include "../support/child.h"
+#include "support/archive_dir.h"
+#include "support/child.h"
 #include "gfx/gfx.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST(PixLoad, RefusalsStopWithTheFrontEndsMessage)
         {"DATA/a.b", "Internal error !"},
     };
     for (const Case& c : cases) {
-        std::string text = fatal_text([&] {
+        std::string text = trapped_fatal_text([&] {
             Pix pix = {};
             pix_load(c.name, &pix);
         });
@@ -124,7 +124,7 @@ TEST(PixLoad, ThePictureBombIsRefusedWithBoundedMemory)
         std::string archive = support::archive_stored("DATA/panels/bomb.png", bomb);
         return Bytes(archive.begin(), archive.end());
     }());
-    std::string text = fatal_text([] {
+    std::string text = trapped_fatal_text([] {
         Pix pix = {};
         pix_load("DATA/panels/bomb.png", &pix);
     });

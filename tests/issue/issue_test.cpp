@@ -2,7 +2,7 @@
 // configuration texts, every picture they and the articles name (through the
 // reader's loaders), the masks, the plasma, the covers and the binary settings.
 #include "app/main.h"
-#include "../support/fatal.h"
+#include "support/fatal.h"
 #include "app/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
@@ -84,11 +84,11 @@ Size load_picture(const std::string& name)
     return s;
 }
 
-std::vector<PanelDesc> panels()
+std::vector<PanelFile> panels()
 {
-    std::vector<PanelDesc> out;
+    std::vector<PanelFile> out;
     for (const std::string& name : read_name_lines(staged("DATA/configs/panels.txt"))) {
-        PanelDesc d;
+        PanelFile d;
         std::string error;
         EXPECT_EQ(panel_desc_read(staged(name), d, error), 1) << error;
         out.push_back(d);
@@ -144,10 +144,10 @@ std::string action_of(const std::string& target)
 
 TEST(Issue, PanelsHaveEveryActionAsStillAndAnimatedButton)
 {
-    std::vector<PanelDesc> ps = panels();
+    std::vector<PanelFile> ps = panels();
     ASSERT_EQ(ps.size(), 3u);
     std::set<int> still, animated;
-    for (const PanelDesc& d : ps) {
+    for (const PanelFile& d : ps) {
         SCOPED_TRACE(d.picture);
         EXPECT_TRUE(d.has_bar);
         EXPECT_TRUE(d.has_caption);
@@ -155,7 +155,7 @@ TEST(Issue, PanelsHaveEveryActionAsStillAndAnimatedButton)
         EXPECT_FALSE(d.chains.empty());
         std::set<int> actions;
         int panel_still = 0, panel_animated = 0;
-        for (const PanelButtonDesc& b : d.buttons) {
+        for (const PanelFileButton& b : d.buttons) {
             actions.insert(b.action);
             bool ani = b.picture.size() > 4 && b.picture.compare(b.picture.size() - 4, 4, ".ani") == 0;
             (ani ? animated : still).insert(b.action);
@@ -171,7 +171,7 @@ TEST(Issue, PanelsHaveEveryActionAsStillAndAnimatedButton)
 
 TEST(Issue, PanelPicturesMasksBarsAndChainsFit)
 {
-    for (const PanelDesc& d : panels()) {
+    for (const PanelFile& d : panels()) {
         SCOPED_TRACE(d.picture);
         Size skin = load_picture(d.picture);
         ASSERT_EQ(skin.w, 640);
@@ -181,7 +181,7 @@ TEST(Issue, PanelPicturesMasksBarsAndChainsFit)
         ASSERT_EQ(gif_load(staged(d.mask_picture).c_str(), &mask, nullptr), 1);
         ASSERT_EQ(mask.width, skin.w);
         ASSERT_EQ(mask.height, skin.h);
-        for (const PanelButtonDesc& b : d.buttons) {
+        for (const PanelFileButton& b : d.buttons) {
             SCOPED_TRACE(b.picture);
             std::vector<std::string> frames = {b.picture};
             if (b.picture.compare(b.picture.size() - 4, 4, ".ani") == 0)
@@ -200,8 +200,9 @@ TEST(Issue, PanelPicturesMasksBarsAndChainsFit)
         }
         Size bar = load_picture(d.bar_picture);
         EXPECT_TRUE(d.bar_x >= 0 && d.bar_y >= 0 && d.bar_x + bar.w < 640 && d.bar_y + bar.h < 480);
-        EXPECT_TRUE(d.caption_x >= 0 && d.caption_x + d.caption_w <= 640 && d.caption_y + d.caption_h <= 480);
-        for (const std::string& chain : d.chains) {
+        EXPECT_TRUE(d.caption[0] >= 0 && d.caption[0] + d.caption[2] <= 640 && d.caption[1] + d.caption[3] <= 480);
+        for (const PanelFileChain& listed : d.chains) {
+        const std::string& chain = listed.name;
             ChainDesc c;
             std::string error;
             ASSERT_EQ(chain_desc_read(staged(chain), c, error), 1) << error;
@@ -350,7 +351,7 @@ TEST(Issue, ArticlesAreLatin1AndTheShowcaseUsesEveryTag)
 }
 
 #include "fsys/mx_fsys.h"
-#include "../support/child.h"
+#include "support/child.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Desktop packaging as a user meets it: `cpack -G DEB` in the build folder,
 // the package's file list and dependencies, its desktop entry checked by
 // desktop-file-validate, and its icons (transparent corners, square sizes).
-#include "../support/temp_dir.h"
-#include "../support/tool.h"
-#include "../support/window.h"
+#include "support/temp_dir.h"
+#include "support/tool.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "music/msx.h"
 
 #include "app/main.h"
-#include "module_writer.h"
-#include "music_support.h"
+#include "support/module_writer.h"
+#include "support/music_support.h"
 #include "platform/bass.h"
 #include "platform/fmod.h"
 #include "platform/mixer.h"
@@ -158,10 +158,10 @@ TEST_F(BackEnd, FmodCallsInOrderWithTheRateOfEachQuality)
 
 TEST_F(BackEnd, ModulesThatCannotLoadStopWithTheBackEndsMessage)
 {
-    EXPECT_TRUE(is_fatal_text(failure([] {
+    EXPECT_EQ(fatal_unit_and_message(failure([] {
         bassplay_init(1);
         bassplay_play("DATA/msx/bad.xm");
-    }), "bassplay", "Can't play the file - open/load/format error (BASS)!"));
+    })), "bassplay : Can't play the file - open/load/format error (BASS)!");
     bassplay_shutdown();
 
     struct Case { const char* name; const char* message; };
@@ -181,7 +181,7 @@ TEST_F(BackEnd, ModulesThatCannotLoadStopWithTheBackEndsMessage)
         } catch (const FatalStop& stop) {
             text = stop.what();
         }
-        EXPECT_TRUE(is_fatal_text(text, "msx", c.message)) << c.name;
+        EXPECT_EQ(fatal_unit_and_message(text), "msx : " + std::string(c.message)) << c.name;
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(BackEnd, WithoutAnAudioDeviceBassIsSilentAndFmodStops)
     std::string text = failure([] { msxFmod.init(1); });
     testing::internal::GetCapturedStdout();
     unsetenv("SDL_AUDIODRIVER");
-    EXPECT_TRUE(is_fatal_text(text, "msx", "Error initializing output device."));
+    EXPECT_EQ(fatal_unit_and_message(text), "msx : Error initializing output device.");
 }
 
 }  // namespace

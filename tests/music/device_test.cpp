@@ -5,8 +5,8 @@
 #include "app/main.h"
 #include "music/msx.h"
 
-#include "module_writer.h"
-#include "music_support.h"
+#include "support/module_writer.h"
+#include "support/music_support.h"
 #include "platform/mixer.h"
 
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 #include "music/msx.h"
 
 #include "app/main.h"
-#include "music_support.h"
+#include "support/music_support.h"
 
 #include <string>
 #include <vector>
@@ -233,7 +233,7 @@ TEST_F(MsxList, BadListsStopWithTheirMessages)
         {"3\nDATA/msx/a.xm\nDATA/msx/b.xm\n", "Internal error !"},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(is_fatal_text(init_failure(c.list), "msx", c.message)) << c.list;
+        EXPECT_EQ(fatal_unit_and_message(init_failure(c.list)), "msx : " + std::string(c.message)) << c.list;
         msx_shutdown();
     }
 }
@@ -260,7 +260,7 @@ TEST_F(MsxList, AMissingListStops)
         msx_init(setup_music_settings(engineSetup));
         FAIL() << "no stop";
     } catch (const FatalStop& stop) {
-        EXPECT_TRUE(is_fatal_text(stop.what(), "msx", "Cannot open modules list !"));
+        EXPECT_EQ(fatal_unit_and_message(stop.what()), "msx : Cannot open modules list !");
     }
 }
 

@@ -1,7 +1,7 @@
 // magtool play, run as an author would.
-#include "module_writer.h"
-#include "music_support.h"
-#include "../support/tool.h"
+#include "support/module_writer.h"
+#include "support/music_support.h"
+#include "support/tool.h"
 
 #include <cstdint>
 #include <cstring>

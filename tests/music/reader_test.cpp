@@ -2,10 +2,10 @@
 // drivers: the begin cover's tune is really played, through the default BASS
 // player, into the file the disk driver writes.
 #include "app/main.h"
-#include "module_writer.h"
+#include "support/module_writer.h"
 #include "platform/sdl.h"
-#include "shell/reader_run.h"
-#include "shell/small_issue.h"
+#include "support/reader_run.h"
+#include "support/small_issue.h"
 #include "ui/begcover.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The reader as a person on today's desktop meets it, in a real window under
 // Xvfb: short taps and clicks, typing in the search box, a window scaled to
 // a large screen, and an issue named on the command line.
-#include "shell/browsing_window.h"
+#include "support/browsing_window.h"
 
 #include <gtest/gtest.h>
 

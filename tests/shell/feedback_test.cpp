@@ -1,6 +1,6 @@
 // Feedback in the caption box for commands that change nothing visible, and
 // the mouse wheel, in the running magazine.
-#include "shell/view_harness.h"
+#include "support/view_harness.h"
 
 #include "text/ttfengine.h"
 
@@ -12,7 +12,6 @@ namespace {
 
 using namespace view_harness;
 
-enum { STYLE = 11, PREVIOUS_TUNE = 18, NEXT_TUNE = 19, PAUSE = 20, EXPORT = 21, SILENCE = 22 };
 
 // The caption box of the panel with one: 300 x 30 at (10, 4), in the top band.
 const int kBoxX = 10, kBoxY = 4, kBoxW = 300, kBoxH = 30;
@@ -42,12 +41,12 @@ TEST_F(Feedback, CommandsSayWhatTheyDidForTwoSeconds)
         int slot;
         const char* said;   // a pattern
     } cases[] = {
-        {"export", EXPORT, "Exported to fil_[0-9]+\\.txt"},
-        {"style", STYLE, "Transition: diagonal wipe"},
-        {"next tune", NEXT_TUNE, "Playing two\\.xm"},
-        {"previous tune", PREVIOUS_TUNE, "Playing one\\.xm"},
-        {"pause", PAUSE, "Music paused"},
-        {"silence", SILENCE, "Music off"},
+        {"export", SLOT_EXPORT, "Exported to fil_[0-9]+\\.txt"},
+        {"style", SLOT_STYLE, "Transition: diagonal wipe"},
+        {"next tune", SLOT_NEXT_TUNE, "Playing two\\.xm"},
+        {"previous tune", SLOT_PREVIOUS_TUNE, "Playing one\\.xm"},
+        {"pause", SLOT_PAUSE, "Music paused"},
+        {"silence", SLOT_SILENCE, "Music off"},
     };
     write_text("main.txt", kPanelWithCaption);
     start();
@@ -135,7 +134,7 @@ TEST_F(Feedback, WithoutACaptionBoxNothingIsShown)
     start();
     frame();
     std::vector<uint32_t> before(::magazine.frame.pixels, ::magazine.frame.pixels + 640 * 480);
-    tap(EXPORT);
+    tap(SLOT_EXPORT);
     frame();
     EXPECT_NE(::magazine.saying[0], 0);
     std::vector<uint32_t> after(::magazine.frame.pixels, ::magazine.frame.pixels + 640 * 480);

@@ -3,7 +3,7 @@
 #include "shell/magazine.h"
 
 #include "fsys/mx_fsys.h"
-#include "shell/small_issue.h"
+#include "support/small_issue.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_F(KeyDefsTest, MissingFileLeavesEverySlotUnboundSoOnlyCodeZeroMatches)
     for (int slot = 0; slot < KEYDEFS_SLOTS; slot++)
         EXPECT_EQ(keyTable[slot], 0);
     press(1);
-    EXPECT_EQ(keydefs_take(1), 0);
+    EXPECT_EQ(keydefs_take(SLOT_ACTIVATE), 0);
     press(0);
     for (int slot = 0; slot < KEYDEFS_SLOTS; slot++)
         EXPECT_EQ(keyDefs->flags[slot], 1) << slot;
@@ -82,23 +82,23 @@ TEST_F(KeyDefsTest, ShortFileBindsOnlyWholeValues)
 
 TEST_F(KeyDefsTest, SharedKeyFiresBothSlots)
 {
-    load(&kTypical);  // PgUp (73) is slot 6 and slot 16
+    load(&kTypical);  // PgUp (73) is page_up and page_up_2
     press(73);
-    EXPECT_EQ(keydefs_take(6), 1);
-    EXPECT_EQ(keydefs_take(16), 1);
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_UP), 1);
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_UP_2), 1);
 }
 
 TEST_F(KeyDefsTest, OneShotIsTakenOnceHeldStaysUntilRelease)
 {
     load(&kTypical);
-    press(81);  // page down, one-shot slot 4
-    press(80);  // line down, held slot 5
-    EXPECT_EQ(keydefs_take(4), 1);
-    EXPECT_EQ(keydefs_take(4), 0);
+    press(81);  // page down, one-shot
+    press(80);  // line down, held
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_DOWN), 1);
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_DOWN), 0);
     for (int frame = 0; frame < 3; frame++)
-        EXPECT_EQ(keydefs_held(5), 1);
+        EXPECT_EQ(keydefs_held(SLOT_LINE_DOWN), 1);
     release(80);
-    EXPECT_EQ(keydefs_held(5), 0);
+    EXPECT_EQ(keydefs_held(SLOT_LINE_DOWN), 0);
 }
 
 TEST_F(KeyDefsTest, TapBetweenFramesIsNotSeen)
@@ -106,7 +106,7 @@ TEST_F(KeyDefsTest, TapBetweenFramesIsNotSeen)
     load(&kTypical);
     press(81);
     release(81);
-    EXPECT_EQ(keydefs_take(4), 0);
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_DOWN), 0);
 }
 
 TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndTheQuitKeyCancelsTheTyping)
@@ -115,11 +115,11 @@ TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndTheQuitKeyCancelsTheTyping)
     press(80);  // line down held when the search panel opens
     keydefs_capture_on();
     press(30);  // a letter typed into the query
-    EXPECT_EQ(keydefs_held(5), 0);
+    EXPECT_EQ(keydefs_held(SLOT_LINE_DOWN), 0);
     EXPECT_EQ(keyDefs->captured_key, 30);
     EXPECT_EQ(keyDefs->captured_down, 1);
     press(81);
-    EXPECT_EQ(keydefs_take(4), 0);
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_DOWN), 0);
     release(81);
     EXPECT_EQ(keyDefs->captured_down, 0);
     press(1);   // the quit key closes the search box, not the magazine
@@ -130,7 +130,7 @@ TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndTheQuitKeyCancelsTheTyping)
     EXPECT_EQ(keydefs_take_capture_cancel(), 0) << "only a press cancels";
     keydefs_capture_off();
     press(81);
-    EXPECT_EQ(keydefs_take(4), 1);
+    EXPECT_EQ(keydefs_take(SLOT_PAGE_DOWN), 1);
 }
 
 TEST_F(KeyDefsTest, QuitRequestIsTakenOnce)

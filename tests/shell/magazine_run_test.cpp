@@ -7,8 +7,8 @@
 #include "shell/magazine.h"
 
 #include "platform/sdl.h"
-#include "shell/reader_run.h"
-#include "shell/small_issue.h"
+#include "support/reader_run.h"
+#include "support/small_issue.h"
 #include "ui/begcover.h"
 #include "ui/endcover.h"
 

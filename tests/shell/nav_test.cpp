@@ -1,8 +1,8 @@
 // Navigation and actions in the running magazine: article links and the
 // stack, back, help, panel links and keys, music links, search, and the
 // shell opener.
-#include "shell/view_harness.h"
-#include "../support/temp_dir.h"
+#include "support/view_harness.h"
+#include "support/temp_dir.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +15,6 @@ namespace {
 
 using namespace view_harness;
 
-enum { ACTIVATE = 1, NEXT_LINK = 7, NEXT_PANEL = 12, HELP = 13, SEARCH = 14, BACK = 15 };
 
 const int kLinkX = 16 + 10;
 
@@ -53,10 +52,10 @@ TEST_F(Nav, BackRestoresViewSelectionAndLineScroll)
     hold(5);  // 400 -> 416
     ASSERT_EQ(scroll(), 416);
     sleep_pointer();
-    key(NEXT_LINK);
+    key(SLOT_NEXT_LINK);
     int selection = magazine.link_selection;
     ASSERT_GT(selection, 0);
-    tap(ACTIVATE);
+    tap(SLOT_ACTIVATE);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/other.art");
     EXPECT_EQ(magazine.stack_depth, 1);
     EXPECT_EQ(magazine.line_scrolled, 0);
@@ -76,7 +75,7 @@ TEST_F(Nav, BackRestoresViewSelectionAndLineScroll)
     EXPECT_EQ(mouseState->button_bits, 2);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
     mouseState->button_bits = 0;
-    tap(BACK);
+    tap(SLOT_BACK);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
 }
 
@@ -94,10 +93,10 @@ TEST_F(Nav, OpeningAnArticleCrossFades)
 TEST_F(Nav, HelpOnHelpDoesNothing)
 {
     start();
-    tap(HELP);
+    tap(SLOT_HELP);
     EXPECT_STREQ(magazine.article_name, "DATA/arts/help.art");
     EXPECT_EQ(magazine.stack_depth, 1);
-    EXPECT_EQ(tap(HELP), 1);
+    EXPECT_EQ(tap(SLOT_HELP), 1);
     EXPECT_EQ(magazine.stack_depth, 1);
 }
 
@@ -183,7 +182,7 @@ TEST_F(Nav, TheActivateKeyPlaysASelectedMusicLink)
     start();
     sleep_pointer();
     ASSERT_EQ(action(), "MSX:DATA/msx/two.xm");
-    tap(ACTIVATE);
+    tap(SLOT_ACTIVATE);
     ASSERT_FALSE(recorder().played.empty());
     EXPECT_EQ(recorder().played.back(), "DATA/msx/two.xm");
     EXPECT_STREQ(msxPlayer.current_name, "DATA/msx/two.xm");
@@ -196,16 +195,16 @@ TEST_F(Nav, NextPanelKeyDuringAPendingDissolveIsIgnored)
     start();
     point(kLinkX, line_row(1));
     mouseState->button_bits = 1;
-    press(NEXT_PANEL);
+    press(SLOT_NEXT_PANEL);
     frame();
-    release(NEXT_PANEL);
+    release(SLOT_NEXT_PANEL);
     mouseState->button_bits = 0;
     EXPECT_EQ(magazine.current_panel_index, 2);
-    EXPECT_EQ(keyDefs->flags[NEXT_PANEL], 0) << "the press is taken";
+    EXPECT_EQ(keyDefs->flags[SLOT_NEXT_PANEL], 0) << "the press is taken";
     frame();
     EXPECT_EQ(magazine.current_panel_index, 2);
     // Without a dissolve pending the key moves on, wrapping to slot 0.
-    tap(NEXT_PANEL);
+    tap(SLOT_NEXT_PANEL);
     EXPECT_EQ(magazine.current_panel_index, 0);
     EXPECT_EQ(magazine.dissolve_pending, 1);
 }
@@ -285,14 +284,14 @@ TEST_F(Nav, SearchOpensItsResultPage)
     write_text("other.art", "<#TITLE#>Other things<#END#>\nOther article\n");
     three_panels();
     start();
-    tap(SEARCH);
+    tap(SLOT_SEARCH);
     EXPECT_EQ(magazine.search_active, 1);
     EXPECT_EQ(keyDefs->capture, 1);
     for (char c : std::string("things")) {
         keys[(int)c] = 1;
         frame();
     }
-    tap(NEXT_PANEL);  // typed keys trigger nothing
+    tap(SLOT_NEXT_PANEL);  // typed keys trigger nothing
     EXPECT_EQ(magazine.dissolve_pending, 0);
     keys[13] = 1;
     frame();
@@ -345,7 +344,7 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        tap(SEARCH);
+        tap(SLOT_SEARCH);
         ASSERT_EQ(magazine.search_active, 1);
         EXPECT_EQ(keyDefs->capture, 1);
         bool shift = false;

@@ -2,8 +2,8 @@
 // loaded again within a second of an edit, at the page shown, a markup error
 // is shown on the page while the reader goes on, and the quit key ends it
 // without an end cover.
-#include "shell/small_issue.h"
-#include "../support/window.h"
+#include "support/small_issue.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

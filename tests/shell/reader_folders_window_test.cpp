@@ -1,9 +1,9 @@
 // The reader in a real window on the two kinds of issue folder it may meet
 // besides a writable packed one: an unpacked DATA/ tree without data.rs, and
 // a read-only folder whose settings go to the reader's state folder.
-#include "shell/small_issue.h"
-#include "../support/mounts.h"
-#include "../support/window.h"
+#include "support/small_issue.h"
+#include "support/mounts.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the title read back with xprop, a screenshot with ImageMagick's import,
 // window-close requests (WM_DELETE_WINDOW, as a window manager sends them)
 // and a real key press through xdotool.
-#include "shell/small_issue.h"
-#include "../support/window.h"
+#include "support/small_issue.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The whole reader on the small issue with one file broken: the fatal stop
 // prints its text as it always did, and a second line on standard error
 // names the file and why.
-#include "reader_run.h"
-#include "small_issue.h"
-#include "../gfx/picture_fixtures.h"
+#include "support/reader_run.h"
+#include "support/small_issue.h"
+#include "support/picture_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,11 @@
 // View commands in the running magazine: scrolling with its permissions,
 // page transitions and their timing, the keyboard link selection against the
 // pointer, and the transition style key.
-#include "shell/view_harness.h"
+#include "support/view_harness.h"
 
 namespace {
 
 using namespace view_harness;
-
-enum {
-    LINE_UP = 3,
-    PAGE_DOWN = 4,
-    LINE_DOWN = 5,
-    PAGE_UP = 6,
-    NEXT_LINK = 7,
-    PREVIOUS_LINK = 8,
-    HOME = 9,
-    END = 10,
-    STYLE = 11
-};
 
 const int kLinkX = 16 + 10;  // inside the first characters of a line (article x 16)
 
@@ -42,11 +30,11 @@ TEST_F(View, PageDownOnTheLastPageSelectsItsLastLink)
 {
     write_text("index.art", three_pages());
     start();
-    hold(END);
+    hold(SLOT_END);
     ASSERT_EQ(scroll(), 800);
     sleep_pointer();
     EXPECT_EQ(magazine.link_selection, 10) << "asleep: the first visible link";
-    EXPECT_EQ(key(PAGE_DOWN), 1) << "no animation";
+    EXPECT_EQ(key(SLOT_PAGE_DOWN), 1) << "no animation";
     EXPECT_EQ(scroll(), 800);
     EXPECT_EQ(magazine.link_selection, 11);
     EXPECT_EQ(action(), target_of_line(57));
@@ -67,11 +55,11 @@ TEST_F(View, ScrollSwitchesGateTheMoves)
         SCOPED_TRACE(c.scroll);
         write_text("index.art", three_pages(c.scroll));
         start();
-        hold(LINE_DOWN);
+        hold(SLOT_LINE_DOWN);
         EXPECT_EQ(scroll(), c.afterLineDown);
-        key(PAGE_DOWN);
+        key(SLOT_PAGE_DOWN);
         EXPECT_EQ(scroll(), c.afterPageDown);
-        int flips = hold(END);
+        int flips = hold(SLOT_END);
         EXPECT_EQ(scroll(), c.afterEnd);
         if (c.afterEnd == c.afterPageDown) {
             EXPECT_EQ(flips, 1) << "a command that moves nothing animates nothing";
@@ -84,19 +72,19 @@ TEST_F(View, SlideStyleDissolvesOnceAfterALineScroll)
 {
     write_text("index.art", three_pages());
     start();
-    ASSERT_EQ(magazine.transition_style, 3);
-    hold(LINE_DOWN);
+    ASSERT_EQ(magazine.transition_style, STYLE_SLIDE);
+    hold(SLOT_LINE_DOWN);
     EXPECT_EQ(magazine.line_scrolled, 1);
-    int flips = key(PAGE_DOWN);
+    int flips = key(SLOT_PAGE_DOWN);
     EXPECT_EQ(scroll(), 400);
     EXPECT_EQ(flips, 11) << "ten steps of the full fade time, then the closing draw";
     EXPECT_EQ(animation_pictures(flips).size(), 1u) << "a dissolve: one picture all along";
     EXPECT_EQ(magazine.line_scrolled, 0);
-    flips = key(PAGE_DOWN);
+    flips = key(SLOT_PAGE_DOWN);
     EXPECT_EQ(scroll(), 800);
     EXPECT_EQ(flips, 11);
     EXPECT_GT(animation_pictures(flips).size(), 5u) << "a slide moves every step";
-    flips = key(PAGE_UP);
+    flips = key(SLOT_PAGE_UP);
     EXPECT_EQ(scroll(), 400);
     EXPECT_GT(animation_pictures(flips).size(), 5u);
 }
@@ -105,14 +93,14 @@ TEST_F(View, InstantStyleKeepsTheLineScrollFlag)
 {
     write_text("index.art", three_pages());
     start();
-    tap(STYLE);
-    tap(STYLE);
-    ASSERT_EQ(magazine.transition_style, 1);
-    hold(LINE_DOWN);
-    EXPECT_EQ(key(PAGE_DOWN), 1);
+    tap(SLOT_STYLE);
+    tap(SLOT_STYLE);
+    ASSERT_EQ(magazine.transition_style, STYLE_INSTANT);
+    hold(SLOT_LINE_DOWN);
+    EXPECT_EQ(key(SLOT_PAGE_DOWN), 1);
     EXPECT_EQ(scroll(), 400);
     EXPECT_EQ(magazine.line_scrolled, 1);
-    EXPECT_EQ(hold(HOME), 1);
+    EXPECT_EQ(hold(SLOT_HOME), 1);
     EXPECT_EQ(scroll(), 0);
     EXPECT_EQ(magazine.line_scrolled, 1);
 }
@@ -133,7 +121,7 @@ TEST_F(View, PageTurnDurations)
         SCOPED_TRACE(c.head);
         write_text("index.art", numbered_article(130, {}, c.head));
         start();
-        int flips = key(PAGE_DOWN);
+        int flips = key(SLOT_PAGE_DOWN);
         int view[2];
         art_get_scroll(magazine.article, view);
         EXPECT_EQ(view[0], c.view[0]);
@@ -155,11 +143,11 @@ TEST_F(View, NextLinkStopsAtTheLastVisibleLink)
     EXPECT_EQ(action(), target_of_line(2));
     const int expected[] = {1, 2, 3, 4, 4, 4};
     for (int selection : expected) {
-        key(NEXT_LINK);
+        key(SLOT_NEXT_LINK);
         EXPECT_EQ(magazine.link_selection, selection);
         EXPECT_EQ(action(), target_of_line(2 + 5 * selection));
     }
-    key(PREVIOUS_LINK);
+    key(SLOT_PREVIOUS_LINK);
     EXPECT_EQ(magazine.link_selection, 3);
     EXPECT_EQ(action(), target_of_line(17));
 }
@@ -172,10 +160,10 @@ TEST_F(View, LinkSelectionPassesALinkBrokenOverLines)
     start();
     sleep_pointer();
     EXPECT_EQ(action(), "ART:DATA/arts/x.art");
-    key(NEXT_LINK);
+    key(SLOT_NEXT_LINK);
     EXPECT_EQ(magazine.link_selection, 2);
     EXPECT_EQ(action(), "ART:DATA/arts/y.art");
-    key(PREVIOUS_LINK);
+    key(SLOT_PREVIOUS_LINK);
     EXPECT_EQ(magazine.link_selection, 1);
     EXPECT_EQ(action(), "ART:DATA/arts/x.art");
 }
@@ -187,8 +175,8 @@ TEST_F(View, TheAwakePointerChoosesTheLink)
     point(kLinkX, line_row(7));
     frame();
     EXPECT_EQ(action(), target_of_line(7));
-    key(NEXT_LINK);
-    key(NEXT_LINK);
+    key(SLOT_NEXT_LINK);
+    key(SLOT_NEXT_LINK);
     EXPECT_EQ(magazine.link_selection, 2) << "the selection moves";
     EXPECT_EQ(action(), target_of_line(7)) << "but the pointer's link is shown";
     EXPECT_EQ(magazine.mouse_awake, 1);
@@ -226,9 +214,9 @@ TEST_F(View, AHeldButtonKeepsThePointerAwake)
 TEST_F(View, TheStyleKeyCyclesThroughFiveStyles)
 {
     start();
-    const int cycle[] = {5, 1, 2, 4, 3};
-    for (int style : cycle) {
-        tap(STYLE);
+    const TransitionStyle cycle[] = {STYLE_WIPE, STYLE_INSTANT, STYLE_PLASMA, STYLE_FADE, STYLE_SLIDE};
+    for (TransitionStyle style : cycle) {
+        tap(SLOT_STYLE);
         EXPECT_EQ(magazine.transition_style, style);
     }
 }

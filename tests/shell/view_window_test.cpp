@@ -2,7 +2,7 @@
 // issue, driven with xdotool past the launcher and the begin cover; page
 // keys, line keys, a click on a link and the right button, each checked on
 // a screenshot of the window.
-#include "shell/browsing_window.h"
+#include "support/browsing_window.h"
 
 #include <gtest/gtest.h>
 

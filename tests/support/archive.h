@@ -2,8 +2,13 @@
 // 257-byte name field, stored size, file size, compressed flag) and its data.
 #pragma once
 
+#include "fsys/mx_fsys.h"
+#include "support/files.h"
+
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace support {
 
@@ -25,11 +30,42 @@ inline std::string archive_header(const std::string& name, int storedSize, int f
     return h;
 }
 
-// An uncompressed entry; Data is any container of bytes.
-template <class Data>
+// An uncompressed entry.
+inline std::string archive_stored(const std::string& name, const std::string& data)
+{
+    return archive_header(name, (int)data.size(), (int)data.size(), 0) + data;
+}
+
+// The same of any other container of bytes.
+template <class Data, class = std::enable_if_t<!std::is_convertible<Data, std::string>::value>>
 std::string archive_stored(const std::string& name, const Data& data)
 {
-    return archive_header(name, (int)data.size(), (int)data.size(), 0) + std::string(data.begin(), data.end());
+    return archive_stored(name, std::string(data.begin(), data.end()));
+}
+
+// The archive's Huffman code of data.
+inline std::string archive_huff(const std::string& data)
+{
+    std::vector<unsigned char> out((size_t)huff_encode_bound((int)data.size()));
+    int n = huff_encode((const unsigned char*)data.data(), out.data(), (int)data.size());
+    return std::string((const char*)out.data(), (size_t)n);
+}
+
+// A compressed entry.
+inline std::string archive_compressed(const std::string& name, const std::string& data)
+{
+    std::string code = archive_huff(data);
+    return archive_header(name, (int)code.size(), (int)data.size(), 1) + code;
+}
+
+// Locks name in the open issue, reads what the lock's path holds, unlocks.
+inline std::string read_locked(const char* name)
+{
+    ResourceLock* lock = resource_lock(name);
+    std::string path = lock->path;
+    std::string bytes = read_text(path, "<missing>");
+    resource_unlock(path.c_str());
+    return bytes;
 }
 
 }  // namespace support

@@ -79,4 +79,57 @@ inline std::string fatal_part(const std::string& printed, const FatalView& view)
     return out + message + (view.lastSpace ? " " : "");
 }
 
+// "UNIT : MESSAGE" of a printed stop: its line number and last space dropped.
+inline std::string fatal_unit_and_message(const std::string& printed)
+{
+    FatalView view;
+    view.unit = true;
+    view.lastSpace = false;
+    return fatal_part(printed, view);
+}
+
+// The whole printed stop with its line number replaced by "#", so a case
+// names the exact message without pinning a source line.
+inline std::string fatal_without_line(const std::string& printed)
+{
+    FatalView view;
+    view.head = true;
+    view.unit = true;
+    view.line = "#";
+    return fatal_part(printed, view);
+}
+
+// What fatal_without_line gives for unit's stop with message.
+inline std::string fatal_stop_text(const std::string& unit, const std::string& message)
+{
+    return "\a\n PROGRAM: -- ERROR: at " + unit + " # : " + message + " ";
+}
+
+// "MESSAGE" of a stop printed anywhere in printed (after other output too).
+inline std::string fatal_message_of(const std::string& printed)
+{
+    FatalView view;
+    view.lastSpace = false;
+    view.anywhere = true;
+    return fatal_part(printed, view);
+}
+
+// The unit a printed stop names ("" when there is none).
+inline std::string fatal_unit_of(const std::string& printed)
+{
+    size_t at = printed.find("at ");
+    if (at == std::string::npos)
+        return "";
+    size_t end = printed.find(' ', at + 3);
+    return printed.substr(at + 3, end - at - 3);
+}
+
+// Runs body with fatal stops trapped; the stop's message alone, "" if none.
+template <typename Body>
+std::string trapped_fatal_message(Body body)
+{
+    std::string printed = trapped_fatal_text(body);
+    return printed.empty() ? "" : fatal_message_of(printed);
+}
+
 }  // namespace support

@@ -1,9 +1,13 @@
 // Test support: whole files written and read back in one call.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,14 @@ inline bool write_file(const std::string& path, const std::string& bytes)
 inline bool write_file(const std::string& path, const Bytes& bytes)
 {
     return write_file(path, bytes.data(), bytes.size());
+}
+
+// The same, for a test that cannot go on without the file: one that cannot
+// be written fails the test.
+inline void put_file(const std::string& path, const std::string& bytes)
+{
+    if (!write_file(path, bytes))
+        ADD_FAILURE() << "cannot write " << path;
 }
 
 // The file's bytes; empty when it cannot be read.
@@ -64,6 +76,20 @@ inline std::string read_text(const std::string& path, const std::string& missing
 inline bool file_exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
+}
+
+// Names in dir that start with prefix.
+inline std::vector<std::string> files_with_prefix(const std::string& dir, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (!strncmp(e->d_name, prefix.c_str(), prefix.size()))
+                names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    return names;
 }
 
 }  // namespace support

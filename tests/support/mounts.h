@@ -4,6 +4,8 @@
 // make_writable_again (in the parent) undoes.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -42,16 +44,13 @@ inline void make_writable_again(const std::string& folder)
 // container, cannot): tried on a folder of its own in a child.
 inline bool read_only_possible()
 {
-    char pattern[] = "/tmp/orvane_read_only_XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
+    TempDir folder("orvane_read_only", TempDir::Cwd::Stay);
     pid_t pid = fork();
     if (pid == 0)
-        _exit(make_read_only(pattern) ? 0 : 1);
+        _exit(make_read_only(folder.path()) ? 0 : 1);
     int status = 0;
     bool possible = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    make_writable_again(pattern);
-    rmdir(pattern);
+    make_writable_again(folder.path());
     return possible;
 }
 

@@ -39,6 +39,20 @@ inline bool write_png_rgb(const std::string& path, int width, int height, const 
     return fclose(file) == 0;
 }
 
+// The same, for a test that cannot go on without the picture: one that
+// cannot be written fails the test.
+inline void write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    if (!write_png_rgb(path, width, height, pixels))
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+// A picture of one colour.
+inline void write_png_fill(const std::string& path, int width, int height, uint32_t colour)
+{
+    write_png(path, width, height, std::vector<uint32_t>((size_t)width * height, colour));
+}
+
 // An 8-bit GIF of palette indexes over a grey 256-entry table: every pixel a
 // literal 9-bit code, with a clear code every clearEvery pixels, before the
 // decoder's table would need 10 bits: valid LZW without a compressor.

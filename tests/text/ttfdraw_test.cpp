@@ -1,9 +1,10 @@
 // Text runs drawn, measured and hit-tested with hand-made glyph sets (every
 // bit known) and with a real face.
-#include "text_fixture.h"
+#include "support/face_dir.h"
 
 #include <map>
 
+using namespace support;
 using namespace text_test;
 
 namespace {

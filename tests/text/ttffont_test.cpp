@@ -1,6 +1,6 @@
 // Glyph sets of real DejaVu faces checked against FreeType's own rendering
 // of the same glyphs, and the face, remapping and preload failures.
-#include "text_fixture.h"
+#include "support/face_dir.h"
 
 #include FT_OUTLINE_H
 #include FT_BBOX_H
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+using namespace support;
 using namespace text_test;
 
 namespace {
@@ -262,7 +263,7 @@ TEST_F(FaceTest, FaceNamesAndMaskOptions)
     };
     for (const auto& k : cases) {
         GlyphSet* set = nullptr;
-        std::string message = fatal_message([&] { set = preload(k.spec.c_str(), 10, 10); });
+        std::string message = trapped_fatal_message([&] { set = preload(k.spec.c_str(), 10, 10); });
         EXPECT_EQ(message, k.message) << k.spec.substr(0, 40);
         EXPECT_EQ(set != nullptr, k.found) << k.spec.substr(0, 40);
     }
@@ -301,17 +302,17 @@ TEST_F(FaceTest, OversizedGlyphsStop)
     };
     for (const auto& k : cases) {
         std::string message =
-            fatal_message([&] { preload("DATA/fonts/sans.ttf", k.width, k.height, 1, 1); });
+            trapped_fatal_message([&] { preload("DATA/fonts/sans.ttf", k.width, k.height, 1, 1); });
         EXPECT_EQ(message, k.message) << k.width << "x" << k.height;
     }
 }
 
 TEST_F(FaceTest, UnreadableFaceStops)
 {
-    write_bytes("broken.ttf", "not a font at all");
+    put_file("broken.ttf", "not a font at all");
     for (const char* name : {"DATA/fonts/missing.ttf", "DATA/fonts/broken.ttf", ""}) {
         TtfFont font = {};
-        EXPECT_EQ(fatal_message([&] { ttf_font_open(&font, engine.engine, name); }),
+        EXPECT_EQ(trapped_fatal_message([&] { ttf_font_open(&font, engine.engine, name); }),
                   "FreeType: Cannot read TTF !")
             << name;
         ttf_font_close(&font);
@@ -350,7 +351,7 @@ TEST_F(RemapTest, TableSendsCodesToFixedGlyphs)
     lines.insert(lines.end(), rest.begin(), rest.end());
     lines.push_back("S 5");   // after the 18th line: ignored
     link_face("DejaVuSans.ttf", "remap.ttf");
-    write_bytes("remap.ttt", table(lines));
+    put_file("remap.ttt", table(lines));
     font_pool_add(&engine, "DATA/fonts/remap.ttf");
     link_face("DejaVuSans.ttf", "plain.ttf");
     font_pool_add(&engine, "DATA/fonts/plain.ttf");
@@ -407,9 +408,9 @@ TEST_F(RemapTest, BrokenTablesStop)
     };
     link_face("DejaVuSans.ttf", "table.ttf");
     for (const auto& k : cases) {
-        write_bytes("table.ttt", k.contents);
+        put_file("table.ttt", k.contents);
         TtfFont font = {};
-        EXPECT_EQ(fatal_message([&] { ttf_font_open(&font, engine.engine, "DATA/fonts/table.ttf"); }),
+        EXPECT_EQ(trapped_fatal_message([&] { ttf_font_open(&font, engine.engine, "DATA/fonts/table.ttf"); }),
                   k.message)
             << k.contents;
         ttf_font_close(&font);
@@ -425,7 +426,7 @@ namespace {
 // 'post', from which FreeType would make up a Unicode map).
 std::string sans_with_cmaps(int platform, int encoding, bool none)
 {
-    std::string font = read_bytes(std::string(kDejaVu) + "DejaVuSans.ttf");
+    std::string font = read_text(std::string(kDejaVu) + "DejaVuSans.ttf");
     auto u16 = [&](size_t at) { return (unsigned)(unsigned char)font[at] << 8 | (unsigned char)font[at + 1]; };
     auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
     auto put16 = [&](size_t at, unsigned v) { font[at] = (char)(v >> 8); font[at + 1] = (char)v; };
@@ -452,7 +453,7 @@ class CharmapTest : public FaceDir {};
 
 TEST_F(CharmapTest, FaceWithoutUnicodeMapUsesMapZero)
 {
-    write_bytes("symbol.ttf", sans_with_cmaps(3, 0, false));
+    put_file("symbol.ttf", sans_with_cmaps(3, 0, false));
     font_pool_add(&engine, "DATA/fonts/symbol.ttf");
     TtfFont* font = engine.fontPool[0];
     ASSERT_NE(font->charmap, nullptr);
@@ -464,9 +465,9 @@ TEST_F(CharmapTest, FaceWithoutUnicodeMapUsesMapZero)
 
 TEST_F(CharmapTest, FaceWithoutAnyMapStops)
 {
-    write_bytes("nomap.ttf", sans_with_cmaps(3, 1, true));
+    put_file("nomap.ttf", sans_with_cmaps(3, 1, true));
     TtfFont font = {};
-    EXPECT_EQ(fatal_message([&] { ttf_font_open(&font, engine.engine, "DATA/fonts/nomap.ttf"); }),
+    EXPECT_EQ(trapped_fatal_message([&] { ttf_font_open(&font, engine.engine, "DATA/fonts/nomap.ttf"); }),
               "FreeType: Could not create charmap !");
     ttf_font_close(&font);
 }

@@ -1,10 +1,12 @@
 // magtool pack, list and unpack, run as an author runs them.
-#include "fsys/archive_builder.h"
-#include "../support/tool.h"
+#include "support/archive.h"
+#include "support/files.h"
+#include "support/reader_dir.h"
+#include "support/tool.h"
 
 #include <sys/stat.h>
 
-using namespace archive_test;
+using namespace support;
 
 namespace {
 
@@ -20,7 +22,7 @@ void make_file(const std::string& path, const std::string& bytes)
 {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0777);
-    write_file(path, bytes);
+    put_file(path, bytes);
 }
 
 std::string text(int bytes)
@@ -33,7 +35,7 @@ std::string text(int bytes)
 
 class MagtoolArchive : public ::testing::Test {
 protected:
-    TempDir dir;
+    ReaderDir dir;
 };
 
 TEST_F(MagtoolArchive, PackListsSortedEntriesTheReaderFinds)
@@ -48,17 +50,17 @@ TEST_F(MagtoolArchive, PackListsSortedEntriesTheReaderFinds)
 
     ToolRun list = magtool("list data.rs");
     ASSERT_EQ(list.status, 0) << list.err;
-    std::string coded = std::to_string(huff(text(3000)).size());
+    std::string coded = std::to_string(archive_huff(text(3000)).size());
     EXPECT_EQ(list.out, "DATA/B.bin 3 3 0\n"
                         "DATA/arts/help.art 10 10 0\n"
                         "DATA/arts/index.art " + coded + " 3000 1\n"
                         "DATA/configs/msx.txt 0 0 0\n");
-    EXPECT_EQ(read_file("data.rs").size(), 4 * 270 + 3 + 10 + std::stoul(coded));
+    EXPECT_EQ(read_text("data.rs", "<missing>").size(), 4 * 270 + 3 + 10 + std::stoul(coded));
 
     // The reader's own lookups see the packed files.
     ResourceLock* lock = resource_lock("data\\arts\\INDEX.ART");
     EXPECT_EQ(lock->temporary, 1);
-    EXPECT_TRUE(read_file(lock->path) == text(3000));
+    EXPECT_TRUE(read_text(lock->path, "<missing>") == text(3000));
     resource_unlock(lock->path);
 }
 
@@ -68,7 +70,7 @@ TEST_F(MagtoolArchive, PackListsSortedEntriesTheReaderFinds)
 TEST_F(MagtoolArchive, PackTakesTheDataTreeOfAnIssueFolder)
 {
     for (const char* data : {"DATA", "data"}) {
-        TempDir inner;
+        ReaderDir inner;
         make_file(std::string("myissue/") + data + "/arts/index.art", "index");
         make_file(std::string("myissue/") + data + "/configs/setup.cfg", "archived settings");
         for (const char* own : {"setup.cfg", "search_0.art", "fil_1.txt", "notes/todo.txt", "data.rs"})
@@ -109,19 +111,19 @@ TEST_F(MagtoolArchive, UnpackRoundTrips)
     ToolRun unpack = magtool("unpack data.rs out");
     ASSERT_EQ(unpack.status, 0) << unpack.err;
     for (const char* name : {"DATA/arts/index.art", "DATA/fonts/font.ttf", "DATA/empty"})
-        EXPECT_TRUE(read_file(std::string("out/") + name) == read_file(std::string("root/") + name)) << name;
+        EXPECT_TRUE(read_text(std::string("out/") + name, "<missing>") == read_text(std::string("root/") + name, "<missing>")) << name;
     EXPECT_TRUE(files_with_prefix(".", "tmp_").empty());
     EXPECT_TRUE(dir.private_folders().empty());
 }
 
 TEST_F(MagtoolArchive, UnpackWritesWhatLookupsTake)
 {
-    write_file("data.rs", stored_entry("DATA/a.txt", "first") + stored_entry("data\\A.TXT", "second") +
-                              stored_entry("", "nameless") + compressed_entry("./DATA//b.txt", text(900)));
+    put_file("data.rs", archive_stored("DATA/a.txt", "first") + archive_stored("data\\A.TXT", "second") +
+                              archive_stored("", "nameless") + archive_compressed("./DATA//b.txt", text(900)));
     ASSERT_EQ(magtool("unpack data.rs out").status, 0);
-    EXPECT_EQ(read_file("out/data/A.TXT"), "second");
+    EXPECT_EQ(read_text("out/data/A.TXT", "<missing>"), "second");
     EXPECT_FALSE(file_exists("out/DATA/a.txt"));
-    EXPECT_TRUE(read_file("out/DATA/b.txt") == text(900));
+    EXPECT_TRUE(read_text("out/DATA/b.txt", "<missing>") == text(900));
 }
 
 TEST_F(MagtoolArchive, UnpackRefusesNamesOutsideItsDirectory)
@@ -129,7 +131,7 @@ TEST_F(MagtoolArchive, UnpackRefusesNamesOutsideItsDirectory)
     const char* unsafe[] = {"../escaped.txt", "DATA/../../escaped.txt", "/tmp/escaped.txt", "\\escaped.txt",
                             "DATA\\..\\..\\escaped.txt", "C:escaped.txt", "DATA/"};
     for (const char* name : unsafe) {
-        write_file("data.rs", stored_entry("DATA/fine.txt", "fine") + stored_entry(name, "bad"));
+        put_file("data.rs", archive_stored("DATA/fine.txt", "fine") + archive_stored(name, "bad"));
         ToolRun r = magtool("unpack data.rs out/in");
         EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find(std::string("refusing entry \"") + name + "\""), std::string::npos) << r.err;
@@ -141,7 +143,7 @@ TEST_F(MagtoolArchive, UnpackRefusesNamesOutsideItsDirectory)
 
 TEST_F(MagtoolArchive, UnpackDoesNotWriteThroughPlantedLinks)
 {
-    write_file("data.rs", stored_entry("DATA/x.txt", "new"));
+    put_file("data.rs", archive_stored("DATA/x.txt", "new"));
     mkdir("out", 0777);
     mkdir("elsewhere", 0777);
     symlink("../elsewhere", "out/DATA");
@@ -153,9 +155,9 @@ TEST_F(MagtoolArchive, UnpackDoesNotWriteThroughPlantedLinks)
 
 TEST_F(MagtoolArchive, ErrorsNameTheFile)
 {
-    std::string code = huff(text(500));
-    write_file("broken.rs", stored_entry("a", "a") + header("b", 5, 5, 0, 1639));
-    write_file("huff.rs", header("DATA/h.txt", (int)code.size() - 2, 500, 1) + code.substr(0, code.size() - 2));
+    std::string code = archive_huff(text(500));
+    put_file("broken.rs", archive_stored("a", "a") + archive_header("b", 5, 5, 0, 1639));
+    put_file("huff.rs", archive_header("DATA/h.txt", (int)code.size() - 2, 500, 1) + code.substr(0, code.size() - 2));
     make_file("root/a", "a");
     struct Case { std::string arguments; int status; std::string err; };
     const Case cases[] = {

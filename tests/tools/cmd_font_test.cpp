@@ -1,6 +1,6 @@
 // magtool font: fixed.fnt rendered from a TrueType face; a letter drawn by
 // magtool shot in :FIXED is the face's own monochrome rendering at that size.
-#include "maker_fixture.h"
+#include "support/maker_fixture.h"
 
 #include "gfx/gfx.h"
 #include "gfx/pngload.h"

@@ -1,6 +1,6 @@
 // magtool keys: "slot = key" text to keydefs.cfg and back, with the codes
 // the reader matches (PC set-1 scan codes of X key names).
-#include "maker_fixture.h"
+#include "support/maker_fixture.h"
 
 #include "shell/magazine_names.h"
 

@@ -1,6 +1,6 @@
 // magtool latin1: texts rewritten in Latin-1 in place, checked against
 // iconv's own decoding; characters with no Latin-1 form listed and "?".
-#include "maker_fixture.h"
+#include "support/maker_fixture.h"
 
 #include <gtest/gtest.h>
 

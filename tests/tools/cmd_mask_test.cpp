@@ -1,6 +1,6 @@
 // magtool mask: rectangles to a GIF mask, read back through the reader's
 // own GIF decoder (magtool pix --index) as the same rectangles.
-#include "maker_fixture.h"
+#include "support/maker_fixture.h"
 
 #include <gtest/gtest.h>
 

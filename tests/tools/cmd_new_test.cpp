@@ -1,8 +1,8 @@
 // magtool new: a complete issue that lints clean, whose binary files are
 // what the makers make of its src/ texts, and that the reader opens in a
 // real window (Xvfb) with the new key bindings working.
-#include "maker_fixture.h"
-#include "../support/window.h"
+#include "support/maker_fixture.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

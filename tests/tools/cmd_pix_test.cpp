@@ -1,7 +1,7 @@
 // magtool pix against real decoders: ImageMagick's own decode and, for
 // JPEG, libjpeg's djpeg with bit 0 of blue set as the reader does.
-#include "gfx/picture_fixtures.h"
-#include "../support/temp_dir.h"
+#include "support/picture_fixtures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

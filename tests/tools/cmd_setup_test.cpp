@@ -1,7 +1,7 @@
 // magtool setup: "field = value" text to setup.cfg and back, refusing
 // exactly what the reader's own start-up check refuses.
-#include "maker_fixture.h"
-#include "../support/fatal.h"
+#include "support/maker_fixture.h"
+#include "support/fatal.h"
 
 #include "app/main.h"
 #include "fsys/mx_fsys.h"

@@ -1,9 +1,9 @@
 // magtool html: the demo issue published and read in headless Chromium, the
 // pages checked by tidy, and small packed issues for links, faces and names.
-#include "../support/files.h"
-#include "../support/pictures.h"
-#include "../support/temp_dir.h"
-#include "../support/tool.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+#include "support/tool.h"
 
 #include "gfx/gfx.h"
 #include "gfx/pixload.h"

@@ -1,9 +1,9 @@
 // magtool lint on the demo issue as built, and on broken copies of it: one
 // planted fault each, found at its FILE:LINE.
-#include "../gfx/picture_fixtures.h"
-#include "../support/pictures.h"
-#include "../support/temp_dir.h"
-#include "../support/tool.h"
+#include "support/picture_fixtures.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+#include "support/tool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The authors' reference: docs/ holds exactly what `magtool help` prints,
 // and every tag's example is markup the reader loads.
-#include "maker_fixture.h"
+#include "support/maker_fixture.h"
 
 #include "articles/art_tags.h"
 

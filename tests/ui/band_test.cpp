@@ -1,12 +1,16 @@
 #include "ui/panel.h"
 
 #include "articles/art.h"
-#include "ui_support.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+using namespace support;
 
 namespace {
 
@@ -23,7 +27,7 @@ struct BandTest : ::testing::Test {
     void SetUp() override
     {
         use_fake_clock();
-        fake_reset();
+        record_ui_calls();
     }
     void make_band(int w, int topRows, int bandRows, int bottomRows)
     {
@@ -63,7 +67,7 @@ struct BandTest : ::testing::Test {
 TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
 {
     make_band(16, 3, 4, 2);
-    Art* art = fake_art_new();
+    Art* art = article_new();
     panel_set_article_x(&panel, 5);
     struct { int mouseY; int x, y; } cases[] = {
         {2, -1, 0},   // above the band
@@ -73,13 +77,13 @@ TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
         {8, -1, 4},   // below it
     };
     for (auto& c : cases) {
-        fake_reset();
+        record_ui_calls();
         panel_set_mouse(&panel, 9, c.mouseY);
         panel_draw_article(&panel, art, 1, &screen);
         EXPECT_EQ(art->pointerX, c.x) << "mouse y " << c.mouseY;
         EXPECT_EQ(art->pointerY, c.y) << "mouse y " << c.mouseY;
-        ASSERT_EQ(fakeLog.renders.size(), 1u);
-        const RenderCall& r = fakeLog.renders[0];
+        ASSERT_EQ(uiLog.renders.size(), 1u);
+        const RenderCall& r = uiLog.renders[0];
         EXPECT_EQ(r.viewPixels, screen.pixels + 3 * 16);  // the band drawn in place
         EXPECT_EQ(r.viewWidth, 16);
         EXPECT_EQ(r.viewHeight, 4);
@@ -89,47 +93,49 @@ TEST_F(BandTest, ArticleGetsTheMouseRelativeToTheBand)
         EXPECT_EQ(band_pixel(4, 2), pixel(panel.article_band, 4, 2));
         EXPECT_TRUE(outside_band_untouched());
 
-        fake_reset();
+        record_ui_calls();
         panel_render_article(&panel, art, 0, 1);
         EXPECT_EQ(art->pointerX, c.x);
         EXPECT_EQ(art->pointerY, c.y);
-        ASSERT_EQ(fakeLog.renders.size(), 1u);
-        EXPECT_EQ(fakeLog.renders[0].viewPixels, panel.image_b.pixels);
-        EXPECT_EQ(fakeLog.renders[0].detectHover, 0);
+        ASSERT_EQ(uiLog.renders.size(), 1u);
+        EXPECT_EQ(uiLog.renders[0].viewPixels, panel.image_b.pixels);
+        EXPECT_EQ(uiLog.renders[0].detectHover, 0);
         EXPECT_EQ(pixel(panel.image_b, 4, 2), pixel(panel.article_band, 4, 2));
     }
-    fake_art_delete(art);
+    article_delete(art);
 }
 
 struct SlideCase {
-    int width, kind, x;
+    int width;
+    SlideKind kind;
+    int x;
     int fromX, fromRight, toX, toRight;
 };
 
 TEST_F(BandTest, SlidesPlaceBothStatesAtHalfway)
 {
     const SlideCase cases[] = {
-        {640, 3, 0, 320, 1, -320, 1},
-        {640, 4, 0, -320, 1, 320, 1},
-        {640, 1, 7, 7 + 160, 1, 7 - 320 + 160, 0},
-        {640, 2, 7, 7 - 160, 0, 7 + 320 - 160, 1},
-        {640, 3, 7, 7 + 320, 1, 7 + 320 - 640, 1},
-        {640, 4, 7, 7 - 320, 1, 7 + 640 - 320, 1},
-        {15, 3, 0, 7, 1, -8, 1},     // h uses W / 2 as an integer: trunc(7 * 0.5) = 3
-        {15, 1, 0, 3, 1, -317, 0},
+        {640, SLIDE_PAGE_BACK, 0, 320, 1, -320, 1},
+        {640, SLIDE_PAGE_FORWARD, 0, -320, 1, 320, 1},
+        {640, SLIDE_COLUMN_BACK, 7, 7 + 160, 1, 7 - 320 + 160, 0},
+        {640, SLIDE_COLUMN_FORWARD, 7, 7 - 160, 0, 7 + 320 - 160, 1},
+        {640, SLIDE_PAGE_BACK, 7, 7 + 320, 1, 7 + 320 - 640, 1},
+        {640, SLIDE_PAGE_FORWARD, 7, 7 - 320, 1, 7 + 640 - 320, 1},
+        {15, SLIDE_PAGE_BACK, 0, 7, 1, -8, 1},     // h uses W / 2 as an integer: trunc(7 * 0.5) = 3
+        {15, SLIDE_COLUMN_BACK, 0, 3, 1, -317, 0},
     };
     for (const SlideCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " width " << c.width);
         make_band(c.width, 2, 3, 1);
         panel_set_article_x(&panel, c.x);
-        Art* art = fake_art_new();
+        Art* art = article_new();
         int saved[2] = {11, 22}, from[2] = {100, 5}, to[2] = {200, 6};
         art_set_scroll(art, saved);
-        fake_reset();
+        record_ui_calls();
         panel_slide(&panel, art, 0, c.kind, from, to, 0.5f, &screen);
-        ASSERT_EQ(fakeLog.renders.size(), 2u);
-        const RenderCall& f = fakeLog.renders[0];
-        const RenderCall& t = fakeLog.renders[1];
+        ASSERT_EQ(uiLog.renders.size(), 2u);
+        const RenderCall& f = uiLog.renders[0];
+        const RenderCall& t = uiLog.renders[1];
         EXPECT_EQ(f.x0, c.fromX);
         EXPECT_EQ(f.drawRight, c.fromRight);
         EXPECT_EQ(f.scroll, 100);
@@ -142,7 +148,7 @@ TEST_F(BandTest, SlidesPlaceBothStatesAtHalfway)
         EXPECT_EQ(art->scroll, 11);  // the view position comes back
         EXPECT_EQ(art->rightColumnOffset, 22);
         EXPECT_EQ(band_pixel(1, 1), pixel(panel.article_band, 1, 1));
-        fake_art_delete(art);
+        article_delete(art);
         panel_destroy(&panel);
         pix_free(&screen);
     }
@@ -185,8 +191,8 @@ TEST_F(BandTest, PlasmaShowsImageBBelowTheThreshold)
 
     Pix8 small{};
     pix8_alloc(&small, 15, 6);
-    std::string out = fatal_text([&] { panel_plasma(&panel, 0.5f, &screen, &small); });
-    EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", "Bad plasma !"));
+    std::string out = child_stdout([&] { panel_plasma(&panel, 0.5f, &screen, &small); });
+    EXPECT_EQ(fatal_unit_and_message(out), "panel : Bad plasma !");
     pix8_free(&small);
     pix8_free(&map);
 }
@@ -215,59 +221,56 @@ TEST_F(BandTest, FadeBlendsImageBOverImageA)
     }
 }
 
-// The wipe, written out plainly: the boundary's column on each row in closed
-// form, then the fill of every row, then the fold bottom-up.
-void wipe_reference(const Panel& panel, float t, int direction, std::vector<uint32_t>& band)
-{
-    int w = panel.article_band.width, h = panel.article_band.height;
-    float length = (float)(h - 1) + 1.2f * (float)w;
-    float pos = direction == 0 ? length * (1 - t) : length * t;
-    int x0 = (int)((pos - (float)h) / 1.2f), x1 = (int)(pos / 1.2f);
-    int dx = x1 - x0, dy = h;
-    const Pix& left = direction == 0 ? panel.image_a : panel.image_b;
-    const Pix& right = direction == 0 ? panel.image_b : panel.image_a;
-    auto boundary = [&](int y) {
-        int i = h - y;  // points walked from the bottom end
-        int steps = i * dx - (dy >> 1);
-        int m = steps > 0 ? (steps + dy - 1) / dy : 0;
-        return x0 + m;
-    };
-    band.assign((size_t)w * h, 0);
-    for (int y = 0; y < h; y++) {
-        int x = boundary(y);
-        for (int c = 0; c < w; c++)
-            band[(size_t)y * w + c] = c < x ? pixel(left, c, y) : pixel(right, c, y);
-    }
-    for (int y = h - 1; y >= 0; y--) {
-        int x = boundary(y);
-        if (x <= 0 || x >= w || w - x <= 1)
-            continue;
-        int n = std::min(w - x, y);
-        for (int k = 0; k < n; k++)
-            band[(size_t)(y - k) * w + x] = pixel(right, x + k, y);
-    }
-}
+// Wipes worked out by hand. The boundary runs from column x0 on the bottom
+// row to x1 on the top one, pos = length (1 - t) from the right (direction 0)
+// or length t from the left (1), length = rows - 1 + 1.2 columns, x0 =
+// (pos - rows) / 1.2 and x1 = pos / 1.2 cut to integers; each row takes the
+// left image up to its boundary column, the right one from there, and bottom
+// up each boundary column gets the right image's row folded up into it. In
+// the pictures 'L' and 'R' are the left and right image's own pixel at that
+// place and a digit k the right image's pixel k columns right and k rows down.
+struct WipeCase {
+    const char* what;
+    int direction;
+    float t;
+    std::vector<std::string> band;  // one string a row, top first
+};
 
-TEST_F(BandTest, WipeMatchesThePlainReference)
+TEST_F(BandTest, WipeShowsTheHandWorkedBoundaryAndFold)
 {
-    struct { int width, rows; } sizes[] = {{16, 6}, {40, 30}, {640, 8}};
-    for (auto& size : sizes) {
-        make_band(size.width, 3, size.rows, 2);
-        for (int direction : {0, 1}) {
-            for (float t : {0.0001f, 0.2f, 0.5f, 0.77f, 0.9999f}) {
-                SCOPED_TRACE(testing::Message() << size.width << "x" << size.rows << " direction "
-                                                << direction << " t " << t);
-                std::vector<uint32_t> expected;
-                wipe_reference(panel, t, direction, expected);
-                panel_wipe(&panel, t, &screen, direction);
-                int wrong = 0;
-                for (int y = 0; y < size.rows; y++)
-                    for (int x = 0; x < size.width; x++)
-                        wrong += band_pixel(x, y) != expected[(size_t)y * size.width + x];
-                EXPECT_EQ(wrong, 0);
-                EXPECT_TRUE(outside_band_untouched());
+    const WipeCase cases[] = {
+        // 8 x 4, length 12.6: pos 12.6 (x0 7, x1 10), past the right edge.
+        {"from the right at its start", 0, 0.0001f, {"LLLLLLLL", "LLLLLLLL", "LLLLLLLL", "LLLLLLLL"}},
+        // pos 9.45: x0 4, x1 7; boundaries 7 6 5 5; the fold of row 3 is
+        // overdrawn by row 2's, and row 0's boundary is the last column: no fold.
+        {"from the right, a quarter in", 0, 0.25f, {"LLLLLLLR", "LLLLL1RR", "LLLLLRRR", "LLLLLRRR"}},
+        // pos 6.3: x0 1, x1 5; boundaries 5 4 3 2, folds of three and two rows.
+        {"from the right, halfway", 0, 0.5f, {"LLLLLRRR", "LL21RRRR", "LL1RRRRR", "LLRRRRRR"}},
+        // pos 0.00126: x0 -3, x1 0; every boundary at or left of column 0.
+        {"from the right at its end", 0, 0.9999f, {"RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR"}},
+        // The same halfway geometry with the images swapped.
+        {"from the left, halfway", 1, 0.5f, {"LLLLLRRR", "LL21RRRR", "LL1RRRRR", "LLRRRRRR"}},
+        // pos 3.15: x0 0, x1 2; boundaries 2 1 1 0; row 1 overdraws row 2's fold.
+        {"from the left, a quarter in", 1, 0.25f, {"LLRRRRRR", "LRRRRRRR", "LRRRRRRR", "RRRRRRRR"}},
+        // 4 x 6, length 9.8: pos 4.9, x0 0, x1 4; boundaries 4 3 3 2 1 1; the
+        // folds stop at the right edge (three rows, not five).
+        {"a narrow band, halfway", 0, 0.5f, {"LLLL", "LLLR", "L21R", "L1RR", "LRRR", "LRRR"}},
+    };
+    for (const WipeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_band((int)c.band[0].size(), 3, (int)c.band.size(), 2);
+        const Pix& left = c.direction == 0 ? panel.image_a : panel.image_b;
+        const Pix& right = c.direction == 0 ? panel.image_b : panel.image_a;
+        panel_wipe(&panel, c.t, &screen, c.direction);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                char code = c.band[(size_t)y][(size_t)x];
+                int k = code >= '1' && code <= '9' ? code - '0' : 0;
+                uint32_t expected = code == 'L' ? pixel(left, x, y) : pixel(right, x + k, y + k);
+                EXPECT_EQ(band_pixel(x, y), expected) << "column " << x << " row " << y << " '" << code << "'";
             }
         }
+        EXPECT_TRUE(outside_band_untouched());
         panel_destroy(&panel);
         pix_free(&screen);
     }
@@ -315,11 +318,11 @@ TEST_F(BandTest, NoStepDrawsAnythingOutsideTheOpenInterval)
     make_band(16, 2, 5, 1);
     Pix8 map{};
     pix8_alloc(&map, 16, 5);
-    Art* art = fake_art_new();
+    Art* art = article_new();
     int from[2] = {1, 2}, to[2] = {3, 4};
     std::vector<uint32_t> imageA(panel.image_a.pixels, panel.image_a.pixels + 16 * 5);
     std::vector<std::pair<const char*, std::function<void(float)>>> steps = {
-        {"slide", [&](float t) { panel_slide(&panel, art, 0, 3, from, to, t, &screen); }},
+        {"slide", [&](float t) { panel_slide(&panel, art, 0, SLIDE_PAGE_BACK, from, to, t, &screen); }},
         {"plasma", [&](float t) { panel_plasma(&panel, t, &screen, &map); }},
         {"fade", [&](float t) { panel_fade(&panel, t, &screen); }},
         {"wipe", [&](float t) { panel_wipe(&panel, t, &screen, 0); }},
@@ -327,16 +330,16 @@ TEST_F(BandTest, NoStepDrawsAnythingOutsideTheOpenInterval)
     };
     for (auto& step : steps)
         for (float t : {0.0f, 1.0f, -0.5f, 1.5f, NAN}) {
-            fake_reset();
+            record_ui_calls();
             step.second(t);
-            EXPECT_TRUE(fakeLog.renders.empty()) << step.first << " t " << t;
+            EXPECT_TRUE(uiLog.renders.empty()) << step.first << " t " << t;
             bool untouched = true;
             for (int i = 0; i < screen.width * screen.height; i++)
                 untouched &= screen.pixels[i] == kSentinel;
             EXPECT_TRUE(untouched) << step.first << " t " << t;
             EXPECT_TRUE(std::equal(imageA.begin(), imageA.end(), panel.image_a.pixels));
         }
-    fake_art_delete(art);
+    article_delete(art);
     pix8_free(&map);
 }
 
@@ -350,16 +353,16 @@ TEST_F(BandTest, BandsThatDoNotFitTheScreenStop)
     };
     for (auto& s : screens) {
         for (int which = 0; which < 2; which++) {
-            std::string out = fatal_text([&] {
+            std::string out = child_stdout([&] {
                 Pix small{};
                 make_pix(&small, s.w, s.h, 0);
-                Art* art = fake_art_new();
+                Art* art = article_new();
                 if (which == 0)
                     panel_wipe(&panel, 0.5f, &small, 0);
                 else
                     panel_draw_article(&panel, art, 0, &small);
             });
-            EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", "Internal !"))
+            EXPECT_EQ(fatal_unit_and_message(out), "panel : Internal !")
                 << s.what << (which == 0 ? " wipe" : " article");
         }
     }

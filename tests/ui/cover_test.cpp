@@ -1,11 +1,15 @@
 #include "ui/begcover.h"
 #include "ui/endcover.h"
 
-#include "ui_support.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace support;
 
 namespace {
 
@@ -25,7 +29,7 @@ struct CoverTest : ::testing::Test {
     void SetUp() override
     {
         use_fake_clock();
-        fake_reset();
+        record_ui_calls();
         begCover = BegCover();
         make_pix(&screen, 640, 480, 0x102030);
     }
@@ -71,14 +75,14 @@ TEST_F(CoverTest, BeginCoverCrossFadesAndFinishesAfterThirteenSeconds)
     EXPECT_EQ(begCover.loaded, 0);  // the pictures are freed
     EXPECT_EQ(begCover.cover.pixels, nullptr);
     EXPECT_EQ(begCover.second.pixels, nullptr);
-    ASSERT_EQ(fakeLog.played.size(), 1u);
-    EXPECT_EQ(fakeLog.played[0], "DATA/msx/beg.xm");
+    ASSERT_EQ(uiLog.played.size(), 1u);
+    EXPECT_EQ(uiLog.played[0], "DATA/msx/beg.xm");
     // Once finished it draws nothing, ever.
     screen.pixels[0] = 1;
     fakeNow += 100;
     begcover_draw(&screen);
     EXPECT_EQ(screen.pixels[0], 1u);
-    EXPECT_EQ(fakeLog.played.size(), 1u);
+    EXPECT_EQ(uiLog.played.size(), 1u);
 }
 
 // Texture pixels hold their own index + 1, so every globe pixel names its source.
@@ -161,7 +165,7 @@ TEST_F(CoverTest, EndCoverFadesInSpinsAndRequestsQuitAfterTwoMinutes)
     fakeNow = start + 120001;
     EXPECT_EQ(endcover_draw(&screen), 1) << "its time is up";
     EXPECT_EQ(endcover_draw(&screen), 0) << "said once";
-    EXPECT_EQ(fakeLog.quitRequests, 0) << "the controller requests the quit, not the cover";
+    EXPECT_EQ(uiLog.quitRequests, 0) << "the controller requests the quit, not the cover";
     EXPECT_EQ(endcover_running(), 0);
     EXPECT_EQ(endCover.loaded, 0);
     EXPECT_EQ(endCover.half_widths, nullptr);
@@ -170,11 +174,11 @@ TEST_F(CoverTest, EndCoverFadesInSpinsAndRequestsQuitAfterTwoMinutes)
 TEST_F(CoverTest, EndCoverTextureMustBe640By480)
 {
     write_end_cover(400);
-    std::string out = fatal_text([this] {
+    std::string out = child_stdout([this] {
         endcover_start();
         endcover_draw(&screen);
     });
-    EXPECT_EQ(fatal_unit_and_message(out), fatal_message("endcover", "Wrong cover sizes !"));
+    EXPECT_EQ(fatal_unit_and_message(out), "endcover : Wrong cover sizes !");
 }
 
 }  // namespace

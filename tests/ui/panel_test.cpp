@@ -1,8 +1,12 @@
 #include "ui/panel.h"
 
-#include "ui_support.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
+
+using namespace support;
 
 namespace {
 
@@ -19,7 +23,7 @@ struct PanelTest : ::testing::Test {
     void SetUp() override
     {
         use_fake_clock();
-        fake_reset();
+        record_ui_calls();
         std::vector<uint32_t> px;
         for (int y = 0; y < kH; y++)
             for (int x = 0; x < kW; x++)
@@ -109,11 +113,11 @@ TEST_F(PanelTest, BadPanelsStopWithTheirMessage)
         {"mask not a GIF", 0, 0, "pic.png", "broken.gif", "Pix loader error ![GIF]"},
     };
     for (const FatalCase& c : cases) {
-        std::string out = fatal_text([&] {
+        std::string out = child_stdout([&] {
             Panel p{};
             panel_create(&p, c.picture, c.top, c.bottom, c.mask);
         });
-        EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", c.expected)) << c.what;
+        EXPECT_EQ(fatal_unit_and_message(out), "panel : " + std::string(c.expected)) << c.what;
     }
 }
 
@@ -225,20 +229,20 @@ TEST_F(PanelTest, BadAnimationFilesStop)
         std::remove("chain.txt");
         if (c.content)
             write_text("chain.txt", c.content);
-        std::string out = fatal_text([] {
+        std::string out = child_stdout([] {
             Panel p{};
             panel_create(&p, "pic.png", 0, 0, nullptr);
             panel_add_anichain(&p, "chain.txt");
         });
-        EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", c.expected))
+        EXPECT_EQ(fatal_unit_and_message(out), "panel : " + std::string(c.expected))
             << (c.content ? c.content : "(missing)");
     }
-    std::string out = fatal_text([] {
+    std::string out = child_stdout([] {
         Panel p{};
         panel_create(&p, "pic.png", 0, 0, "mask.gif");
         panel_add_button(&p, "missing.ani", 0, 0, 1, 1);
     });
-    EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", "Cannot open button animation file !"));
+    EXPECT_EQ(fatal_unit_and_message(out), "panel : Cannot open button animation file !");
 }
 
 // Bar picture 8 wide: columns 0-3 the full state, 4-7 the empty state.
@@ -259,7 +263,7 @@ TEST_F(PanelTest, ProgressBarShowsTheWindowOfItsFraction)
     make_pix(&wide, 20, 20, kSentinel);
     panel_create(&panel, "pic.png", 0, 0, nullptr);
     panel_set_progress_bar(&panel, "bar.png", 11, 17);  // right edge 19, bottom 19: just inside
-    Art* art = fake_art_new();
+    Art* art = article_new();
     const BarCase cases[] = {
         {0, 0.0f, 0, 0, 0, 4},     // f = 0: the right half
         {0, 1.0f, 0, 0, 0, 0},     // f = 1: the left half
@@ -270,7 +274,7 @@ TEST_F(PanelTest, ProgressBarShowsTheWindowOfItsFraction)
         {1, 1.0f, 0.25f, 0.0f, 1.0f, 3}, // trunc(4 * 0.75)
     };
     for (const BarCase& c : cases) {
-        fakeLog.scrollFraction = c.fraction;
+        uiLog.scrollFraction = c.fraction;
         panel_draw_decor(&panel, art, &wide, c.interpolate, c.t, c.from, c.to);
         for (int y = 0; y < 2; y++)
             for (int i = 0; i < 4; i++)
@@ -278,12 +282,12 @@ TEST_F(PanelTest, ProgressBarShowsTheWindowOfItsFraction)
                     << "fraction " << c.fraction << " interpolate " << c.interpolate;
         EXPECT_EQ(pixel(wide, 15, 17), kSentinel);  // only half the bar is shown
     }
-    fake_art_delete(art);
+    article_delete(art);
     pix_free(&wide);
 
     struct { int x, y; } rejected[] = {{12, 0}, {0, 18}, {-1, 0}, {0, -1}, {20, 0}};
     for (auto& r : rejected) {
-        std::string out = fatal_text([&] {
+        std::string out = child_stdout([&] {
             Pix s{};
             make_pix(&s, 20, 20, 0);
             Panel p{};
@@ -291,7 +295,7 @@ TEST_F(PanelTest, ProgressBarShowsTheWindowOfItsFraction)
             panel_set_progress_bar(&p, "bar.png", r.x, r.y);
             panel_draw_decor(&p, nullptr, &s, 1, 0, 0, 0);
         });
-        EXPECT_EQ(fatal_unit_and_message(out), fatal_message("panel", "ProgressBar origin has bad values !"))
+        EXPECT_EQ(fatal_unit_and_message(out), "panel : ProgressBar origin has bad values !")
             << r.x << "," << r.y;
     }
 }
@@ -309,21 +313,21 @@ TEST_F(PanelTest, CaptionIsDrawnFreshEveryFrameKeyedAboveTheFacesDescent)
         {1, "Exported to fil_3.txt", 3, "Exported to fil_3.txt"},
     };
     for (const Case& c : cases) {
-        fake_reset();
-        fakeLog.captionDescent = c.descent;
+        record_ui_calls();
+        uiLog.captionDescent = c.descent;
         Panel p;
         panel_create(&p, "pic.png", 0, 0, nullptr);
         panel_set_caption_box(&p, 1, 2, 5, 4);
         panel_set_caption_note(&p, c.note);
-        Art* art = fake_art_new();
+        Art* art = article_new();
         p.caption_image.pixels[0] = 0x777777;  // left over from an earlier frame
         clear_screen();
         panel_draw_decor(&p, art, &screen, 0, 0, 0, 0);
-        EXPECT_EQ(fakeLog.captionY, c.baseline) << c.descent;
-        EXPECT_EQ(fakeLog.captionText, c.drawn);
+        EXPECT_EQ(uiLog.captionY, c.baseline) << c.descent;
+        EXPECT_EQ(uiLog.captionText, c.drawn);
         EXPECT_EQ(pixel(screen, 2, 3), 0x123456u);          // the caption's pixel (1, 1)
         EXPECT_EQ(pixel(screen, 1, 2), kSentinel);          // cleared, so keyed out
-        fake_art_delete(art);
+        article_delete(art);
         panel_destroy(&p);
     }
 }

@@ -1,9 +1,13 @@
 #include "shell/magazine.h"
 #include "ui/panel.h"
 
-#include "ui_support.h"
+#include "support/child.h"
+#include "support/fatal.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
+
+using namespace support;
 
 namespace {
 
@@ -12,7 +16,7 @@ struct PanelsConfigTest : ::testing::Test {
     void SetUp() override
     {
         use_fake_clock();
-        fake_reset();
+        record_ui_calls();
         write_png_fill("pic.png", 8, 10, 0x112233);
         write_png_fill("b.png", 2, 2, 0x00FF00);
         write_png_fill("bar.png", 4, 1, 0x445566);
@@ -139,8 +143,8 @@ TEST_F(PanelsConfigTest, BadConfigurationsStopWithTheirMessage)
         if (c.list)
             write_text("panels.txt", c.list);
         write_text("main.txt", c.panel);
-        std::string out = fatal_text([] { panels_load(); });
-        EXPECT_EQ(fatal_unit_and_message(out), fatal_message("magazine", c.expected)) << c.what;
+        std::string out = child_stdout([] { panels_load(); });
+        EXPECT_EQ(fatal_unit_and_message(out), "magazine : " + std::string(c.expected)) << c.what;
     }
 }
 

@@ -151,7 +151,7 @@ static Canvas button_face(const Style& s, int action, float glow)
     return c;
 }
 
-static void paint_skin_background(Canvas& skin, const Style& s, const PanelDesc& d)
+static void paint_skin_background(Canvas& skin, const Style& s, const PanelFile& d)
 {
     int top = std::max(0, d.top), bottom = d.bottom;
     canvas_gradient(skin, 0, 0, 640, top, s.band_top, s.band_bottom);
@@ -186,9 +186,9 @@ static void paint_skin_background(Canvas& skin, const Style& s, const PanelDesc&
         canvas_text(skin, g_mono, 10, 474, 48, 0x5FD08A, "SCROLL");
     }
     if (d.has_caption) {
-        canvas_fill_rect(skin, d.caption_x - 3, d.caption_y - 3, d.caption_w + 6, d.caption_h + 6,
+        canvas_fill_rect(skin, d.caption[0] - 3, d.caption[1] - 3, d.caption[2] + 6, d.caption[3] + 6,
                          mix(s.band_bottom, 0x000000, 0.5f));
-        canvas_bevel(skin, d.caption_x - 3, d.caption_y - 3, d.caption_w + 6, d.caption_h + 6, 1, 1);
+        canvas_bevel(skin, d.caption[0] - 3, d.caption[1] - 3, d.caption[2] + 6, d.caption[3] + 6, 1, 1);
     }
 }
 
@@ -251,7 +251,7 @@ static Canvas chain_frame(const std::string& chain, int frame, int frames)
 
 static void paint_panel(const std::string& panel_file)
 {
-    PanelDesc d;
+    PanelFile d;
     std::string error;
     if (!panel_desc_read(stage_path(panel_file), d, error)) {
         std::fprintf(stderr, "gen_pictures: %s\n", error.c_str());
@@ -266,7 +266,7 @@ static void paint_panel(const std::string& panel_file)
     mask.height = 480;
     mask.indexes.assign(640 * 480, 0);
     mask_palette(mask.palette);
-    for (const PanelButtonDesc& b : d.buttons) {
+    for (const PanelFileButton& b : d.buttons) {
         Canvas rest = button_face(s, b.action, 0);
         canvas_copy(rest, 0, 0, rest.width, rest.height, skin, b.x, b.y);
         for (int y = 0; y < s.button_h; y++)
@@ -283,7 +283,8 @@ static void paint_panel(const std::string& panel_file)
     if (d.has_bar)
         save(d.bar_picture, bar_picture(s, std::string(s.name) == "term" ? 140 : 400,
                                         std::string(s.name) == "paper" ? 6 : 8));
-    for (const std::string& chain : d.chains) {
+    for (const PanelFileChain& listed : d.chains) {
+        const std::string& chain = listed.name;
         ChainDesc cd;
         if (!chain_desc_read(stage_path(chain), cd, error)) {
             std::fprintf(stderr, "gen_pictures: %s\n", error.c_str());

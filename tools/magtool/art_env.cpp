@@ -1,7 +1,6 @@
 #include "tools/magtool/art_env.h"
 
 #include "app/misc.h"
-#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "text/ttfengine.h"
@@ -23,17 +22,6 @@ static int resource_exists(const char* name)
         fclose(f);
     resource_unlock(path);
     return f != nullptr;
-}
-
-static void add_listed_faces(TtfEngine* engine)
-{
-    ConfigFile list;
-    if (!config_open(&list, "DATA/configs/fonts.txt"))
-        return;
-    char line[CONFIG_LINE_SIZE];
-    while (config_read_name(list.file, line, sizeof line))
-        font_pool_add(engine, line);
-    config_close(&list);
 }
 
 // The issue's temporary copy goes with the process, fatal stops included.
@@ -58,7 +46,8 @@ void art_env_open(ArtEnv* env, const IssueOptions& options, const char* article,
     magtool_issue_resources(env->issue);
     env->engine = new TtfEngine();
     ttf_engine_init(env->engine);
-    add_listed_faces(env->engine);
+    // An issue without a font list still shows its bitmap-font text.
+    ttf_engine_add_font_list(env->engine, "DATA/configs/fonts.txt");
     if (resource_exists("DATA/fonts/fixed.fnt"))
         env->font = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(env->engine, env->font);

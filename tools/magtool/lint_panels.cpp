@@ -8,6 +8,7 @@
 #include "gfx/pixload.h"
 #include "shell/magazine.h"
 #include "ui/panel.h"
+#include "ui/panel_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,44 +18,27 @@
 static const char kUnit[] = "magazine";
 static const char kPanelList[] = "DATA/configs/panels.txt";
 
-// One pass over a panel file, in a child: items read in the order the
-// reader reads them, every load done by the panel unit. Loads on the lines
+// One pass over a panel file, in a child: items loaded in the order the
+// reader loads them, every load done by the panel unit. Loads on the lines
 // of `skip` are left out, so a later pass gets past a problem already reported.
 struct PanelPass {
-    const std::vector<std::string>* lines;
     const std::set<int>* skip;
-    size_t next;   // index of the next line
+    PanelFile desc;
     Panel* panel;
 };
 
-static int take_line(PanelPass* pass, std::string* text)
+// A reading fault stops where the reader would meet it: after the parts before it.
+static void stop_at_fault(const PanelPass* pass, int part)
 {
-    if (pass->next >= pass->lines->size()) {
-        lint_at((int)pass->next + 1);
-        return 0;
-    }
-    *text = (*pass->lines)[pass->next++];
-    lint_at((int)pass->next);
-    return 1;
-}
-
-static std::string take_name(PanelPass* pass)
-{
-    std::string name;
-    if (!take_line(pass, &name))
+    const PanelFile& d = pass->desc;
+    if (d.fault == PANEL_FILE_WHOLE || d.fault_part != part)
+        return;
+    lint_at(d.fault_line);
+    if (d.fault == PANEL_FILE_NAME_MISSING)
         FATAL("Parse error ! (a name line is missing)");
-    return name;
-}
-
-static int take_number(PanelPass* pass)
-{
-    std::string text;
-    if (!take_line(pass, &text))
+    if (d.fault == PANEL_FILE_NUMBER_MISSING)
         FATAL("Parse error ! (a number line is missing)");
-    int value = 0;
-    if (config_scan_numbers(text.c_str(), &value, 1) != 1)
-        FATAL("Parse error ! (a number is expected)");
-    return value;
+    FATAL("Parse error ! (a number is expected)");
 }
 
 static int skipped(const PanelPass* pass, int line)
@@ -74,21 +58,16 @@ static int mask_holds(const Panel* panel, int value)
 
 static void pass_buttons(PanelPass* pass)
 {
-    int count = take_number(pass);
-    for (int i = 0; i < count; i++) {
-        std::string picture = take_name(pass);
-        int pictureLine = (int)pass->next;
-        int x = take_number(pass);
-        int y = take_number(pass);
-        int maskValue = take_number(pass);
-        int maskLine = (int)pass->next;
-        int action = take_number(pass);
-        int actionLine = (int)pass->next;
-        if (!skipped(pass, actionLine) && (action < 1 || action > 14)) {
+    for (const PanelFileButton& b : pass->desc.buttons) {
+        int pictureLine = b.line;
+        int maskLine = b.line + 3;
+        int actionLine = b.line + 4;
+        lint_at(actionLine);
+        if (!skipped(pass, actionLine) && (b.action < 1 || b.action > 14)) {
             lint_at(actionLine);
             FATAL("button action is not one of the codes 1-14: the button does nothing");
         }
-        if (!skipped(pass, maskLine) && !mask_holds(pass->panel, maskValue)) {
+        if (!skipped(pass, maskLine) && !mask_holds(pass->panel, b.mask_value)) {
             lint_at(maskLine);
             FATAL("no pixel of the button mask has this value: the button can never be used");
         }
@@ -96,28 +75,21 @@ static void pass_buttons(PanelPass* pass)
             continue;
         lint_at(pictureLine);
         lint_send("button " + std::to_string(pictureLine));
-        panel_add_button(pass->panel, picture.c_str(), x, y, maskValue, action);
+        panel_add_button(pass->panel, b.picture.c_str(), b.x, b.y, b.mask_value, b.action);
     }
+    stop_at_fault(pass, PANEL_PART_BUTTONS);
 }
 
 static void pass_chains(PanelPass* pass)
 {
-    std::string flag;
-    int value = 0;
-    if (!take_line(pass, &flag))
-        return;
-    if (config_scan_numbers(flag.c_str(), &value, 1) != 1)
-        FATAL("Parse error ! (a number is expected)");
-    if (!value)
-        return;
-    int count = take_number(pass);
-    for (int i = 0; i < count; i++) {
-        std::string name = take_name(pass);
-        if (skipped(pass, (int)pass->next))
+    for (const PanelFileChain& chain : pass->desc.chains) {
+        lint_at(chain.line);
+        if (skipped(pass, chain.line))
             continue;
-        lint_send("chain " + std::to_string(pass->next));
-        panel_add_anichain(pass->panel, name.c_str());
+        lint_send("chain " + std::to_string(chain.line));
+        panel_add_anichain(pass->panel, chain.name.c_str());
     }
+    stop_at_fault(pass, PANEL_PART_CHAINS);
 }
 
 static void check_bar_origin(const Panel* panel)
@@ -128,57 +100,33 @@ static void check_bar_origin(const Panel* panel)
         FATAL("ProgressBar origin has bad values ! (the bar must lie inside the screen)");
 }
 
-static void pass_panel(PanelPass* pass)
+static void pass_panel(PanelPass* pass, const std::vector<std::string>& lines)
 {
-    std::string picture = take_name(pass);
-    int pictureLine = (int)pass->next;
-    int top = take_number(pass);
-    int bottom = take_number(pass);
-    int bottomLine = (int)pass->next;
-    int articleX = take_number(pass);
-    int hasBar = take_number(pass);
-    std::string barPicture;
-    int barX = 0, barY = 0, barLine = 0;
-    if (hasBar) {
-        barPicture = take_name(pass);
-        barLine = (int)pass->next;
-        barX = take_number(pass);
-        barY = take_number(pass);
-    }
-    int hasCaption = take_number(pass);
-    int caption[4] = {0, 0, 0, 0};
-    if (hasCaption) {
-        for (int& v : caption)
-            v = take_number(pass);
-    }
-    int hasMask = take_number(pass);
-    std::string mask;
-    int maskLine = 0;
-    if (hasMask) {
-        mask = take_name(pass);
-        maskLine = (int)pass->next;
-    }
+    panel_file_parse(lines, &pass->desc);
+    stop_at_fault(pass, PANEL_PART_ITEMS);
+    const PanelFile& d = pass->desc;
     // The panel picture alone first, so its problems name its own line.
-    lint_at(pictureLine);
+    lint_at(d.picture_line);
     Pix check = Pix();
-    pix_load(picture.c_str(), &check);
+    pix_load(d.picture.c_str(), &check);
     pix_free(&check);
-    lint_at(hasMask ? maskLine : bottomLine);
-    lint_send("bottom " + std::to_string(bottomLine));
+    lint_at(d.has_mask ? d.mask_line : d.bottom_line);
+    lint_send("bottom " + std::to_string(d.bottom_line));
     pass->panel = new Panel();
-    panel_create(pass->panel, picture.c_str(), top, bottom, hasMask ? mask.c_str() : nullptr);
+    panel_create(pass->panel, d.picture.c_str(), d.top, d.bottom,
+                 d.has_mask ? d.mask_picture.c_str() : nullptr);
     lint_send("created");
-    panel_set_article_x(pass->panel, articleX);
-    lint_send("view " + std::to_string(pass->panel->article_band.width - articleX));
-    if (hasBar && !skipped(pass, barLine)) {
-        lint_at(barLine);
-        panel_set_progress_bar(pass->panel, barPicture.c_str(), barX, barY);
-        lint_at(barLine + 1);
+    panel_set_article_x(pass->panel, d.article_x);
+    lint_send("view " + std::to_string(pass->panel->article_band.width - d.article_x));
+    if (d.has_bar && !skipped(pass, d.bar_line)) {
+        lint_at(d.bar_line);
+        panel_set_progress_bar(pass->panel, d.bar_picture.c_str(), d.bar_x, d.bar_y);
+        lint_at(d.bar_line + 1);
         check_bar_origin(pass->panel);
     }
-    if (hasCaption)
-        panel_set_caption_box(pass->panel, caption[0], caption[1], caption[2], caption[3]);
-    if (hasMask)
+    if (d.has_caption)
+        panel_set_caption_box(pass->panel, d.caption[0], d.caption[1], d.caption[2], d.caption[3]);
+    if (d.has_mask)
         pass_buttons(pass);
     pass_chains(pass);
 }
@@ -290,8 +238,8 @@ static void check_panel_file(LintIssue* issue, const std::string& name)
     std::set<int> skip;
     for (int round = 0; round < 64; round++) {
         LintOutcome pass = lint_run([&] {
-            PanelPass p{&lines, &skip, 0, nullptr};
-            pass_panel(&p);
+            PanelPass p{&skip, PanelFile(), nullptr};
+            pass_panel(&p, lines);
         });
         if (round == 0)
             note_view_width(issue, pass);

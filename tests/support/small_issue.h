@@ -3,16 +3,13 @@
 // beside an empty data.rs).
 #pragma once
 
-#include "../support/archive.h"
-#include "../support/files.h"
-#include "../support/pictures.h"
-#include "../support/temp_dir.h"
+#include "support/archive.h"
+#include "support/files.h"
+#include "support/picture_fixtures.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <unistd.h>
 
@@ -47,11 +44,7 @@ inline std::vector<unsigned char> read_file(const std::string& name)
 
 using support::file_exists;
 
-inline void put32(std::vector<unsigned char>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        out.push_back((unsigned char)(v >> (8 * i)));
-}
+using fixtures::put32;
 
 // data.rs with stored (uncompressed) entries.
 struct ArchiveEntry {
@@ -67,45 +60,17 @@ inline void write_archive(const std::vector<ArchiveEntry>& entries)
     write_file("data.rs", out.data(), out.size());
 }
 
-// An RGB PNG of 0x00RRGGBB pixels.
-inline void write_png(const std::string& name, int w, int h, const std::vector<uint32_t>& pixels)
-{
-    support::write_png_rgb(name, w, h, pixels);
-}
-
-inline void write_png_fill(const std::string& name, int w, int h, uint32_t colour)
-{
-    write_png(name, w, h, std::vector<uint32_t>((size_t)w * h, colour));
-}
+using support::write_png;
+using support::write_png_fill;
 
 // A JPEG of one colour (the search panel).
 inline void write_jpeg_fill(const std::string& name, int w, int h, uint32_t colour)
 {
-    FILE* f = fopen(name.c_str(), "wb");
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = (JDIMENSION)w;
-    c.image_height = (JDIMENSION)h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row((size_t)w * 3);
-    for (int x = 0; x < w; x++) {
-        row[x * 3] = (unsigned char)(colour >> 16);
-        row[x * 3 + 1] = (unsigned char)(colour >> 8);
-        row[x * 3 + 2] = (unsigned char)colour;
-    }
-    for (int y = 0; y < h; y++) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    fclose(f);
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < w * h; i++)
+        samples.insert(samples.end(), {(uint8_t)(colour >> 16), (uint8_t)(colour >> 8), (uint8_t)colour});
+    if (!fixtures::make_jpg(name, w, h, 3, samples))
+        abort();
 }
 
 // An 8-bit GIF of palette indexes: LZW with a clear code before the code
@@ -116,26 +81,10 @@ inline void write_gif8(const std::string& name, int w, int h, const std::vector<
     write_file(name, out.data(), out.size());
 }
 
-// A 24-bit BMP (the window icon).
+// A 24-bit BMP of one colour (the window icon).
 inline void write_bmp(const std::string& name, int w, int h, uint32_t colour)
 {
-    int rowBytes = (w * 3 + 3) & ~3;
-    std::vector<unsigned char> out = {'B', 'M'};
-    put32(out, 54 + rowBytes * h);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, w);
-    put32(out, h);
-    out.push_back(1);
-    out.push_back(0);
-    out.push_back(24);
-    out.push_back(0);
-    for (int i = 0; i < 6; i++)
-        put32(out, 0);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < rowBytes; x++)
-            out.push_back(x < w * 3 ? (unsigned char)(colour >> (8 * (x % 3))) : 0);
+    std::vector<uint8_t> out = fixtures::make_bmp(w, h, 24, std::vector<uint32_t>((size_t)w * h, colour));
     write_file(name, out.data(), out.size());
 }
 

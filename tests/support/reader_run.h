@@ -5,8 +5,8 @@
 
 #include "app/main.h"
 #include "platform/sdl.h"
-#include "../support/child.h"
-#include "../support/files.h"
+#include "support/child.h"
+#include "support/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,13 +1,13 @@
-// A temporary working directory with its own data.rs for tests of the
-// front ends that resolve DATA/... names; the previous directory is restored.
+// Test support: a temporary working directory with its own data.rs for tests
+// of the front ends that resolve DATA/... names; the previous directory is restored.
 #pragma once
 
 #include "app/misc.h"
-#include "../support/archive.h"
-#include "../support/fatal.h"
-#include "../support/temp_dir.h"
+#include "support/archive.h"
+#include "support/fatal.h"
+#include "support/temp_dir.h"
 #include "fsys/mx_fsys.h"
-#include "gfx/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -20,12 +20,7 @@ namespace fixtures {
 
 using support::FatalStop;
 using support::throwing_trap;
-
-// Runs body with fatal stops trapped; returns the stop's text ("" if none).
-template <typename Body> std::string fatal_text(Body body)
-{
-    return support::trapped_fatal_text(body);
-}
+using support::trapped_fatal_text;
 
 class ArchiveDir : public support::TempDir {
 public:

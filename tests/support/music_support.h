@@ -3,8 +3,9 @@
 #pragma once
 
 #include "app/misc.h"
-#include "../support/fatal.h"
-#include "../support/temp_dir.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "fsys/mx_fsys.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,7 @@ using FatalStop = support::FatalStop;
 
 using support::throwing_trap;
 
-// The text fatal_error prints for this unit and message (any source line).
-inline ::testing::AssertionResult is_fatal_text(const std::string& text, const std::string& unit,
-                                                const std::string& message)
-{
-    std::string head = "\a\n PROGRAM: -- ERROR: at " + unit + " ";
-    std::string tail = " : " + message + " ";
-    if (text.compare(0, head.size(), head) == 0 && text.size() > head.size() + tail.size() &&
-        text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got \"" << text << "\"";
-}
+using support::fatal_unit_and_message;
 
 // Runs the tests of a fixture in a fresh directory (restored afterwards), with
 // an empty archive opened there so DATA/... names resolve to plain files in it.
@@ -60,13 +51,7 @@ protected:
         temp.reset();
     }
 
-    void write_file(const std::string& name, const std::string& text)
-    {
-        FILE* file = fopen(name.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(text.data(), 1, text.size(), file);
-        fclose(file);
-    }
+    void write_file(const std::string& name, const std::string& text) { support::put_file(name, text); }
 };
 
 inline double rms(const std::vector<short>& samples)

@@ -3,6 +3,8 @@
 // the libraries' encoders.
 #pragma once
 
+#include "support/files.h"
+
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -17,30 +19,18 @@
 
 namespace fixtures {
 
-typedef std::vector<uint8_t> Bytes;
+using support::Bytes;
 
+// The whole file, or the test program stops.
 inline void write_file(const std::string& path, const Bytes& data)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!support::write_file(path, data))
         abort();
-    if (!data.empty())
-        fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
 }
 
 inline Bytes read_file(const std::string& path)
 {
-    Bytes data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    fclose(f);
-    return data;
+    return support::read_bytes(path);
 }
 
 inline void put16(Bytes& b, int v)

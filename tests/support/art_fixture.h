@@ -7,10 +7,10 @@
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
-#include "../support/fatal.h"
-#include "../support/files.h"
-#include "../support/pictures.h"
-#include "../support/temp_dir.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,39 +29,12 @@ namespace arttest {
 using support::FatalStop;
 using support::throwing_trap;
 
-// The message part of a fatal text: "... at UNIT LINE : MESSAGE ".
-inline std::string fatal_message(const std::string& text)
-{
-    support::FatalView view;
-    view.lastSpace = false;
-    view.anywhere = true;
-    return support::fatal_part(text, view);
-}
+using support::fatal_message_of;
+using support::fatal_unit_of;
+using support::put_file;
+using support::read_text;
 
-inline std::string fatal_unit(const std::string& text)
-{
-    size_t at = text.find("at ");
-    if (at == std::string::npos)
-        return "";
-    size_t end = text.find(' ', at + 3);
-    return text.substr(at + 3, end - at - 3);
-}
-
-inline void write_file(const std::string& path, const std::string& data)
-{
-    ASSERT_TRUE(support::write_file(path, data)) << path;
-}
-
-inline std::string read_file(const std::string& path)
-{
-    return support::read_text(path, "<missing>");
-}
-
-// A w x h PNG of one colour.
-inline void write_png(const std::string& path, int w, int h, uint32_t colour)
-{
-    ASSERT_TRUE(support::write_png_rgb(path, w, h, std::vector<uint32_t>((size_t)w * h, colour))) << path;
-}
+using support::write_png_fill;
 
 // Runs in a fresh temporary directory (the working directory, as the archive
 // expects) and gives articles a bitmap font whose every cell is solid.
@@ -77,8 +50,8 @@ protected:
         temp = std::make_unique<support::TempDir>("arttest");
         dir = temp->path();
         // An empty archive: every DATA/... name is the plain file of its last component.
-        write_file("data.rs", "");
-        write_file("fixed.fnt", std::string(4096, '\xff'));
+        put_file("data.rs", "");
+        put_file("fixed.fnt", std::string(4096, '\xff'));
         font = new BitFont("DATA/fonts/fixed.fnt");
         art_use_fonts(nullptr, font);
         fatal_set_trap(throwing_trap);
@@ -99,7 +72,7 @@ protected:
     // Loads the text as DATA/arts/t.art; freed at the end of the test.
     Art* load(const std::string& text, const char* file = "t.art")
     {
-        write_file(file, text);
+        put_file(file, text);
         Art* art = new Art();
         arts.push_back(art);
         art_load(art, (std::string("DATA/arts/") + file).c_str());
@@ -113,8 +86,8 @@ protected:
             load(text);
         } catch (const FatalStop& stop) {
             if (unit)
-                *unit = fatal_unit(stop.text);
-            return fatal_message(stop.text);
+                *unit = fatal_unit_of(stop.text);
+            return fatal_message_of(stop.text);
         }
         return "";
     }

@@ -5,8 +5,10 @@
 
 #include "app/misc.h"
 #include "platform/sdl.h"
-#include "shell/small_issue.h"
-#include "../support/fatal.h"
+#include "support/picture_fixtures.h"
+#include "support/reader_run.h"
+#include "support/small_issue.h"
+#include "support/fatal.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,15 +69,8 @@ inline void use_script()
 
 // For runs of the whole reader in one process: every wait of the dialogs
 // sees Return, so the launcher ends with START at once.
-//     sdl().SDL_WaitEvent = dialog_support::press_return;
-inline int press_return(SDL_Event* event)
-{
-    memset(event, 0, sizeof *event);
-    event->type = SDL_KEYDOWN;
-    event->key.state = SDL_PRESSED;
-    event->key.keysym.sym = SDLK_RETURN;
-    return 1;
-}
+//     sdl().SDL_WaitEvent = dialog_support::press_start;
+using reader_run::press_start;
 
 inline void push_event(const SDL_Event& e)
 {
@@ -169,27 +164,14 @@ inline uint32_t screen_rgb(int x, int y)
 inline void write_bmp8(const std::string& name, int w, int h, uint32_t colour,
                        std::function<uint8_t(int, int)> index = nullptr)
 {
-    int rowBytes = (w + 3) & ~3;
-    std::vector<unsigned char> out = {'B', 'M'};
-    int offset = 14 + 40 + 256 * 4;
-    small_issue::put32(out, (uint32_t)(offset + rowBytes * h));
-    small_issue::put32(out, 0);
-    small_issue::put32(out, (uint32_t)offset);
-    small_issue::put32(out, 40);
-    small_issue::put32(out, (uint32_t)w);
-    small_issue::put32(out, (uint32_t)h);
-    out.push_back(1), out.push_back(0), out.push_back(8), out.push_back(0);
-    for (int i = 0; i < 6; i++)
-        small_issue::put32(out, 0);
-    for (int i = 0; i < 256; i++) {
-        uint32_t c = i == 1 ? colour : (uint32_t)(i * 0x010101);
-        out.push_back((unsigned char)c), out.push_back((unsigned char)(c >> 8));
-        out.push_back((unsigned char)(c >> 16)), out.push_back(0);
-    }
-    for (int y = h - 1; y >= 0; y--)
-        for (int x = 0; x < rowBytes; x++)
-            out.push_back(x < w ? (index ? index(x, y) : 1) : 0);
-    small_issue::write_file(name, out.data(), out.size());
+    std::vector<uint32_t> table(256), pixels((size_t)w * h, 1);
+    for (int i = 0; i < 256; i++)
+        table[(size_t)i] = i == 1 ? colour : (uint32_t)(i * 0x010101);
+    if (index)
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                pixels[(size_t)y * w + x] = index(x, y);
+    fixtures::write_file(name, fixtures::make_bmp(w, h, 8, pixels, table));
 }
 
 // Runs body in a child process. The result: the exit status (-1 when it

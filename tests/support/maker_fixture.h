@@ -2,9 +2,9 @@
 // files of little-endian 32-bit values.
 #pragma once
 
-#include "../support/archive.h"
-#include "../support/temp_dir.h"
-#include "../support/tool.h"
+#include "support/archive.h"
+#include "support/temp_dir.h"
+#include "support/tool.h"
 
 #include <gtest/gtest.h>
 

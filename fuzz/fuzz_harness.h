@@ -1,7 +1,11 @@
-// Shared harness of the fuzz targets that read through the archive layer,
-// which resolves names in the working directory: each runs in a scratch
-// folder of its own (so give corpora as absolute paths), removed at exit.
+// The harness every fuzz target shares. Fatal stops (the documented answer
+// to bad input) become a thrown FatalStop that carries the printed text;
+// targets that read through the archive layer, which resolves names in the
+// working directory, run in a scratch folder of their own (so give corpora as
+// absolute paths), removed at exit.
 #pragma once
+
+#include "app/misc.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -12,9 +16,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
-namespace fuzz_scratch {
+namespace fuzz_harness {
+
+struct FatalStop : std::runtime_error {
+    explicit FatalStop(const char* text) : std::runtime_error(text) {}
+};
+
+[[noreturn]] inline void throw_stop(const char* text)
+{
+    throw FatalStop(text);
+}
+
+// Fatal stops throw FatalStop from now on.
+inline void trap_fatal_stops()
+{
+    fatal_set_trap(throw_stop);
+}
 
 inline std::string& folder()
 {
@@ -65,14 +85,15 @@ inline void enter(const char* name)
     atexit(remove_folder);
 }
 
+// The whole file written, or the run aborts.
 inline void write_file(const char* name, const void* data, size_t size)
 {
     FILE* f = fopen(name, "wb");
     if (!f)
         abort();
-    if (size)
-        fwrite(data, 1, size, f);
+    if (size && fwrite(data, 1, size, f) != size)
+        abort();
     fclose(f);
 }
 
-} // namespace fuzz_scratch
+} // namespace fuzz_harness

@@ -3,8 +3,8 @@
 // screenshots of the window read back row by row, at any window scale.
 #pragma once
 
-#include "shell/small_issue.h"
-#include "../support/window.h"
+#include "support/small_issue.h"
+#include "support/window.h"
 
 #include <gtest/gtest.h>
 

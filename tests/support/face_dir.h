@@ -1,0 +1,111 @@
+// Test support: real DejaVu faces in a temporary working directory, three
+// of them inside a data.rs built here, the rest as plain files beside it; an
+// engine per test.
+#pragma once
+
+#include "app/misc.h"
+#include "support/archive.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/gfx.h"
+#include "text/ttfengine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace text_test {
+
+static const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/";
+
+using support::FatalStop;
+using support::trapped_fatal_message;
+
+// Glyph index of a character in a DejaVu file, straight from FreeType.
+inline unsigned face_glyph_index(const std::string& file, unsigned code)
+{
+    FT_Library library;
+    FT_Face face;
+    FT_Init_FreeType(&library);
+    FT_New_Face(library, file.c_str(), 0, &face);
+    unsigned index = FT_Get_Char_Index(face, code);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return index;
+}
+
+class FaceDir : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        dir() = new support::TempDir("text_faces");
+        std::string archive;
+        for (const auto& [name, file] : {std::pair<const char*, const char*>{"DATA/fonts/sans.ttf", "DejaVuSans.ttf"},
+                                         {"DATA/fonts/mono.ttf", "DejaVuSansMono.ttf"},
+                                         {"DATA/fonts/serif.ttf", "DejaVuSerif.ttf"}})
+            archive += support::archive_stored(name, support::read_text(std::string(kDejaVu) + file));
+        support::put_file("data.rs", archive);
+    }
+    static void TearDownTestSuite()
+    {
+        resource_close();
+        delete dir();
+        dir() = nullptr;
+    }
+    static support::TempDir*& dir()
+    {
+        static support::TempDir* d = nullptr;
+        return d;
+    }
+    // A plain DejaVu file in the working directory under another name.
+    static void link_face(const std::string& dejavuFile, const std::string& name)
+    {
+        std::string target = std::string(kDejaVu) + dejavuFile;
+        unlink(name.c_str());
+        if (symlink(target.c_str(), name.c_str()) != 0)
+            abort();
+    }
+
+protected:
+    void SetUp() override { ttf_engine_init(&engine); }
+    void TearDown() override
+    {
+        for (GlyphSet* set : sets)
+            glyph_set_free(set);
+        ttf_engine_done(&engine);
+    }
+    GlyphSet* preload(const char* spec, int width, int height, int bold = 0, int italic = 0,
+                      int underline = 0)
+    {
+        GlyphSet* set = glyphs_preload(&engine, spec, width, height, bold, italic, underline);
+        if (set)
+            sets.push_back(set);
+        return set;
+    }
+    void add_standard_faces()
+    {
+        font_pool_add(&engine, "DATA/fonts/sans.ttf");
+        font_pool_add(&engine, "DATA/fonts/mono.ttf");
+        font_pool_add(&engine, "DATA/fonts/serif.ttf");
+    }
+
+    TtfEngine engine = {};
+    std::vector<GlyphSet*> sets;
+};
+
+// Pixel j of row R (top-down) of character c in a plane.
+inline int plane_bit(const GlyphSet* set, const unsigned char* plane, int c, int j, int row)
+{
+    return (plane[(size_t)row * set->atlas_width + set->offset[c] + j / 8] >> (j % 8)) & 1;
+}
+
+} // namespace text_test
