@@ -93,7 +93,7 @@ void art_free(Art* art)
         if (entry->owned)
             xfree(entry->glyphs, __LINE__, kUnit);
         else
-            glyph_set_free(entry->glyphs);
+            ttf_glyph_set_free(entry->glyphs);
         delete entry;
     }
     while (ArtRule* rule = art->rules) {
@@ -269,7 +269,7 @@ GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height
     }
     FontCacheEntry* entry = new FontCacheEntry();
     copy_limited(entry->faceName, faceName, sizeof entry->faceName);
-    entry->glyphs = textEngine ? glyphs_preload(textEngine, faceName, width, height, bold, italic,
+    entry->glyphs = textEngine ? ttf_glyphs_preload(textEngine, faceName, width, height, bold, italic,
                                                 underline)
                                : nullptr;
     log_message("GLYPHS_PRELOADER: [%s] %i %i %i %i %i", faceName, width, height, bold, italic,
@@ -393,7 +393,7 @@ static void justify_line(ArtLine* line)
     }
 }
 
-void justify_lines(Art* art)
+void art_justify_lines(Art* art)
 {
     for (ArtLine* line = art->lines; line; line = line->next)
         if (line->justified)

@@ -147,16 +147,7 @@ void art_load(Art* art, const char* name);
 void art_free(Art* art);
 
 void art_add_line(Art* art, ArtLine* line);
-void art_add_picture(Art* art, int x, int y, const char* name, const char* hoverName,
-                     int isLink, int linkId);
-// Shared id of every link with this exact target text (0, 1, 2 ... in order of first use).
-int art_link_id(Art* art, const char* target);
-void art_add_rule(Art* art, int x1, int x2, int y1, int y2, uint32_t colour);
-// A prepared face from the article's font cache (prepared once per face, size and style).
-GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height,
-                           int bold, int italic, int underline);
 void art_build_links_table(Art* art);
-void justify_lines(Art* art);
 
 // ---- View ------------------------------------------------------------------
 

@@ -1,7 +1,24 @@
 // Internals shared by the article units (model and view), not for callers.
 #pragma once
 
+#include <cstdint>
+
 struct Art;
+struct GlyphSet;
+
+// ---- Building the model (the parser) ------------------------------------------
+
+void art_add_picture(Art* art, int x, int y, const char* name, const char* hoverName,
+                     int isLink, int linkId);
+// Shared id of every link with this exact target text (0, 1, 2 ... in order of first use).
+int art_link_id(Art* art, const char* target);
+void art_add_rule(Art* art, int x1, int x2, int y1, int y2, uint32_t colour);
+// A prepared face from the article's font cache (prepared once per face, size and style).
+GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height,
+                           int bold, int italic, int underline);
+void art_justify_lines(Art* art);
+
+// ---- The view ------------------------------------------------------------------
 
 // Releases the view's line index; the next view step builds it again.
 void art_view_forget(Art* art);

@@ -4,6 +4,7 @@
 
 #include "app/misc.h"
 #include "articles/art.h"
+#include "articles/art_local.h"
 #include "articles/art_tags.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
@@ -589,7 +590,7 @@ static void finish_article(Art* art)
     marker->width = 1;
     marker->height = 1;
     art_add_line(art, marker);
-    justify_lines(art);
+    art_justify_lines(art);
 }
 
 void parse_article(Art* art, const char* name)

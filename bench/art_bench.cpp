@@ -100,7 +100,7 @@ void setup_issue()
     engine = new TtfEngine();
     ttf_engine_init(engine);
     for (const char* face : kFaces)
-        font_pool_add(engine, face);
+        ttf_font_pool_add(engine, face);
     art_use_fonts(engine, nullptr);
     for (int lines : {1000, 5000, 10000, 20000, 100000})
         write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));

@@ -52,7 +52,7 @@ void BM_PresentFrame(benchmark::State& state)
     start_reader(depth, (int)state.range(1));
     state.SetLabel(kPathNames[state.range(1)]);
     for (auto _ : state)
-        present_frame();
+        magazine_present_frame();
     if (depth == 32 && screenSurface->pitch == 640 * 4 &&
         memcmp(screenSurface->pixels, magazine.frame.pixels, 640 * 480 * 4) != 0)
         state.SkipWithError("the screen differs from the frame");

@@ -1,7 +1,7 @@
 // Glyph-set preloading against a plain FreeType loop over the same glyphs,
 // and text-run drawing throughput.
 //
-// BM_PreloadVsFreeType times, in each iteration, the nine glyphs_preload
+// BM_PreloadVsFreeType times, in each iteration, the nine ttf_glyphs_preload
 // calls of DejaVu Sans (sizes 10, 16, 32; regular, bold, italic) and the
 // plain loop (FT_Load_Glyph + FT_Render_Glyph of the same 256 codes at the
 // same sizes, once per style); "ratio" is ours over the loop (target <= 1.5).
@@ -46,7 +46,7 @@ struct Engine {
     {
         enter_font_dir();
         ttf_engine_init(&engine);
-        font_pool_add(&engine, "DATA/fonts/sans.ttf");
+        ttf_font_pool_add(&engine, "DATA/fonts/sans.ttf");
     }
     ~Engine() { ttf_engine_done(&engine); }
 };
@@ -60,10 +60,10 @@ static void preload_all(TtfEngine* engine)
 {
     for (int size : kSizes) {
         for (int style = 0; style < 3; style++) {
-            GlyphSet* set = glyphs_preload(engine, "DATA/fonts/sans.ttf", size, size, style == 1,
+            GlyphSet* set = ttf_glyphs_preload(engine, "DATA/fonts/sans.ttf", size, size, style == 1,
                                            style == 2, 0);
             benchmark::DoNotOptimize(set->solid[0]);
-            glyph_set_free(set);
+            ttf_glyph_set_free(set);
         }
     }
 }
@@ -113,10 +113,10 @@ static void BM_Preload(benchmark::State& state)
     Engine ours;
     int size = (int)state.range(0), style = (int)state.range(1);
     for (auto _ : state) {
-        GlyphSet* set = glyphs_preload(&ours.engine, "DATA/fonts/sans.ttf", size, size, style == 1,
+        GlyphSet* set = ttf_glyphs_preload(&ours.engine, "DATA/fonts/sans.ttf", size, size, style == 1,
                                        style == 2, 0);
         benchmark::DoNotOptimize(set->solid[0]);
-        glyph_set_free(set);
+        ttf_glyph_set_free(set);
     }
 }
 BENCHMARK(BM_Preload)->ArgsProduct({{10, 16, 32}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
@@ -124,7 +124,7 @@ BENCHMARK(BM_Preload)->ArgsProduct({{10, 16, 32}, {0, 1, 2}})->Unit(benchmark::k
 static void BM_DrawPage(benchmark::State& state)
 {
     Engine ours;
-    GlyphSet* set = glyphs_preload(&ours.engine, "DATA/fonts/sans.ttf", 12, 12, 0, 0, 0);
+    GlyphSet* set = ttf_glyphs_preload(&ours.engine, "DATA/fonts/sans.ttf", 12, 12, 0, 0, 0);
     Pix page = {};
     pix_alloc(&page, 640, 480);
     static const char kText[] =
@@ -152,7 +152,7 @@ static void BM_DrawPage(benchmark::State& state)
     state.counters["chars_per_line"] = (double)line.size();
     state.counters["glyphs/s"] = benchmark::Counter((double)glyphs, benchmark::Counter::kIsRate);
     pix_free(&page);
-    glyph_set_free(set);
+    ttf_glyph_set_free(set);
 }
 BENCHMARK(BM_DrawPage)->Unit(benchmark::kMicrosecond);
 

@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TtfEngine engine = {};
     ttf_engine_init(&engine);
     try {
-        font_pool_add(&engine, name);
-        GlyphSet* set = glyphs_preload(&engine, name, points, points, (flags >> 5) & 1,
+        ttf_font_pool_add(&engine, name);
+        GlyphSet* set = ttf_glyphs_preload(&engine, name, points, points, (flags >> 5) & 1,
                                        (flags >> 6) & 1, 0);
         if (!set)
             abort();
         check_planes(set);
-        glyph_set_free(set);
+        ttf_glyph_set_free(set);
     } catch (const fuzz_harness::FatalStop&) {
     }
     ttf_engine_done(&engine);

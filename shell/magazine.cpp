@@ -2,6 +2,7 @@
 // cover phases, the lockable back surface, presentation and statistics,
 // shutdown.
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "app/main.h"
 #include "app/misc.h"
@@ -152,7 +153,7 @@ void magazine_init()
     ttf_engine_init(magazine.ttf_engine);
     load_font_list();
     art_use_fonts(magazine.ttf_engine, magazine.bitfont);
-    panels_load();
+    magazine_panels_load();
     magazine.current_panel_index = 0;
     load_first_article();
     load_plasma();
@@ -162,7 +163,7 @@ void magazine_init()
 
 // ---- Video -----------------------------------------------------------------------
 
-int video_lock()
+int magazine_video_lock()
 {
     Magazine& m = magazine;
     if (!m.back_surface)
@@ -181,7 +182,7 @@ int video_lock()
     return 1;
 }
 
-void present_frame()
+void magazine_present_frame()
 {
     Magazine& m = magazine;
     if (!m.back_surface) {
@@ -229,11 +230,11 @@ static void magazine_steps()
     memset(m.current_action, 0, sizeof m.current_action);
     art_set_view(m.article, &m.current_panel->image_a);
     magazine_say_refresh();
-    check_pointer_activity();
-    run_view_command();
+    magazine_check_pointer_activity();
+    magazine_run_view_command();
     if (m.frame_abandoned)
         return;
-    choose_view_command();
+    magazine_choose_view_command();
     magazine_actions();
 }
 
@@ -245,7 +246,7 @@ void magazine_frame()
         m.stats_frames = 0;
     }
     m.frame_abandoned = 0;
-    if (!video_lock())
+    if (!magazine_video_lock())
         return;
     m.presented = 0;
     if (m.dissolve_pending == 0)
@@ -261,7 +262,7 @@ void magazine_frame()
     else
         magazine_steps();
     if (!m.frame_abandoned)
-        present_frame();
+        magazine_present_frame();
 }
 
 // ---- Shutdown ---------------------------------------------------------------------

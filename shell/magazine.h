@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 
-#include <functional>
 
 struct Art;
 struct Panel;
@@ -73,7 +72,7 @@ struct Magazine {
     int surface_locked;
     int presented;
     int cursor_wake_blocked;
-    // Set by a failed video_lock: the rest of the frame (any animation in
+    // Set by a failed magazine_video_lock: the rest of the frame (any animation in
     // progress, the later steps and the presentation) is abandoned. Steps
     // test it after anything that presents and locks again.
     int frame_abandoned;
@@ -141,49 +140,25 @@ Art* magazine_load_article(const char* name);
 void magazine_set_first_article(const char* name);
 // Puts art in place of the current article at the same scroll position.
 void magazine_replace_article(Art* art);
-// 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
-// surface cannot be locked.
-int video_lock();
 // Presents frame once (in surface-blit mode at most once until presented is
 // cleared again); counts the presentation.
-void present_frame();
+void magazine_present_frame();
 
 // ---- Panel configuration ------------------------------------------------
 
 // Reads DATA/configs/panels.txt and the panel files into the slots.
-void panels_load();
-
-// ---- View commands and page transitions ---------------------------------
-
-void check_pointer_activity();
-void run_view_command();
-void choose_view_command();
-void draw_view(DrawKind kind, int toWorkImage, int imageIndex);
-void animate_page_turn(const int oldView[2], float oldFraction);
-void animation_step_tail(float oldFraction, float t);
-// The one timed loop of every animation: frame(t, step) from t = 0.01 until
-// duration milliseconds have passed, each step presenting one picture; it
-// ends early when frame returns 0 (the frame was abandoned).
-void magazine_animate(int duration, const std::function<int(float t, int step)>& frame);
-// Panel animation steps, each followed by the decor and the presentation.
-void magazine_animate_panel(const std::function<void(float t)>& step, float oldFraction,
-                            int duration);
+void magazine_panels_load();
 
 // ---- Navigation and actions ---------------------------------------------
 
-void stack_push();
-void stack_pop();
-void open_article(const char* name);
-void go_back();
-// The frame steps after the view command (back ... next panel), in order.
-void magazine_actions();
+void magazine_open_article(const char* name);
 // Opens a document with the desktop's opener (xdg-open), not waiting for it,
-// when shell_refusal allows it; otherwise says why in the caption box.
-void shell_open(const char* text);
+// when magazine_shell_refusal allows it; otherwise says why in the caption box.
+void magazine_shell_open(const char* text);
 // Why an "EXE:" argument is not opened, or null when it may be: a plain file
 // name (no separator, no "..") of a regular file in folder, or an http://,
 // https:// or mailto: address. The text lives until the next call.
-const char* shell_refusal(const char* text, const char* folder);
+const char* magazine_shell_refusal(const char* text, const char* folder);
 
 // ---- Feedback and the wheel ------------------------------------------------
 

@@ -98,7 +98,7 @@ enum ViewCommand {
 // instant, plasma, fade, slide, wipe and round again.
 enum TransitionStyle { STYLE_INSTANT = 1, STYLE_PLASMA = 2, STYLE_SLIDE = 3, STYLE_FADE = 4, STYLE_WIPE = 5 };
 
-// How draw_view places the keyboard selection while the pointer sleeps.
+// How magazine_draw_view places the keyboard selection while the pointer sleeps.
 enum DrawKind {
     DRAW_NO_SELECTION = 1,  // no keyboard selection is drawn
     DRAW_SELECT_FIRST = 2,  // the first visible link (after a page up or home)

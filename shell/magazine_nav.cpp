@@ -2,6 +2,7 @@
 // back with a cross-fade, help, search, panel switches with their dissolve,
 // panel buttons, music and export keys, and the shell opener.
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "app/main.h"
 #include "app/misc.h"
@@ -32,7 +33,7 @@ static const char kHelpArticle[] = "DATA/arts/help.art";
 
 // ---- The article stack -----------------------------------------------------------
 
-void stack_push()
+void magazine_stack_push()
 {
     Magazine& m = magazine;
     if (m.stack_depth >= ARTICLE_STACK_SIZE)
@@ -47,7 +48,7 @@ void stack_push()
     m.stack_depth++;
 }
 
-void stack_pop()
+void magazine_stack_pop()
 {
     Magazine& m = magazine;
     if (m.stack_depth < 1)
@@ -86,14 +87,14 @@ static void load_article()
     m.article = magazine_load_article(m.article_name);
 }
 
-void open_article(const char* name)
+void magazine_open_article(const char* name)
 {
     Magazine& m = magazine;
     // The name may live in a buffer this changes.
     std::string target(name, strnlen(name, sizeof m.article_name - 1));
-    draw_view(DRAW_KEEP_SELECTION, 1, 0);
+    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 0);
     art_get_scroll(m.article, m.saved_view);
-    stack_push();
+    magazine_stack_push();
     float oldFraction = art_scroll_fraction(m.article);
     release_article();
     memset(m.article_name, 0, sizeof m.article_name);
@@ -103,20 +104,20 @@ void open_article(const char* name)
     m.saved_view[1] = 0;
     m.link_selection = 0;
     m.line_scrolled = 0;
-    draw_view(DRAW_KEEP_SELECTION, 1, 1);
+    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
 }
 
-void go_back()
+void magazine_go_back()
 {
     Magazine& m = magazine;
-    draw_view(DRAW_KEEP_SELECTION, 1, 0);
+    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 0);
     float oldFraction = art_scroll_fraction(m.article);
     release_article();
-    stack_pop();
+    magazine_stack_pop();
     load_article();
     art_set_scroll(m.article, m.saved_view);
-    draw_view(DRAW_KEEP_SELECTION, 1, 1);
+    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
 }
 
@@ -132,7 +133,7 @@ static int is_address(const char* text)
     return 0;
 }
 
-const char* shell_refusal(const char* text, const char* folder)
+const char* magazine_shell_refusal(const char* text, const char* folder)
 {
     static char why[300];
     if (is_address(text))
@@ -163,9 +164,9 @@ const char* shell_refusal(const char* text, const char* folder)
     return nullptr;
 }
 
-void shell_open(const char* text)
+void magazine_shell_open(const char* text)
 {
-    const char* why = shell_refusal(text, resource_issue_dir());
+    const char* why = magazine_shell_refusal(text, resource_issue_dir());
     if (why) {
         magazine_say(why);
         return;
@@ -240,7 +241,7 @@ static void step_back()
         m.stack_depth != 0) {
         clear_current_action();
         clear_button(MOUSE_BUTTON_RIGHT);
-        go_back();
+        magazine_go_back();
     }
 }
 
@@ -253,7 +254,7 @@ static void step_help()
     if (asked && strcmp(m.article_name, kHelpArticle) != 0) {
         clear_current_action();
         clear_button(MOUSE_BUTTON_LEFT);
-        open_article(kHelpArticle);
+        magazine_open_article(kHelpArticle);
     }
 }
 
@@ -267,7 +268,7 @@ static void step_article_link(Activation* activation)
     if (strcmp(name, m.article_name) == 0)
         return;
     clear_button(MOUSE_BUTTON_LEFT);
-    open_article(name);
+    magazine_open_article(name);
     clear_current_action();
 }
 
@@ -277,7 +278,7 @@ static void step_search_result()
     if (!m.pending_article[0])
         return;
     clear_current_action();
-    open_article(m.pending_article);
+    magazine_open_article(m.pending_article);
     memset(m.pending_article, 0, sizeof m.pending_article);
 }
 
@@ -334,8 +335,8 @@ static void step_pending_dissolve()
         for (size_t i = 0; i < count; i++)
             if (m.plasma.pixels[i] <= threshold)
                 m.frame.pixels[i] = m.previous_frame.pixels[i];
-        present_frame();
-        if (!video_lock())
+        magazine_present_frame();
+        if (!magazine_video_lock())
             return 0;
         m.presented = 0;
         return 1;
@@ -462,7 +463,7 @@ static void step_other_links(Activation* activation)
         clear_button(MOUSE_BUTTON_LEFT);
         say_music();
     } else if (action_is("EXE:")) {
-        shell_open(action_argument());
+        magazine_shell_open(action_argument());
         clear_button(MOUSE_BUTTON_LEFT);
     }
 }

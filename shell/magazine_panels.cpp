@@ -52,7 +52,7 @@ static void load_panel_file(const char* name)
         FATAL("MAX panels limit !");
 }
 
-void panels_load()
+void magazine_panels_load()
 {
     ConfigFile list;
     if (!config_open(&list, "DATA/configs/panels.txt"))

@@ -2,6 +2,7 @@
 // scrolling with its page transitions, the keyboard link selection, and the
 // choice of the next command from keys and panel buttons.
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "app/main.h"
 #include "app/misc.h"
@@ -13,7 +14,7 @@
 
 // ---- Pointer activity ----------------------------------------------------------
 
-void check_pointer_activity()
+void magazine_check_pointer_activity()
 {
     Magazine& m = magazine;
     Uint32 now = sdl().SDL_GetTicks();
@@ -74,7 +75,7 @@ static int keyboard_highlight(DrawKind kind)
     return 0;
 }
 
-void draw_view(DrawKind kind, int toWorkImage, int imageIndex)
+void magazine_draw_view(DrawKind kind, int toWorkImage, int imageIndex)
 {
     Magazine& m = magazine;
     art_set_view(m.article, &m.current_panel->image_a);
@@ -91,14 +92,14 @@ void draw_view(DrawKind kind, int toWorkImage, int imageIndex)
 
 // ---- Animations ------------------------------------------------------------------
 
-void animation_step_tail(float oldFraction, float t)
+void magazine_animation_step_tail(float oldFraction, float t)
 {
     Magazine& m = magazine;
     panel_set_mouse(m.current_panel, mouseState->x, mouseState->y);
     panel_draw_decor(m.current_panel, m.article, &m.frame, 1, t, oldFraction,
                      art_scroll_fraction(m.article));
-    present_frame();
-    if (!video_lock())
+    magazine_present_frame();
+    if (!magazine_video_lock())
         return;
     m.presented = 0;
 }
@@ -123,12 +124,12 @@ void magazine_animate_panel(const std::function<void(float t)>& step, float oldF
     Magazine& m = magazine;
     magazine_animate(duration, [&](float t, int) {
         step(t);
-        animation_step_tail(oldFraction, t);
+        magazine_animation_step_tail(oldFraction, t);
         return !m.frame_abandoned;
     });
 }
 
-void animate_page_turn(const int oldView[2], float oldFraction)
+void magazine_animate_page_turn(const int oldView[2], float oldFraction)
 {
     Magazine& m = magazine;
     Panel* panel = m.current_panel;
@@ -183,12 +184,12 @@ static void turn_page(void (*op)(Art*), DrawKind closingKind, int lineScrolledDu
         op(m.article);
         return;
     }
-    draw_view(DRAW_KEEP_SELECTION, 1, 0);
+    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 0);
     op(m.article);
-    draw_view(closingKind, 1, 1);
+    magazine_draw_view(closingKind, 1, 1);
     if (lineScrolledDuring)
         m.line_scrolled = 1;
-    animate_page_turn(oldView, oldFraction);
+    magazine_animate_page_turn(oldView, oldFraction);
     if (m.frame_abandoned)
         return;
     m.line_scrolled = 0;
@@ -274,7 +275,7 @@ static DrawKind perform_view_command(int command)
     return DRAW_KEEP_SELECTION;
 }
 
-void run_view_command()
+void magazine_run_view_command()
 {
     Magazine& m = magazine;
     int command = m.view_command;
@@ -283,7 +284,7 @@ void run_view_command()
     if (m.frame_abandoned)
         return;
     magazine_wheel_scroll();
-    draw_view(closingKind, 0, 0);
+    magazine_draw_view(closingKind, 0, 0);
     const char* target = art_hovered_target(m.article);
     if (target)
         copy_limited(m.current_action, target, sizeof m.current_action);
@@ -314,7 +315,7 @@ static const char* style_name(int style)
     return "";
 }
 
-void choose_view_command()
+void magazine_choose_view_command()
 {
     Magazine& m = magazine;
     int command = VIEW_IDLE;

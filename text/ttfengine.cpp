@@ -59,7 +59,7 @@ void ttf_engine_done(TtfEngine* engine)
     log_message("LOG: -- FreeType: UnInitialised !");
 }
 
-void font_pool_add(TtfEngine* engine, const char* name)
+void ttf_font_pool_add(TtfEngine* engine, const char* name)
 {
     log_message("LOG: -- FreeType: adding [%s] to fontPool !", name);
     int count = engine->font_count;
@@ -85,7 +85,7 @@ int ttf_engine_add_font_list(TtfEngine* engine, const char* listName)
         return 0;
     char line[CONFIG_LINE_SIZE];
     while (config_read_name(list.file, line, sizeof line))
-        font_pool_add(engine, line);
+        ttf_font_pool_add(engine, line);
     config_close(&list);
     return 1;
 }
@@ -128,7 +128,7 @@ static TtfFont* find_face(TtfEngine* engine, const char* name)
     return nullptr;
 }
 
-GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int height, int bold,
+GlyphSet* ttf_glyphs_preload(TtfEngine* engine, const char* face, int width, int height, int bold,
                          int italic, int underline)
 {
     if (engine->font_count == 0 || !face)
@@ -146,7 +146,7 @@ GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int hei
     // A fatal stop that unwinds (a trap) must not lose the half-built set.
     struct SetOwner {
         GlyphSet* set;
-        ~SetOwner() { glyph_set_free(set); }
+        ~SetOwner() { ttf_glyph_set_free(set); }
     } owner{set};
     set->char_width = width;
     set->char_height = height;
@@ -157,12 +157,12 @@ GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int hei
     int palette[5] = {0, 1, 2, 3, 4};
     if (masked)
         mask_palette(mask, palette);
-    render_glyphs(font, set, &engine->raster, palette);
+    ttf_render_glyphs(font, set, &engine->raster, palette);
     owner.set = nullptr;
     return set;
 }
 
-void glyph_set_free(GlyphSet* set)
+void ttf_glyph_set_free(GlyphSet* set)
 {
     if (!set)
         return;

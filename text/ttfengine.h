@@ -21,17 +21,17 @@ struct TtfEngine {
 void ttf_engine_init(TtfEngine* engine);
 void ttf_engine_done(TtfEngine* engine);
 // Opens the face with that resource name and appends it; every failure is fatal.
-void font_pool_add(TtfEngine* engine, const char* name);
+void ttf_font_pool_add(TtfEngine* engine, const char* name);
 // Adds every face a font list names (DATA/configs/fonts.txt: one resource
 // name a line, in pool order). 0, with nothing added, when the list cannot
-// be opened; a face that fails to open is fatal as in font_pool_add.
+// be opened; a face that fails to open is fatal as in ttf_font_pool_add.
 int ttf_engine_add_font_list(TtfEngine* engine, const char* listName);
 // face: a pool face name, optionally followed by ":MSK:" and a hexadecimal
 // grey mask. Sizes are in points. Null for an empty pool or an unknown face.
-// The caller owns the set (glyph_set_free).
-GlyphSet* glyphs_preload(TtfEngine* engine, const char* face, int width, int height,
+// The caller owns the set (ttf_glyph_set_free).
+GlyphSet* ttf_glyphs_preload(TtfEngine* engine, const char* face, int width, int height,
                          int bold, int italic, int underline);
-void glyph_set_free(GlyphSet* set);   // null is ignored
+void ttf_glyph_set_free(GlyphSet* set);   // null is ignored
 
 // Draws the string from column x with baseline row y (the first row below the
 // baseline); returns trunc(final pen + 0.5) - x. 0 for a null set or text.

@@ -171,7 +171,7 @@ void ttf_font_close(TtfFont* font)
     font->lock = nullptr;
 }
 
-unsigned char_to_glyph(TtfFont* font, int code)
+unsigned ttf_char_to_glyph(TtfFont* font, int code)
 {
     for (int i = 0; i < kRemapPairs; i++)
         if (font->pl_table[i][0] == code)
@@ -309,7 +309,7 @@ static void check_box_size(const GlyphBox& box)
 static void copy_outline(RenderPass* pass, int c)
 {
     TtfFont* font = pass->font;
-    if (FT_Load_Glyph(font->face, char_to_glyph(font, c), FT_LOAD_NO_BITMAP) != 0)
+    if (FT_Load_Glyph(font->face, ttf_char_to_glyph(font, c), FT_LOAD_NO_BITMAP) != 0)
         FATAL("FreeType: TT_Load_Glyph failed !");
     if (font->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         FATAL("FreeType: TT_Get_Glyph_Outline failed !");
@@ -523,7 +523,7 @@ static void flip_planes(GlyphSet* set)
     xfree(row, __LINE__, kUnit);
 }
 
-void render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5])
+void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5])
 {
     RenderPass* pass = new RenderPass();   // too big for the stack
     struct PassOwner {

@@ -15,13 +15,13 @@ struct ResourceLock;
 // is bottom-aligned on the last row. Refers to no face and no engine.
 struct GlyphSet {
     unsigned char* solid;
-    unsigned char* half;      // always present in sets made by glyphs_preload
+    unsigned char* half;      // always present in sets made by ttf_glyphs_preload
     int atlas_width;          // bytes per plane row: the sum of all glyph widths
     int atlas_height;
     int advance[256];         // pixels
     int offset[256];          // first byte of the character within a row
     int glyph_width[256];     // box width in pixels; 0 without outline
-    int char_width;           // points, as passed to glyphs_preload
+    int char_width;           // points, as passed to ttf_glyphs_preload
     int char_height;          // points
     int top[256];             // (lowest row of the box) - 240, relative to the baseline
     int italic;
@@ -57,8 +57,8 @@ struct TtfFont {
 void ttf_font_open(TtfFont* font, FT_Library engine, const char* name);
 void ttf_font_close(TtfFont* font);
 // The .TTT table first, then the character map.
-unsigned char_to_glyph(TtfFont* font, int code);
+unsigned ttf_char_to_glyph(TtfFont* font, int code);
 // Fills a set whose char_width, char_height, bold, italic and underline are
 // set; allocates both planes. target is the engine's 640x480 bottom-up grey
 // map; palette maps coverage levels 0..4 to class values. Every failure is fatal.
-void render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5]);
+void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5]);

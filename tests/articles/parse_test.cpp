@@ -1,6 +1,7 @@
 // Parser and layout with the bitmap font (8 x 16 cells): small articles and
 // the lines, runs, rules, pictures and links they become.
 #include "support/art_fixture.h"
+#include "articles/art_local.h"
 
 #include "articles/parse.h"
 

@@ -30,8 +30,8 @@ protected:
         }
         engine = new TtfEngine();
         ttf_engine_init(engine);
-        font_pool_add(engine, kSans);
-        font_pool_add(engine, kMono);
+        ttf_font_pool_add(engine, kSans);
+        ttf_font_pool_add(engine, kMono);
         art_use_fonts(engine, font);
     }
 
@@ -47,12 +47,12 @@ protected:
     // Natural width and height of text in a fresh set of the face.
     std::pair<int, int> measured(const char* face, int w, int h, const char* text)
     {
-        GlyphSet* set = glyphs_preload(engine, face, w, h, 0, 0, 0);
+        GlyphSet* set = ttf_glyphs_preload(engine, face, w, h, 0, 0, 0);
         EXPECT_NE(set, nullptr);
         engine->letter_spacing = 0;
         engine->space_extra = 0;
         TtfExtent extent = ttf_measure(engine, text, set);
-        glyph_set_free(set);
+        ttf_glyph_set_free(set);
         return {extent.width, extent.height};
     }
 

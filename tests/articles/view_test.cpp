@@ -2,6 +2,7 @@
 // reading of the procedure), scroll moves in one and two columns, the scroll
 // fraction, hover and drawing, the caption and link selection.
 #include "support/art_fixture.h"
+#include "articles/art_local.h"
 
 #include <algorithm>
 #include <map>

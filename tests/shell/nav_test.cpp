@@ -109,10 +109,10 @@ TEST_F(Nav, TheStackHoldsOneHundredTwentyEightArticles)
         start();
         engineSetup.scrollFadeTime = 0;
         for (int i = 0; i < 128; i++)
-            open_article(("DATA/arts/a" + std::to_string(i) + ".art").c_str());
+            magazine_open_article(("DATA/arts/a" + std::to_string(i) + ".art").c_str());
         printf("depth %i top %s\n", magazine.stack_depth,
                magazine.article_stack[127].name);
-        open_article("DATA/arts/a128.art");
+        magazine_open_article("DATA/arts/a128.art");
         printf("not stopped\n");
     });
     EXPECT_EQ(out.substr(0, out.find('\a')), "depth 128 top DATA/arts/a126.art\n");
@@ -437,8 +437,8 @@ TEST_F(ShellOpen, SpawnsTheOpenerWithOneArgumentWithoutWaiting)
         unlink((bin_ + "/go").c_str());
         unlink((bin_ + "/started").c_str());
         unlink((bin_ + "/args").c_str());
-        shell_open(c.text);
-        // The opener is still waiting for us: shell_open did not wait for it.
+        magazine_shell_open(c.text);
+        // The opener is still waiting for us: magazine_shell_open did not wait for it.
         ASSERT_TRUE(wait_for("started"));
         EXPECT_FALSE(access((bin_ + "/args").c_str(), F_OK) == 0);
         std::ofstream(bin_ + "/go") << "";
@@ -479,9 +479,9 @@ TEST_F(ShellOpen, AnythingElseNeverReachesTheOpenerAndTheCaptionSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        shell_open(c.text);
+        magazine_shell_open(c.text);
         EXPECT_STREQ(magazine.saying, c.said);
-        EXPECT_STREQ(shell_refusal(c.text, "."), c.said);
+        EXPECT_STREQ(magazine_shell_refusal(c.text, "."), c.said);
     }
     EXPECT_FALSE(wait_for("started", 8));
 }
@@ -495,10 +495,10 @@ TEST_F(ShellOpen, DocumentsAreThoseBesideTheOpenIssue)
     std::ofstream("issue/manual.txt") << "the issue's manual";
     std::ofstream("here.txt") << "beside the working directory only";
     resource_open_issue("issue", RESOURCE_PACKED_FIRST);
-    shell_open("here.txt");
+    magazine_shell_open("here.txt");
     EXPECT_STREQ(magazine.saying, "Not opened: no here.txt beside the issue");
     std::ofstream(bin_ + "/go") << "";
-    shell_open("manual.txt");
+    magazine_shell_open("manual.txt");
     ASSERT_TRUE(wait_for("args"));
     std::ifstream in(bin_ + "/args");
     std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -511,7 +511,7 @@ TEST_F(ShellOpen, AMissingOpenerIsIgnored)
     setenv("PATH", bin_.c_str(), 1);
     unlink((bin_ + "/xdg-open").c_str());
     std::ofstream("anything.pdf") << "";
-    shell_open("anything.pdf");
+    magazine_shell_open("anything.pdf");
     int status;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
 }

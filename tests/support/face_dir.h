@@ -80,22 +80,22 @@ protected:
     void TearDown() override
     {
         for (GlyphSet* set : sets)
-            glyph_set_free(set);
+            ttf_glyph_set_free(set);
         ttf_engine_done(&engine);
     }
     GlyphSet* preload(const char* spec, int width, int height, int bold = 0, int italic = 0,
                       int underline = 0)
     {
-        GlyphSet* set = glyphs_preload(&engine, spec, width, height, bold, italic, underline);
+        GlyphSet* set = ttf_glyphs_preload(&engine, spec, width, height, bold, italic, underline);
         if (set)
             sets.push_back(set);
         return set;
     }
     void add_standard_faces()
     {
-        font_pool_add(&engine, "DATA/fonts/sans.ttf");
-        font_pool_add(&engine, "DATA/fonts/mono.ttf");
-        font_pool_add(&engine, "DATA/fonts/serif.ttf");
+        ttf_font_pool_add(&engine, "DATA/fonts/sans.ttf");
+        ttf_font_pool_add(&engine, "DATA/fonts/mono.ttf");
+        ttf_font_pool_add(&engine, "DATA/fonts/serif.ttf");
     }
 
     TtfEngine engine = {};

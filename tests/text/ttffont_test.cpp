@@ -272,7 +272,7 @@ TEST_F(FaceTest, FaceNamesAndMaskOptions)
 TEST_F(FaceTest, PreloadsAreIndependent)
 {
     add_standard_faces();
-    GlyphSet* small = glyphs_preload(&engine, "DATA/fonts/mono.ttf", 10, 10, 0, 0, 1);
+    GlyphSet* small = ttf_glyphs_preload(&engine, "DATA/fonts/mono.ttf", 10, 10, 0, 0, 1);
     GlyphSet* large = preload("DATA/fonts/mono.ttf", 30, 30);
     ASSERT_NE(small, nullptr);
     ASSERT_NE(large, nullptr);
@@ -280,8 +280,8 @@ TEST_F(FaceTest, PreloadsAreIndependent)
     EXPECT_EQ(small->underline, 1);
     EXPECT_EQ(large->underline, 0);
     EXPECT_LT(small->atlas_height, large->atlas_height);
-    glyph_set_free(small);
-    glyph_set_free(nullptr);
+    ttf_glyph_set_free(small);
+    ttf_glyph_set_free(nullptr);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), large->solid));
     EXPECT_EQ(large->char_width, 30);
 }
@@ -352,9 +352,9 @@ TEST_F(RemapTest, TableSendsCodesToFixedGlyphs)
     lines.push_back("S 5");   // after the 18th line: ignored
     link_face("DejaVuSans.ttf", "remap.ttf");
     put_file("remap.ttt", table(lines));
-    font_pool_add(&engine, "DATA/fonts/remap.ttf");
+    ttf_font_pool_add(&engine, "DATA/fonts/remap.ttf");
     link_face("DejaVuSans.ttf", "plain.ttf");
-    font_pool_add(&engine, "DATA/fonts/plain.ttf");
+    ttf_font_pool_add(&engine, "DATA/fonts/plain.ttf");
 
     TtfFont* remapped = engine.fontPool[0];
     TtfFont* plain = engine.fontPool[1];
@@ -370,8 +370,8 @@ TEST_F(RemapTest, TableSendsCodesToFixedGlyphs)
         {0, 0, 0},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(char_to_glyph(remapped, k.code), k.remappedGlyph) << k.code;
-        EXPECT_EQ(char_to_glyph(plain, k.code), k.plainGlyph) << k.code;
+        EXPECT_EQ(ttf_char_to_glyph(remapped, k.code), k.remappedGlyph) << k.code;
+        EXPECT_EQ(ttf_char_to_glyph(plain, k.code), k.plainGlyph) << k.code;
     }
 
     GlyphSet* set = preload("DATA/fonts/remap.ttf", 16, 16);
@@ -454,12 +454,12 @@ class CharmapTest : public FaceDir {};
 TEST_F(CharmapTest, FaceWithoutUnicodeMapUsesMapZero)
 {
     put_file("symbol.ttf", sans_with_cmaps(3, 0, false));
-    font_pool_add(&engine, "DATA/fonts/symbol.ttf");
+    ttf_font_pool_add(&engine, "DATA/fonts/symbol.ttf");
     TtfFont* font = engine.fontPool[0];
     ASSERT_NE(font->charmap, nullptr);
     EXPECT_EQ(font->charmap, font->face->charmaps[0]);
     EXPECT_NE(font->charmap->encoding, FT_ENCODING_UNICODE);
-    EXPECT_EQ(char_to_glyph(font, 'A'), FT_Get_Char_Index(font->face, 'A'));
+    EXPECT_EQ(ttf_char_to_glyph(font, 'A'), FT_Get_Char_Index(font->face, 'A'));
     EXPECT_NE(preload("DATA/fonts/symbol.ttf", 12, 12), nullptr);
 }
 

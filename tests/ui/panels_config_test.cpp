@@ -45,7 +45,7 @@ TEST_F(PanelsConfigTest, MinimalPanelFileHasSevenLines)
 {
     write_text("panels.txt", "DATA/panels/main.txt\n");
     write_text("main.txt", kMinimal);
-    panels_load();
+    magazine_panels_load();
     ASSERT_EQ(magazine.panel_count, 1);
     Panel* p = magazine.panels[0];
     EXPECT_EQ(magazine.current_panel, p);
@@ -66,7 +66,7 @@ TEST_F(PanelsConfigTest, NumberLinesReadLikeTheCConversion)
                "1\nb.png\n0\n0\n257\n9\n"
                "0\n"
                "whatever follows is ignored\n");
-    panels_load();
+    magazine_panels_load();
     ASSERT_EQ(magazine.panel_count, 1);
     Panel* p = magazine.panels[0];
     EXPECT_EQ(p->top_band.height, 2);          // 0x2
@@ -92,7 +92,7 @@ TEST_F(PanelsConfigTest, WithoutMaskTheButtonCountIsNotRead)
 {
     write_text("panels.txt", "main.txt\n");
     write_text("main.txt", "pic.png\n0\n0\n0\n0\n0\n0\n1\n1\nchain.txt\n");
-    panels_load();
+    magazine_panels_load();
     ASSERT_EQ(magazine.panel_count, 1);
     ASSERT_NE(magazine.panels[0]->anichains, nullptr);
     EXPECT_EQ(magazine.panels[0]->anichains->delay, 100);
@@ -107,7 +107,7 @@ TEST_F(PanelsConfigTest, SevenPanelsLoadInListOrder)
         list += name + "\n";
     }
     write_text("panels.txt", list);
-    panels_load();
+    magazine_panels_load();
     ASSERT_EQ(magazine.panel_count, 7);
     for (int i = 0; i < 7; i++)
         EXPECT_EQ(magazine.panels[i]->article_x, i);
@@ -143,7 +143,7 @@ TEST_F(PanelsConfigTest, BadConfigurationsStopWithTheirMessage)
         if (c.list)
             write_text("panels.txt", c.list);
         write_text("main.txt", c.panel);
-        std::string out = child_stdout([] { panels_load(); });
+        std::string out = child_stdout([] { magazine_panels_load(); });
         EXPECT_EQ(fatal_unit_and_message(out), "magazine : " + std::string(c.expected)) << c.what;
     }
 }
@@ -152,7 +152,7 @@ TEST_F(PanelsConfigTest, TrailingLineFeedAddsNoPanel)
 {
     write_text("panels.txt", "main.txt\r\nmain.txt\r\n");
     write_text("main.txt", kMinimal);
-    panels_load();
+    magazine_panels_load();
     EXPECT_EQ(magazine.panel_count, 2);
 }
 

@@ -3,12 +3,6 @@
 #include "fsys/config.h"
 
 #include <cstdio>
-#include <cstring>
-
-static std::string cut_name(const char* line)
-{
-    return std::string(line, std::strcspn(line, "\n\r\t"));
-}
 
 std::vector<std::string> read_name_lines(const std::string& path)
 {
@@ -44,18 +38,19 @@ int chain_desc_read(const std::string& path, ChainDesc& d, std::string& error)
         error = path + ": cannot open";
         return 0;
     }
-    char line[1024];
-    int ok = std::fgets(line, sizeof line, f) &&
-             std::sscanf(line, "%i %i %i %i", &d.frame_count, &d.delay, &d.x, &d.y) == 4 &&
-             d.frame_count >= 1 && d.delay != 0;
-    for (int i = 0; ok && i < d.frame_count; i++) {
-        if (!std::fgets(line, sizeof line, f))
-            ok = 0;
-        else
-            d.frames.push_back(cut_name(line));
-    }
+    std::vector<std::string> lines = config_read_names(f);
     std::fclose(f);
-    if (!ok)
+    // The header as the reader's chain loader reads it: frames delay x y.
+    int header[4] = {0, 0, 0, 0};
+    int ok = !lines.empty() && config_scan_numbers(lines[0].c_str(), header, 4) == 4;
+    d.frame_count = header[0];
+    d.delay = header[1];
+    d.x = header[2];
+    d.y = header[3];
+    ok = ok && d.frame_count >= 1 && d.delay != 0 && lines.size() > (size_t)d.frame_count;
+    if (ok)
+        d.frames.assign(lines.begin() + 1, lines.begin() + 1 + d.frame_count);
+    else
         error = path + ": bad chain file";
     return ok;
 }

@@ -100,11 +100,11 @@ static void open_fonts()
         TtfEngine* trial = new TtfEngine();
         ttf_engine_init(trial);
         for (const std::string& face : lint_name_lines("DATA/configs/fonts.txt"))
-            font_pool_add(trial, face.c_str());
+            ttf_font_pool_add(trial, face.c_str());
     });
     if (pool.ok) {
         for (const std::string& face : lint_name_lines("DATA/configs/fonts.txt"))
-            font_pool_add(engine, face.c_str());
+            ttf_font_pool_add(engine, face.c_str());
     } else {
         lint_problem("DATA/configs/fonts.txt", 0, pool.stop);
     }
@@ -120,7 +120,7 @@ static void write_skin(HtmlSite* site)
 {
     const std::string out = site->out;
     LintOutcome skin = lint_run([&] {
-        panels_load();
+        magazine_panels_load();
         Panel* panel = magazine.panels[0];
         bool ok = html_write_png(panel->article_band, out + "site/band.png", 0) &&
                   (!panel->has_top || html_write_png(panel->top_band, out + "site/top.png", 0)) &&

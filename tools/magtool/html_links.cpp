@@ -32,7 +32,7 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
         }
     } else if (kind == "EXE:") {
         // The reader's own rule: a plain file beside the issue, or an address.
-        const char* refusal = shell_refusal(argument.c_str(), site.issueDir.c_str());
+        const char* refusal = magazine_shell_refusal(argument.c_str(), site.issueDir.c_str());
         if (refusal) {
             link.problem = "EXE: link the reader does not open: " + argument + " (" + refusal + ")";
         } else if (argument.find(':') != std::string::npos) {

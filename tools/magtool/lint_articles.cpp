@@ -50,7 +50,7 @@ void lint_check_fonts(LintIssue* issue)
             LintOutcome add = lint_run([&] {
                 TtfEngine* engine = new TtfEngine();
                 ttf_engine_init(engine);
-                font_pool_add(engine, faces[i].c_str());
+                ttf_font_pool_add(engine, faces[i].c_str());
             });
             if (add.ok)
                 good.push_back(faces[i]);
@@ -63,7 +63,7 @@ void lint_check_fonts(LintIssue* issue)
     textEngine = new TtfEngine();
     ttf_engine_init(textEngine);
     for (const std::string& face : good)
-        font_pool_add(textEngine, face.c_str());
+        ttf_font_pool_add(textEngine, face.c_str());
     LintOutcome fixed = lint_run([] { BitFont* f = new BitFont("DATA/fonts/fixed.fnt"); (void)f; });
     if (fixed.ok) {
         bitmapFont = new BitFont("DATA/fonts/fixed.fnt");
@@ -195,7 +195,7 @@ static std::string link_argument(const std::string& target)
 // data.rs, or a web or mail address.
 static void check_document_link(const std::string& article, int line, const std::string& argument)
 {
-    const char* why = shell_refusal(argument.c_str(), ".");
+    const char* why = magazine_shell_refusal(argument.c_str(), ".");
     if (!why)
         return;
     struct stat st;

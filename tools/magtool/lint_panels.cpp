@@ -280,7 +280,7 @@ void lint_check_panels(LintIssue* issue)
     }
     // The reader's own loader of the whole set, in case it sees more.
     if (lint_problem_count() == faults) {
-        LintOutcome all = lint_run([] { panels_load(); });
+        LintOutcome all = lint_run([] { magazine_panels_load(); });
         if (!all.ok)
             lint_problem(kPanelList, 0, all.stop);
     }
