@@ -3,7 +3,6 @@
 #include "app/misc.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
-#include "ui/ui_calls.h"
 
 #include <cmath>
 #include <cstdio>

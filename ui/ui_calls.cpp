@@ -2,11 +2,9 @@
 
 #include "articles/art.h"
 #include "music/msx.h"
-#include "shell/magazine.h"
 
 static const UiCalls kRealCalls = {art_render,          art_draw_caption, art_draw_caption_text,
-                                   art_caption_descent, art_scroll_fraction, msx_play,
-                                   keydefs_request_quit};
+                                   art_caption_descent, art_scroll_fraction, msx_play};
 
 static UiCalls calls = kRealCalls;
 

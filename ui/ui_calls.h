@@ -1,6 +1,5 @@
 // What the ui units ask of the units around them: the article view drawn in
-// a panel's band and caption, the begin cover's tune and the end cover's quit
-// request. The real calls are the default; a test hands in its own record to
+// a panel's band and caption and the begin cover's tune. The real calls are the default; a test hands in its own record to
 // see exactly what a panel or cover asked for, without linking tricks.
 #pragma once
 
@@ -14,7 +13,6 @@ struct UiCalls {
     int (*art_caption_descent)(const Art* art);
     float (*art_scroll_fraction)(const Art* art);
     void (*msx_play)(const char* name);
-    void (*request_quit)();
 };
 
 // The calls in use.

@@ -39,13 +39,10 @@ static float answer_scroll_fraction(const Art*) { return uiLog.scrollFraction; }
 
 static void record_play(const char* name) { uiLog.played.push_back(name); }
 
-static void record_quit() { uiLog.quitRequests++; }
-
 void record_ui_calls()
 {
     static const UiCalls recorders = {record_render,          record_caption,         record_caption_text,
-                                      answer_caption_descent, answer_scroll_fraction, record_play,
-                                      record_quit};
+                                      answer_caption_descent, answer_scroll_fraction, record_play};
     uiLog = UiCallLog();
     ui_calls_use(&recorders);
 }

@@ -27,7 +27,6 @@ struct RenderCall {
 struct UiCallLog {
     std::vector<RenderCall> renders;
     std::vector<std::string> played;   // tunes the begin cover started
-    int quitRequests = 0;
     int captionY = -1;                 // the caption's baseline
     int captionDescent = 0;            // what the caption's descent is answered with
     std::string captionText;           // "" for the article's caption, else the text drawn

@@ -165,7 +165,6 @@ TEST_F(CoverTest, EndCoverFadesInSpinsAndRequestsQuitAfterTwoMinutes)
     fakeNow = start + 120001;
     EXPECT_EQ(endcover_draw(&screen), 1) << "its time is up";
     EXPECT_EQ(endcover_draw(&screen), 0) << "said once";
-    EXPECT_EQ(uiLog.quitRequests, 0) << "the controller requests the quit, not the cover";
     EXPECT_EQ(endcover_running(), 0);
     EXPECT_EQ(endCover.loaded, 0);
     EXPECT_EQ(endCover.half_widths, nullptr);
