@@ -382,10 +382,7 @@ static std::string absolute_folder(const std::string& path)
 
 static bool make_folder(const std::string& path)
 {
-    for (size_t i = 1; i <= path.size(); i++) {
-        if (i == path.size() || path[i] == '/')
-            mkdir(path.substr(0, i).c_str(), 0755);
-    }
+    html_make_parents(path + "/");
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
