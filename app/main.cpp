@@ -214,7 +214,7 @@ void event_loop_reset()
 
 static int run_frame()
 {
-    magazine_run(2);
+    magazine_run(MAGAZINE_FRAME);
     release_held_back();
     if (keydefs_take_quit())
         quitRequested = 1;
@@ -315,21 +315,20 @@ void main_start()
     setup_print_summary();
     open_window();
     mouseState = new MouseState();
-    keyDefs = new KeyDefs();
-    magazine_run(1);
+    keydefs_create();
+    magazine_run(MAGAZINE_INIT);
 }
 
 void main_finish()
 {
-    magazine_run(3);
+    magazine_run(MAGAZINE_SHUTDOWN);
     if (readerOptions.stats) {
         fprintf(stderr, "%s\n", magazine_stats_line());
         fflush(stderr);
     }
     delete mouseState;
     mouseState = nullptr;
-    delete keyDefs;
-    keyDefs = nullptr;
+    keydefs_destroy();
     pix_free(&cursorPix);
     // X holds its own copy of the icon once set.
     if (windowIcon)

@@ -198,10 +198,10 @@ int preview_main(const char* article)
     event_loop_reset();
     while (event_loop_pass()) {
         // A folder made since the start is watched from now on.
-        if (preview_watch_changed(&watch) && magazine.article) {
+        if (preview_watch_changed(&watch) && magazine_current_article()) {
             preview_watch_close(&watch);
             preview_watch_open(&watch, "DATA");
-            magazine_replace_article(preview_load(magazine.article_name));
+            magazine_replace_article(preview_load(magazine_current_article_name()));
         }
     }
     preview_watch_close(&watch);

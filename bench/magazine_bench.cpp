@@ -3,6 +3,7 @@
 // the same screen (SDL_BlitSurface, then SDL_Flip), in the same run.
 #include "app/main.h"
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "platform/sdl.h"
 #include "support/reader_run.h"
@@ -31,7 +32,7 @@ void start_reader(int depth, int path = 2)
     main_start();
     sdl().SDL_Flip = ticking_flip;
     while (!begcover_finished() || magazine.dissolve_pending)
-        magazine_run(2);
+        magazine_run(MAGAZINE_FRAME);
 }
 
 void BM_IdleMagazineFrame(benchmark::State& state)
@@ -39,7 +40,7 @@ void BM_IdleMagazineFrame(benchmark::State& state)
     int depth = (int)state.range(0);
     start_reader(depth);
     for (auto _ : state)
-        magazine_run(2);
+        magazine_run(MAGAZINE_FRAME);
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     main_finish();
 }

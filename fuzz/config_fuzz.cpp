@@ -33,16 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const fuzz_harness::FatalStop&) {
     }
     resource_close();
-    KeyDefs* keys = new KeyDefs;
-    keyDefs = keys;
+    keydefs_create();
     SDL_Event event = {};
     event.type = SDL_KEYDOWN;
     for (int code = 0; code < 256; code += 17) {
         event.key.keysym.scancode = (Uint8)code;
         keydefs_handle_event(&event);
     }
-    keyDefs = nullptr;
-    delete keys;
+    keydefs_destroy();
     resource_close();
     return 0;
 }

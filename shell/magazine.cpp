@@ -100,6 +100,16 @@ void magazine_set_first_article(const char* name)
     copy_limited(firstArticle, name ? name : kFirstArticle, sizeof firstArticle);
 }
 
+Art* magazine_current_article()
+{
+    return magazine.article;
+}
+
+const char* magazine_current_article_name()
+{
+    return magazine.article_name;
+}
+
 void magazine_replace_article(Art* art)
 {
     Magazine& m = magazine;
@@ -332,14 +342,14 @@ void magazine_shutdown()
 void magazine_run(int mode)
 {
     switch (mode) {
-    case 1:
+    case MAGAZINE_INIT:
         magazine_init();
         break;
-    case 2:
+    case MAGAZINE_FRAME:
         magazine_frame();
         msx_update();
         break;
-    case 3:
+    case MAGAZINE_SHUTDOWN:
         magazine_shutdown();
         break;
     default:

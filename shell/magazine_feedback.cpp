@@ -1,6 +1,7 @@
 // Feedback for commands that change nothing visible (a short text in the
 // caption box) and line scrolling by the mouse wheel.
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "app/misc.h"
 #include "articles/art.h"

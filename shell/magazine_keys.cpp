@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-KeyDefs* keyDefs = nullptr;
-int keyTable[KEYDEFS_SLOTS];
+// The run's bindings (start-up creates them) and the scan code of each slot.
+static KeyDefs* keyDefs = nullptr;
+static int keyTable[KEYDEFS_SLOTS];
 
 // Whether the video driver reports X11 key codes, decided once the window
 // is open (keydefs_init runs after the video mode is set).
@@ -109,6 +110,29 @@ void keydefs_init(KeyDefs* keys)
                                    (uint32_t)bytes[slot * 4 + 3] << 24);
     }
     resource_unlock(lock->path);
+}
+
+KeyDefs* keydefs_create()
+{
+    delete keyDefs;
+    keyDefs = new KeyDefs();
+    return keyDefs;
+}
+
+void keydefs_destroy()
+{
+    delete keyDefs;
+    keyDefs = nullptr;
+}
+
+KeyDefs* keydefs_current()
+{
+    return keyDefs;
+}
+
+int keydefs_slot_key(int slot)
+{
+    return slot >= 0 && slot < KEYDEFS_SLOTS ? keyTable[slot] : 0;
 }
 
 void keydefs_handle_event(const SDL_Event* event)

@@ -1,10 +1,95 @@
-// The controller's steps shared by the shell's own units (the frame, the view
-// commands, navigation); not for callers outside shell/.
+// The controller's state and the steps its own units share (the frame, the
+// view commands, navigation, feedback); not for callers outside shell/. The
+// shell's tests and benchmarks read the state through it.
 #pragma once
 
+#include "gfx/gfx.h"
 #include "shell/magazine.h"
 
 #include <functional>
+
+struct BitFont;
+struct TtfEngine;
+
+// ---- Controller state ---------------------------------------------------
+
+enum { ARTICLE_STACK_SIZE = 128, MAX_PANEL_SLOTS = MAX_PANELS + 1 };
+
+struct ArticleStackEntry {
+    int view[2];          // scroll position, right column offset
+    int selection;
+    int line_scrolled;
+    char name[1024];
+};
+
+struct Magazine {
+    // Video and drawing
+    Pix frame;
+    Pix previous_frame;
+    Pix8 plasma;
+    SDL_Surface* back_surface;
+    int surface_locked;
+    int presented;
+    int cursor_wake_blocked;
+    // Set by a failed magazine_video_lock: the rest of the frame (any animation in
+    // progress, the later steps and the presentation) is abandoned. Steps
+    // test it after anything that presents and locks again.
+    int frame_abandoned;
+    Uint32 stats_start;
+    int stats_frames;
+    BitFont* bitfont;
+    TtfEngine* ttf_engine;
+
+    // Article and navigation
+    Art* article;
+    char article_name[1024];
+    int saved_view[2];
+    int link_selection;
+    int line_scrolled;
+    ArticleStackEntry article_stack[ARTICLE_STACK_SIZE];
+    int stack_depth;
+    char pending_article[1024];
+    int search_active;
+    char current_action[4096];
+    char action_text[4096];
+
+    // Panels and view
+    Panel* panels[MAX_PANEL_SLOTS];
+    int panel_count;
+    Panel* current_panel;
+    int current_panel_index;
+    int dissolve_pending;
+    int view_command;       // a ViewCommand
+    int transition_style;   // a TransitionStyle
+    int last_mouse_x;
+    int last_mouse_y;
+    int mouse_awake;
+    Uint32 last_mouse_activity;
+    int selection_reset;
+
+    // Feedback and the wheel
+    char saying[256];         // what magazine_say shows in the caption box
+    Uint32 saying_since;      // ticks it was said; the text shows for two seconds
+    int wheel_notches;        // turned since the last view command: + down, - up
+};
+
+extern Magazine magazine;
+
+// ---- Life cycle and frames -------------------------------------------------
+
+void magazine_init();
+void magazine_frame();
+void magazine_shutdown();
+Art* magazine_load_article(const char* name);
+// Presents frame once (in surface-blit mode at most once until presented is
+// cleared again); counts the presentation.
+void magazine_present_frame();
+// Shows text in the caption box for two seconds (nothing without a caption box).
+void magazine_say(const char* text);
+// Hands the caption boxes what is being said this frame.
+void magazine_say_refresh();
+// Scrolls the view by the notches turned since the last call.
+void magazine_wheel_scroll();
 
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
@@ -28,6 +113,10 @@ void magazine_animate_panel(const std::function<void(float t)>& step, float oldF
 
 // ---- Navigation and actions ---------------------------------------------
 
+void magazine_open_article(const char* name);
+// Opens a document with the desktop's opener (xdg-open), not waiting for it,
+// when magazine_shell_refusal allows it; otherwise says why in the caption box.
+void magazine_shell_open(const char* text);
 void magazine_stack_push();
 void magazine_stack_pop();
 void magazine_go_back();

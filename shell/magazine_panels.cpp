@@ -1,5 +1,6 @@
 // The panel set: DATA/configs/panels.txt and the panel files it lists.
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "app/misc.h"
 #include "fsys/config.h"
@@ -50,6 +51,11 @@ static void load_panel_file(const char* name)
     config_close(&locked);
     if (++magazine.panel_count >= MAX_PANEL_SLOTS)
         FATAL("MAX panels limit !");
+}
+
+Panel* magazine_panel(int slot)
+{
+    return slot >= 0 && slot < MAX_PANEL_SLOTS ? magazine.panels[slot] : nullptr;
 }
 
 void magazine_panels_load()

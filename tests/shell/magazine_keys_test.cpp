@@ -41,12 +41,11 @@ protected:
             bytes.resize(byteCount < bytes.size() ? byteCount : bytes.size());
             write_file("keydefs.cfg", bytes.data(), bytes.size());
         }
-        keyDefs = new KeyDefs;
+        keydefs_create();
     }
     void TearDown() override
     {
-        delete keyDefs;
-        keyDefs = nullptr;
+        keydefs_destroy();
         resource_close();
         delete dir_;
         dir_ = nullptr;
@@ -58,12 +57,12 @@ TEST_F(KeyDefsTest, MissingFileLeavesEverySlotUnboundSoOnlyCodeZeroMatches)
 {
     load(nullptr);
     for (int slot = 0; slot < KEYDEFS_SLOTS; slot++)
-        EXPECT_EQ(keyTable[slot], 0);
+        EXPECT_EQ(keydefs_slot_key(slot), 0);
     press(1);
     EXPECT_EQ(keydefs_take(SLOT_ACTIVATE), 0);
     press(0);
     for (int slot = 0; slot < KEYDEFS_SLOTS; slot++)
-        EXPECT_EQ(keyDefs->flags[slot], 1) << slot;
+        EXPECT_EQ(keydefs_current()->flags[slot], 1) << slot;
 }
 
 TEST_F(KeyDefsTest, ShortFileBindsOnlyWholeValues)
@@ -74,7 +73,7 @@ TEST_F(KeyDefsTest, ShortFileBindsOnlyWholeValues)
     for (const Case& c : cases) {
         load(&kTypical, c.bytes);
         for (int slot = 0; slot < KEYDEFS_SLOTS; slot++)
-            EXPECT_EQ(keyTable[slot], slot <= c.lastBound ? kTypical[slot] : 0)
+            EXPECT_EQ(keydefs_slot_key(slot), slot <= c.lastBound ? kTypical[slot] : 0)
                 << c.bytes << " bytes, slot " << slot;
         TearDown();
     }
@@ -116,12 +115,12 @@ TEST_F(KeyDefsTest, CaptureModeClearsFlagsAndTheQuitKeyCancelsTheTyping)
     keydefs_capture_on();
     press(30);  // a letter typed into the query
     EXPECT_EQ(keydefs_held(SLOT_LINE_DOWN), 0);
-    EXPECT_EQ(keyDefs->captured_key, 30);
-    EXPECT_EQ(keyDefs->captured_down, 1);
+    EXPECT_EQ(keydefs_current()->captured_key, 30);
+    EXPECT_EQ(keydefs_current()->captured_down, 1);
     press(81);
     EXPECT_EQ(keydefs_take(SLOT_PAGE_DOWN), 0);
     release(81);
-    EXPECT_EQ(keyDefs->captured_down, 0);
+    EXPECT_EQ(keydefs_current()->captured_down, 0);
     press(1);   // the quit key closes the search box, not the magazine
     EXPECT_EQ(keydefs_take_quit(), 0);
     EXPECT_EQ(keydefs_take_capture_cancel(), 1);

@@ -5,6 +5,7 @@
 // state); the child reports through shared memory.
 #include "app/main.h"
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 
 #include "platform/sdl.h"
 #include "support/reader_run.h"

@@ -200,7 +200,7 @@ TEST_F(Nav, NextPanelKeyDuringAPendingDissolveIsIgnored)
     release(SLOT_NEXT_PANEL);
     mouseState->button_bits = 0;
     EXPECT_EQ(magazine.current_panel_index, 2);
-    EXPECT_EQ(keyDefs->flags[SLOT_NEXT_PANEL], 0) << "the press is taken";
+    EXPECT_EQ(keydefs_current()->flags[SLOT_NEXT_PANEL], 0) << "the press is taken";
     frame();
     EXPECT_EQ(magazine.current_panel_index, 2);
     // Without a dissolve pending the key moves on, wrapping to slot 0.
@@ -286,7 +286,7 @@ TEST_F(Nav, SearchOpensItsResultPage)
     start();
     tap(SLOT_SEARCH);
     EXPECT_EQ(magazine.search_active, 1);
-    EXPECT_EQ(keyDefs->capture, 1);
+    EXPECT_EQ(keydefs_current()->capture, 1);
     for (char c : std::string("things")) {
         keys[(int)c] = 1;
         frame();
@@ -331,7 +331,7 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
     sdl().SDL_GetKeyState = [](int*) { return keys; };
     three_panels();
     start();
-    EXPECT_EQ(keyDefs->capture, 0);
+    EXPECT_EQ(keydefs_current()->capture, 0);
 
     struct Case {
         const char* typed;   // "^" Shift on the next key, "<" Backspace
@@ -346,7 +346,7 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
         SCOPED_TRACE(c.typed);
         tap(SLOT_SEARCH);
         ASSERT_EQ(magazine.search_active, 1);
-        EXPECT_EQ(keyDefs->capture, 1);
+        EXPECT_EQ(keydefs_current()->capture, 1);
         bool shift = false;
         for (const char* k = c.typed; *k; k++) {
             if (*k == '^') {
@@ -366,7 +366,7 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
         if (c.quit)
             release(0);
         EXPECT_EQ(magazine.search_active, 0);
-        EXPECT_EQ(keyDefs->capture, 0);
+        EXPECT_EQ(keydefs_current()->capture, 0);
         EXPECT_EQ(keydefs_take_quit(), 0) << "the magazine keeps running";
         frame();
         memset(magazine.pending_article, 0, sizeof magazine.pending_article);

@@ -12,6 +12,7 @@
 #include "music/msx.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 #include "support/picture_fixtures.h"
 #include "support/small_issue.h"
 #include "support/child.h"
@@ -177,7 +178,7 @@ protected:
         engineSetup.startingTune = 0;
         msx_set_back_end(&recording_back_end());
         mouseState = new MouseState{};
-        keyDefs = new KeyDefs;
+        keydefs_create();
         magazine_init();
         begCover.finished = 1;  // straight to the magazine
         endCover.running = 0;   // an earlier case may have started it
@@ -188,8 +189,7 @@ protected:
     void stop()
     {
         magazine_shutdown();
-        delete keyDefs;
-        keyDefs = nullptr;
+        keydefs_destroy();
         delete mouseState;
         mouseState = nullptr;
         msx_set_back_end(nullptr);

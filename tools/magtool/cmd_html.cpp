@@ -121,7 +121,7 @@ static void write_skin(HtmlSite* site)
     const std::string out = site->out;
     LintOutcome skin = lint_run([&] {
         magazine_panels_load();
-        Panel* panel = magazine.panels[0];
+        Panel* panel = magazine_panel(0);
         bool ok = html_write_png(panel->article_band, out + "site/band.png", 0) &&
                   (!panel->has_top || html_write_png(panel->top_band, out + "site/top.png", 0)) &&
                   (!panel->has_bottom || html_write_png(panel->bottom_band, out + "site/bottom.png", 0));

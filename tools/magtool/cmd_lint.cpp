@@ -131,10 +131,9 @@ static void check_keydefs()
         lint_problem(kKeydefs, 0, std::to_string(bytes.size()) + " bytes, not 96: slots " +
                                       std::to_string(bytes.size() / 4) + " to 23 are unbound");
     LintOutcome keys = lint_run([] {
-        KeyDefs* defs = new KeyDefs();
-        (void)defs;
+        keydefs_create();
         for (int slot = 0; slot < KEYDEFS_SLOTS; slot++)
-            lint_send(std::to_string(keyTable[slot]));
+            lint_send(std::to_string(keydefs_slot_key(slot)));
     });
     if (!keys.ok) {
         lint_problem(kKeydefs, 0, keys.stop);

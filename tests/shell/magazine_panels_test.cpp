@@ -1,4 +1,5 @@
 #include "shell/magazine.h"
+#include "shell/magazine_local.h"
 #include "ui/panel.h"
 
 #include "support/child.h"
