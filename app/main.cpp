@@ -1,5 +1,7 @@
 // The reader's start-up and event loop.
 #include "app/main.h"
+#include "app/pace.h"
+#include "app/window.h"
 
 #include "app/misc.h"
 #include "app/options.h"
@@ -72,7 +74,7 @@ static void report_sdl_error()
 
 static void open_window()
 {
-    Uint32 flags = video_mode_flags();
+    Uint32 flags = main_video_mode_flags();
     if (sdl().SDL_Init(SDL_INIT_VIDEO) < 0) {
         report_sdl_error();
         FATAL("SDL: Cannot init !");
@@ -89,7 +91,7 @@ static void open_window()
     sdl().SDL_WM_SetCaption("Orvane! #5 [win32]", nullptr);
     log_driver_properties();
     const SDL_PixelFormat* format = screenSurface->format;
-    pixelFormatCode = pixel_format_code(engineSetup.bitsPerPixel, format->Rmask, format->Gmask,
+    pixelFormatCode = main_pixel_format_code(engineSetup.bitsPerPixel, format->Rmask, format->Gmask,
                                         format->Bmask);
 }
 
@@ -203,7 +205,7 @@ static void release_held_back()
     }
 }
 
-void event_loop_reset()
+void main_event_loop_reset()
 {
     quitRequested = 0;
     endCoverStarted = 0;
@@ -225,7 +227,7 @@ static int run_frame()
     return quitRequested ? 0 : 1;
 }
 
-int event_loop_pass()
+int main_event_loop_pass()
 {
     main_check_signal();
     SDL_Event event;
@@ -376,8 +378,8 @@ int orvane_main(int argc, char** argv)
     if (readerOptions.preview)
         return preview_main(readerOptions.preview);
     main_start();
-    event_loop_reset();
-    while (event_loop_pass()) {
+    main_event_loop_reset();
+    while (main_event_loop_pass()) {
     }
     main_finish();
     return 0;

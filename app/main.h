@@ -73,16 +73,16 @@ void main_start();
 void main_finish();
 
 void setup_print_summary();
-Uint32 video_mode_flags();
+Uint32 main_video_mode_flags();
 // The pixel-format code for the configured depth and the screen's masks;
 // every mismatch is a fatal stop.
-int pixel_format_code(int depth, Uint32 redMask, Uint32 greenMask, Uint32 blueMask);
+int main_pixel_format_code(int depth, Uint32 redMask, Uint32 greenMask, Uint32 blueMask);
 
 // One pass of the event loop: takes one event, or runs a frame when none is
-// waiting. Returns 0 when the loop must end. event_loop_reset starts the
+// waiting. Returns 0 when the loop must end. main_event_loop_reset starts the
 // quit protocol afresh (playing, no request).
-int event_loop_pass();
-void event_loop_reset();
+int main_event_loop_pass();
+void main_event_loop_reset();
 
 // ---- Presentation --------------------------------------------------------
 
@@ -94,45 +94,6 @@ void present_surface(SDL_Surface* surface);
 void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen);
 void mouse_cursor_hide();
 void mouse_cursor_show();
-
-// ---- Frame pacing ----------------------------------------------------------
-
-// Presentations per second; 0 leaves the loop unpaced.
-void pace_set_rate(int fps);
-int pace_rate();
-// Between frames: sleeps in 1 ms polls until the next frame is due; 0 as
-// soon as an event is waiting, 1 when the frame may run.
-int pace_wait_for_frame();
-// Before every flip (frames and animation steps): waits until the
-// presentation is due and books the next one.
-void pace_before_flip();
-
-// ---- The scaled window -------------------------------------------------------
-
-// The video mode and where the 640×480 picture lies in it.
-struct WindowLayout {
-    int width, height;     // the video mode
-    int scale;             // 1 ... 4
-    int offsetX, offsetY;  // the picture's top-left corner (full screen centres it)
-};
-
-// The layout for a window (the largest scale that fits the desktop's width
-// and 90 % of its height, or requestedScale 1-4) or for full screen (the
-// desktop's size, the largest scale that fits, at most requestedScale).
-// A desktop size below 640×480 counts as unknown: scale 1.
-WindowLayout window_layout(int fullScreen, int requestedScale, int desktopW, int desktopH);
-// Sets the video mode for the desktop SDL reports; returns the surface the
-// picture is drawn into (the video surface itself at scale 1 in a window,
-// else a 640×480 surface of its format), null when the mode failed.
-SDL_Surface* window_open(int depth, Uint32 flags, int requestedScale);
-const WindowLayout& window_current_layout();
-// A pointer position of the video surface in picture coordinates (clamped).
-int window_picture_x(int x);
-int window_picture_y(int y);
-// Shows the (unlocked) picture: scaled into the video surface, then flipped.
-void window_flip(SDL_Surface* picture);
-// Frees the picture surface (at the end of the run).
-void window_forget();
 
 // SIGINT/SIGTERM: handled at the next loop pass or presentation, where the
 // temporary files are removed before the process ends.

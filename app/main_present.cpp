@@ -1,6 +1,8 @@
 // Screen presentation: the composed frame to the screen surface, the
 // software mouse cursor, cursor hiding.
 #include "app/main.h"
+#include "app/pace.h"
+#include "app/window.h"
 
 #include "platform/sdl.h"
 

@@ -149,7 +149,7 @@ void setup_print_summary()
     fflush(stdout);
 }
 
-Uint32 video_mode_flags()
+Uint32 main_video_mode_flags()
 {
     Uint32 flags = 0;
     if (engineSetup.fullScreen == 1) flags |= SDL_FULLSCREEN;
@@ -158,7 +158,7 @@ Uint32 video_mode_flags()
     return flags;
 }
 
-int pixel_format_code(int depth, Uint32 r, Uint32 g, Uint32 b)
+int main_pixel_format_code(int depth, Uint32 r, Uint32 g, Uint32 b)
 {
     bool rgb565 = r == 0xF800 && g == 0x7E0 && b == 0x1F;
     bool rgb555 = r == 0x7C00 && g == 0x3E0 && b == 0x1F;

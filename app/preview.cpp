@@ -195,8 +195,8 @@ int preview_main(const char* article)
     PreviewWatch watch;
     preview_watch_open(&watch, "DATA");
     main_start();
-    event_loop_reset();
-    while (event_loop_pass()) {
+    main_event_loop_reset();
+    while (main_event_loop_pass()) {
         // A folder made since the start is watched from now on.
         if (preview_watch_changed(&watch) && magazine_current_article()) {
             preview_watch_close(&watch);

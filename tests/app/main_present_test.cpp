@@ -86,7 +86,7 @@ protected:
         }
         ASSERT_NE(screenSurface, nullptr);
         const SDL_PixelFormat* f = screenSurface->format;
-        pixelFormatCode = pixel_format_code(depth, f->Rmask, f->Gmask, f->Bmask);
+        pixelFormatCode = main_pixel_format_code(depth, f->Rmask, f->Gmask, f->Bmask);
         fill_screen();
     }
 

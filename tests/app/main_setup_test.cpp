@@ -273,7 +273,7 @@ TEST(VideoFlags, FromTheSwitches)
         engineSetup.fullScreen = c.full;
         engineSetup.doubleBuffered = c.dbl;
         engineSetup.surfacesInVram = c.vram;
-        EXPECT_EQ(video_mode_flags(), c.flags) << c.full << c.dbl << c.vram;
+        EXPECT_EQ(main_video_mode_flags(), c.flags) << c.full << c.dbl << c.vram;
     }
     setup_defaults(&engineSetup);
 }
@@ -297,7 +297,7 @@ TEST(PixelFormat, CodeForEveryDepthAndMaskSet)
     fatal_set_trap(throwing_trap);
     for (const Case& c : cases) {
         try {
-            EXPECT_EQ(pixel_format_code(c.depth, c.r, c.g, c.b), c.code) << c.depth;
+            EXPECT_EQ(main_pixel_format_code(c.depth, c.r, c.g, c.b), c.code) << c.depth;
             EXPECT_EQ(c.message, nullptr) << c.depth;
         } catch (const FatalStop& stop) {
             ASSERT_NE(c.message, nullptr) << c.depth;

@@ -259,20 +259,20 @@ TEST_F(Nav, ButtonOneEndsTheIssueThroughTheEndCover)
 {
     panel_with_button(1);
     start();
-    event_loop_reset();
+    main_event_loop_reset();
     point(20, 460);
     mouseState->button_bits = 1;
     // The event loop's passes: the frame with the click asks to quit, which
     // starts the end cover instead of ending the loop.
     int passes = 0;
     while (!endCoverStarted && passes < 20) {
-        EXPECT_EQ(event_loop_pass(), 1);
+        EXPECT_EQ(main_event_loop_pass(), 1);
         passes++;
     }
     EXPECT_EQ(endCoverStarted, 1);
     EXPECT_EQ(mouseState->button_bits, 0);
     EXPECT_NE(endcover_running(), 0);
-    event_loop_reset();
+    main_event_loop_reset();
 }
 
 TEST_F(Nav, SearchOpensItsResultPage)

@@ -1,6 +1,6 @@
 // The window's size and scale for the desktop SDL reports, in a window and
 // full screen.
-#include "app/main.h"
+#include "app/window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // centred on black. Everything above draws into a 640×480 picture surface;
 // the flip scales it into the video surface, and pointer positions are
 // mapped back into picture coordinates.
-#include "app/main.h"
+#include "app/window.h"
 
 #include "gfx/scale.h"
 #include "platform/sdl.h"

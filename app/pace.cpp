@@ -1,6 +1,8 @@
 // Frame pacing: presentations at most at the target rate. Between frames the
 // loop polls for input every 2 ms (SDL 1.2 has no wait with a time-
 // out), so a still page costs little and input is taken at once.
+#include "app/pace.h"
+
 #include "app/main.h"
 
 #include "platform/sdl.h"

@@ -1,0 +1,30 @@
+// The scaled window: the 640×480 picture at an integer factor, in a window
+// that fits the desktop or full screen centred on black.
+#pragma once
+
+#include <SDL.h>
+
+// The video mode and where the 640×480 picture lies in it.
+struct WindowLayout {
+    int width, height;     // the video mode
+    int scale;             // 1 ... 4
+    int offsetX, offsetY;  // the picture's top-left corner (full screen centres it)
+};
+
+// The layout for a window (the largest scale that fits the desktop's width
+// and 90 % of its height, or requestedScale 1-4) or for full screen (the
+// desktop's size, the largest scale that fits, at most requestedScale).
+// A desktop size below 640×480 counts as unknown: scale 1.
+WindowLayout window_layout(int fullScreen, int requestedScale, int desktopW, int desktopH);
+// Sets the video mode for the desktop SDL reports; returns the surface the
+// picture is drawn into (the video surface itself at scale 1 in a window,
+// else a 640×480 surface of its format), null when the mode failed.
+SDL_Surface* window_open(int depth, Uint32 flags, int requestedScale);
+const WindowLayout& window_current_layout();
+// A pointer position of the video surface in picture coordinates (clamped).
+int window_picture_x(int x);
+int window_picture_y(int y);
+// Shows the (unlocked) picture: scaled into the video surface, then flipped.
+void window_flip(SDL_Surface* picture);
+// Frees the picture surface (at the end of the run).
+void window_forget();
