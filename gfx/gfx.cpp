@@ -326,7 +326,7 @@ struct LineWalk {
 };
 } // namespace
 
-void line_walk(int x0, int x1, int y0, int y1, const LineBounds* bounds, LineVisitor visit, void* context)
+void gfx_line_walk(int x0, int x1, int y0, int y1, const LineBounds* bounds, LineVisitor visit, void* context)
 {
     int64_t dx = (int64_t)x1 - x0, dy = (int64_t)y1 - y0;
     int64_t x = x0, y = y0;
@@ -384,7 +384,7 @@ void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
         return;
     LineBounds bounds = {0, (int64_t)target->width - 1, 0, (int64_t)target->height - 1};
     LinePlot p = {target, colour};
-    line_walk(x0, x1, y0, y1, &bounds, plot_point, &p);
+    gfx_line_walk(x0, x1, y0, y1, &bounds, plot_point, &p);
 }
 
 uint16_t pix_to_rgb555(uint32_t p)

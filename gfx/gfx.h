@@ -55,13 +55,16 @@ struct LineBounds {
     int64_t xMin, xMax, yMin, yMax;
 };
 typedef void (*LineVisitor)(int x, int y, void* context);
-void line_walk(int x0, int x1, int y0, int y1, const LineBounds* bounds, LineVisitor visit, void* context);
+void gfx_line_walk(int x0, int x1, int y0, int y1, const LineBounds* bounds, LineVisitor visit,
+                   void* context);
 
-// line_walk with any callable visit(x, y).
+// gfx_line_walk with any callable visit(x, y).
 template <class Visit>
-void line_walk_each(int x0, int x1, int y0, int y1, const LineBounds* bounds, Visit visit)
+void gfx_line_walk_each(int x0, int x1, int y0, int y1, const LineBounds* bounds, Visit visit)
 {
-    line_walk(x0, x1, y0, y1, bounds, [](int x, int y, void* c) { (*static_cast<Visit*>(c))(x, y); }, &visit);
+    gfx_line_walk(
+        x0, x1, y0, y1, bounds,
+        [](int x, int y, void* c) { (*static_cast<Visit*>(c))(x, y); }, &visit);
 }
 
 uint16_t pix_to_rgb555(uint32_t p);

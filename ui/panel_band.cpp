@@ -187,6 +187,6 @@ void panel_wipe(Panel* panel, float t, Pix* screen, int direction)
     }
     // The boundary walk from the band's bottom row upward, every row once.
     LineBounds rows = {INT_MIN, INT_MAX, 0, (int64_t)height - 1};
-    line_walk_each(x0, x1, height, 0, &rows, [&](int x, int y) { wipe_fill_row(w, x, y); });
-    line_walk_each(x0, x1, height, 0, &rows, [&](int x, int y) { wipe_fold_column(w, x, y); });
+    gfx_line_walk_each(x0, x1, height, 0, &rows, [&](int x, int y) { wipe_fill_row(w, x, y); });
+    gfx_line_walk_each(x0, x1, height, 0, &rows, [&](int x, int y) { wipe_fold_column(w, x, y); });
 }

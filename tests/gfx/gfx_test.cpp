@@ -423,9 +423,9 @@ TEST(LineWalk, VisitsEveryPointInOrderAndBoundsOnlyCut)
     } cases[] = {{0, 3, 0, 1}, {3, 0, 1, 0}, {5, 2, 0, 9}, {-4, 4, 6, -6}, {2, 2, 2, 2}, {0, 7, 3, 3}};
     for (const Case& c : cases) {
         std::vector<std::pair<int, int>> all, cut;
-        line_walk_each(c.x0, c.x1, c.y0, c.y1, nullptr, [&](int x, int y) { all.push_back({x, y}); });
+        gfx_line_walk_each(c.x0, c.x1, c.y0, c.y1, nullptr, [&](int x, int y) { all.push_back({x, y}); });
         LineBounds rows = {INT_MIN, INT_MAX, 0, 2};
-        line_walk_each(c.x0, c.x1, c.y0, c.y1, &rows, [&](int x, int y) { cut.push_back({x, y}); });
+        gfx_line_walk_each(c.x0, c.x1, c.y0, c.y1, &rows, [&](int x, int y) { cut.push_back({x, y}); });
         int dx = std::abs(c.x1 - c.x0), dy = std::abs(c.y1 - c.y0);
         ASSERT_EQ(all.size(), (size_t)std::max(dx, dy) + 1);
         EXPECT_EQ(all.front().first, std::min(c.x0, c.x1));           // walked towards increasing x
