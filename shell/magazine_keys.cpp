@@ -186,7 +186,7 @@ int keydefs_take_quit()
 void keydefs_request_quit()
 {
     if (keyDefs)
-        keyDefs->flags[0] = 1;
+        keyDefs->flags[SLOT_QUIT] = 1;
 }
 
 void keydefs_capture_on()

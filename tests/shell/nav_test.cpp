@@ -47,9 +47,9 @@ TEST_F(Nav, BackRestoresViewSelectionAndLineScroll)
         links.push_back({i, "ART:DATA/arts/other.art"});
     write_text("index.art", numbered_article(60, links));
     start();
-    hold(5);  // line down
-    hold(4);  // page down: 16 -> 400
-    hold(5);  // 400 -> 416
+    hold(SLOT_LINE_DOWN);
+    hold(SLOT_PAGE_DOWN);  // 16 -> 400
+    hold(SLOT_LINE_DOWN);  // 400 -> 416
     ASSERT_EQ(scroll(), 416);
     sleep_pointer();
     key(SLOT_NEXT_LINK);
@@ -232,10 +232,10 @@ TEST_F(Nav, ButtonsActOnAClick)
         int quit;
         int scroll;
     } cases[] = {
-        {3, "DATA/msx/two.xm", 0, 0},
-        {10, "DATA/msx/two.xm", 0, 0},
-        {8, "", 0, 400},
-        {2, "", 0, 0},
+        {ACTION_NEXT_TUNE, "DATA/msx/two.xm", 0, 0},
+        {ACTION_TUNE_1, "DATA/msx/two.xm", 0, 0},
+        {ACTION_PAGE_DOWN, "", 0, 400},
+        {ACTION_HELP, "", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
@@ -248,7 +248,7 @@ TEST_F(Nav, ButtonsActOnAClick)
         EXPECT_EQ(recorder().played.empty() ? "" : recorder().played.back(), c.played);
         EXPECT_EQ(keydefs_take_quit(), c.quit);
         EXPECT_EQ(scroll(), c.scroll);
-        if (c.action == 2) {
+        if (c.action == ACTION_HELP) {
             EXPECT_STREQ(magazine.article_name, "DATA/arts/help.art");
         }
         stop();
@@ -257,7 +257,7 @@ TEST_F(Nav, ButtonsActOnAClick)
 
 TEST_F(Nav, ButtonOneEndsTheIssueThroughTheEndCover)
 {
-    panel_with_button(1);
+    panel_with_button(ACTION_QUIT);
     start();
     main_event_loop_reset();
     point(20, 460);
