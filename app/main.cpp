@@ -303,7 +303,7 @@ void main_start()
     choose_video_driver();
     register_exit_handler(name_missing_archive);
     pace_set_rate(readerOptions.fps);
-    skipBeginCover = readerOptions.skipCover;
+    magazine_set_skip_begin_cover(readerOptions.skipCover);
     setup_defaults(&engineSetup);
     if (readerOptions.preview) {
         setup_load();   // the preview is for looking, not for choosing settings

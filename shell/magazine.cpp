@@ -211,7 +211,12 @@ void magazine_present_frame()
 
 // ---- One frame ---------------------------------------------------------------------
 
-int skipBeginCover = 0;
+static int skipBeginCover = 0;
+
+void magazine_set_skip_begin_cover(int skip)
+{
+    skipBeginCover = skip;
+}
 
 // Straight to the magazine: no cover, no dissolve, the starting tune.
 static void skip_begin_cover()

@@ -63,8 +63,8 @@ void magazine_run(int mode);
 // The frame statistics line of the last shutdown ("STATS: Beg[...] ..."),
 // empty before one.
 const char* magazine_stats_line();
-// Set by start-up before the init: 1 goes straight to the magazine.
-extern int skipBeginCover;
+// 1 before the init goes straight to the magazine, past the begin cover.
+void magazine_set_skip_begin_cover(int skip);
 
 // ---- Article loading (the live preview takes it over) ---------------------
 
