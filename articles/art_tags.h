@@ -3,12 +3,43 @@
 // from this table.
 #pragma once
 
-// The tags in the order of the table below.
+// Every tag: its name and the key the parser matches (the text right after
+// "<#"). The enum and the table follow this order; no key may begin with an
+// earlier one, as art_tag_find takes the first key that matches.
+#define ART_TAG_LIST(X) \
+    X(TAG_TITLE, "TITLE#>") \
+    X(TAG_AUTHOR, "AUTHOR#>") \
+    X(TAG_KEYWORDS, "KEYWORDS#>") \
+    X(TAG_FACENAME, "FACENAME:") \
+    X(TAG_SIZE, "SIZE:") \
+    X(TAG_BOLD, "BOLD#>") \
+    X(TAG_NBOLD, "NBOLD#>") \
+    X(TAG_ITALIC, "ITALIC#>") \
+    X(TAG_NITALIC, "NITALIC#>") \
+    X(TAG_UNDERLINE, "UNDERLINE#>") \
+    X(TAG_NUNDERLINE, "NUNDERLINE#>") \
+    X(TAG_COLOR, "COLOR:") \
+    X(TAG_AA_ON, "AA_ON") \
+    X(TAG_AA_OFF, "AA_OFF") \
+    X(TAG_HLINE, "HLINE#>") \
+    X(TAG_GOTO, "GOTO:") \
+    X(TAG_FLINE, "FLINE:") \
+    X(TAG_PICTURE, "PICTURE:") \
+    X(TAG_PICLINK, "PICLINK:") \
+    X(TAG_LINK, "LINK:") \
+    X(TAG_ENDL, "ENDL#>") \
+    X(TAG_JUSTIFY1, "JUSTIFY1#>") \
+    X(TAG_JUSTIFY2, "JUSTIFY2#>") \
+    X(TAG_ENDJ, "ENDJ#>") \
+    X(TAG_JLIMIT, "JLIMIT:") \
+    X(TAG_COLUMNS, "COLUMNS#>") \
+    X(TAG_SCROLL, "SCROLL:")
+
 enum ArtTag {
-    TAG_TITLE, TAG_AUTHOR, TAG_KEYWORDS, TAG_FACENAME, TAG_SIZE, TAG_BOLD, TAG_NBOLD, TAG_ITALIC,
-    TAG_NITALIC, TAG_UNDERLINE, TAG_NUNDERLINE, TAG_COLOR, TAG_AA_ON, TAG_AA_OFF, TAG_HLINE, TAG_GOTO,
-    TAG_FLINE, TAG_PICTURE, TAG_PICLINK, TAG_LINK, TAG_ENDL, TAG_JUSTIFY1, TAG_JUSTIFY2, TAG_ENDJ,
-    TAG_JLIMIT, TAG_COLUMNS, TAG_SCROLL, TAG_COUNT
+#define ART_TAG_ENUM(tag, key) tag,
+    ART_TAG_LIST(ART_TAG_ENUM)
+#undef ART_TAG_ENUM
+    TAG_COUNT
 };
 
 struct ArtTagInfo {

@@ -78,16 +78,26 @@ void ttf_font_pool_add(TtfEngine* engine, const char* name)
     log_message("LOG: -- FreeType: added [%s] succesfully !", name);
 }
 
-int ttf_engine_add_font_list(TtfEngine* engine, const char* listName)
+int ttf_font_list_read(const char* listName, void (*each)(const char* name, void* context), void* context)
 {
     ConfigFile list;
     if (!config_open(&list, listName))
         return 0;
     char line[CONFIG_LINE_SIZE];
     while (config_read_name(list.file, line, sizeof line))
-        ttf_font_pool_add(engine, line);
+        each(line, context);
     config_close(&list);
     return 1;
+}
+
+static void add_listed_font(const char* name, void* engine)
+{
+    ttf_font_pool_add((TtfEngine*)engine, name);
+}
+
+int ttf_engine_add_font_list(TtfEngine* engine, const char* listName)
+{
+    return ttf_font_list_read(listName, add_listed_font, engine);
 }
 
 // Bit j of byte 0 makes level j an edge (1), of byte 1 solid (3), of byte 2

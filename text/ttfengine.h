@@ -22,9 +22,12 @@ void ttf_engine_init(TtfEngine* engine);
 void ttf_engine_done(TtfEngine* engine);
 // Opens the face with that resource name and appends it; every failure is fatal.
 void ttf_font_pool_add(TtfEngine* engine, const char* name);
-// Adds every face a font list names (DATA/configs/fonts.txt: one resource
-// name a line, in pool order). 0, with nothing added, when the list cannot
-// be opened; a face that fails to open is fatal as in ttf_font_pool_add.
+// Calls each with every line of a font list (DATA/configs/fonts.txt: one
+// resource name a line, in pool order), empty lines included, as the engine
+// reads them. 0, with no call, when the list cannot be opened.
+int ttf_font_list_read(const char* listName, void (*each)(const char* name, void* context), void* context);
+// Adds every face a font list names. 0, with nothing added, when the list
+// cannot be opened; a face that fails to open is fatal as in ttf_font_pool_add.
 int ttf_engine_add_font_list(TtfEngine* engine, const char* listName);
 // face: a pool face name, optionally followed by ":MSK:" and a hexadecimal
 // grey mask. Sizes are in points. Null for an empty pool or an unknown face.

@@ -62,6 +62,7 @@ INT_PTR test_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 class DialogLayer : public ::testing::Test {
 protected:
+    support::SdlRestore sdlAsFound_;
     void SetUp() override
     {
         use_script();

@@ -3,6 +3,7 @@
 #include "app/main.h"
 
 #include "platform/sdl.h"
+#include "support/sdl_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ int recording_show_cursor(int toggle)
 
 class PresentTest : public ::testing::Test {
 protected:
+    support::SdlRestore sdlAsFound_;
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -68,8 +70,7 @@ protected:
     void TearDown() override
     {
         mouseState = nullptr;
-        sdl().SDL_Flip = realFlip;
-        sdl().SDL_LockSurface = realLock;
+        screenSurface = nullptr;   // video ends with the test
         pix_free(&cursorPix);
     }
 

@@ -93,6 +93,7 @@ protected:
     }
 
     TempDir* dir_ = nullptr;
+    support::SdlRestore sdlAsFound_;
 };
 
 TEST_F(SetupDialogs, StartInEveryWayLeavesTheLoadedSetup)

@@ -10,7 +10,6 @@ TEST(ArtTagFind, EveryRowIsFoundByItsOwnKey)
         const ArtTagInfo* found = art_tag_find(kArtTags[i].key);
         ASSERT_NE(found, nullptr) << kArtTags[i].key;
         EXPECT_EQ(found, &kArtTags[i]) << kArtTags[i].key;
-        EXPECT_EQ(found->tag, (ArtTag)i) << kArtTags[i].key;
     }
 }
 

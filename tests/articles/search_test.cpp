@@ -12,6 +12,7 @@
 #include "support/child.h"
 #include "support/fatal.h"
 #include "support/files.h"
+#include "support/sdl_restore.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -213,8 +214,6 @@ protected:
         delete font;
         pix_free(&frame);
         resource_close();
-        sdl().SDL_GetKeyState = savedKeyState;
-        sdl().SDL_GetTicks = savedTicks;
     }
 
     void init()
@@ -287,8 +286,7 @@ protected:
 
     static Uint8 keys[SDLK_LAST];
     static inline Uint32 clockMs = 5000;
-    decltype(SdlApi::SDL_GetKeyState) savedKeyState = sdl().SDL_GetKeyState;
-    decltype(SdlApi::SDL_GetTicks) savedTicks = sdl().SDL_GetTicks;
+    support::SdlRestore sdlAsFound_;
     support::TempDir dir_{"orvane_search"};
     bool initialised = false;
     BitFont* font = nullptr;

@@ -4,6 +4,7 @@
 #include "music/msx.h"
 
 #include "app/main.h"
+#include "support/env.h"
 #include "support/module_writer.h"
 #include "support/music_support.h"
 #include "platform/bass.h"
@@ -311,7 +312,7 @@ TEST_F(BackEnd, VolumeScalesAndModulesAdd)
 TEST_F(BackEnd, WithoutAnAudioDeviceBassIsSilentAndFmodStops)
 {
     mixer_set_pull(0);
-    setenv("SDL_AUDIODRIVER", "orvane-no-such-driver", 1);
+    support::ScopedEnv noDevice("SDL_AUDIODRIVER", "orvane-no-such-driver");
     bassplay_init(1);
     bassplay_play("DATA/msx/missing.xm");   // would stop if BASS were ready
     bassplay_pause();
@@ -323,7 +324,6 @@ TEST_F(BackEnd, WithoutAnAudioDeviceBassIsSilentAndFmodStops)
     testing::internal::CaptureStdout();
     std::string text = failure([] { msxFmod.init(1); });
     testing::internal::GetCapturedStdout();
-    unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(fatal_unit_and_message(text), "msx : Error initializing output device.");
 }
 

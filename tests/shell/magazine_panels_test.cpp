@@ -13,6 +13,7 @@ using namespace support;
 namespace {
 
 struct PanelsConfigTest : ::testing::Test {
+    support::SdlRestore sdlAsFound_;
     TempCwd cwd;
     void SetUp() override
     {

@@ -279,7 +279,6 @@ TEST_F(Nav, SearchOpensItsResultPage)
 {
     static Uint8 keys[SDLK_LAST];
     memset(keys, 0, sizeof keys);
-    auto savedKeyState = sdl().SDL_GetKeyState;
     sdl().SDL_GetKeyState = [](int*) { return keys; };
     write_text("other.art", "<#TITLE#>Other things<#END#>\nOther article\n");
     three_panels();
@@ -302,7 +301,6 @@ TEST_F(Nav, SearchOpensItsResultPage)
     EXPECT_STREQ(magazine.article_name, "DATA/search/search_0.art");
     EXPECT_STREQ(magazine.pending_article, "");
     EXPECT_EQ(magazine.stack_depth, 1);
-    sdl().SDL_GetKeyState = savedKeyState;
 }
 
 // A typed key as the event loop hands it over: down and up between two frames.
@@ -327,7 +325,6 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
 {
     static Uint8 keys[SDLK_LAST];
     memset(keys, 0, sizeof keys);
-    auto savedKeyState = sdl().SDL_GetKeyState;
     sdl().SDL_GetKeyState = [](int*) { return keys; };
     three_panels();
     start();
@@ -371,7 +368,6 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
         frame();
         memset(magazine.pending_article, 0, sizeof magazine.pending_article);
     }
-    sdl().SDL_GetKeyState = savedKeyState;
 }
 
 // ---- The shell opener ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/sdl.h"
 #include "support/picture_fixtures.h"
 #include "support/reader_run.h"
+#include "support/sdl_restore.h"
 #include "support/small_issue.h"
 #include "support/fatal.h"
 
@@ -60,6 +61,8 @@ inline bool script_used()
     return true;
 }
 
+// Replaces SDL_WaitEvent and picks the dummy driver: for a test that holds
+// a support::SdlRestore, which puts both back.
 inline void use_script()
 {
     script().clear();

@@ -10,16 +10,21 @@ namespace support {
 class ScopedEnv {
 public:
     // value null: the variable is unset for the scope.
-    ScopedEnv(const char* name, const char* value) : name_(name)
+    ScopedEnv(const char* name, const char* value) : ScopedEnv(name)
+    {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    // The variable as it is, put back at the end of the scope whatever the
+    // code under test sets.
+    explicit ScopedEnv(const char* name) : name_(name)
     {
         if (const char* old = getenv(name)) {
             had_ = true;
             old_ = old;
         }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
     }
     ~ScopedEnv()
     {

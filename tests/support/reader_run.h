@@ -41,6 +41,8 @@ inline int ticking_flip(SDL_Surface* screen)
 }
 
 // The fake clock and START; flip and poll (when given) replace SDL's own.
+// For a child run: a test in the test process itself holds a
+// support::SdlRestore instead.
 inline void hook_sdl(decltype(&SDL_Flip) flip, decltype(&SDL_PollEvent) poll)
 {
     realFlip = sdl().SDL_Flip;

@@ -5,6 +5,7 @@
 
 #include "gfx/gfx.h"
 #include "support/pictures.h"
+#include "support/sdl_restore.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
@@ -46,6 +47,7 @@ void article_delete(Art* art);
 // ---- Clock --------------------------------------------------------------------
 
 extern uint32_t fakeNow;
+// Replaces SDL_GetTicks: for a fixture that holds a support::SdlRestore.
 void use_fake_clock();
 
 // ---- Pictures -------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "support/small_issue.h"
 #include "support/child.h"
 #include "support/fatal.h"
+#include "support/sdl_restore.h"
 #include "ui/begcover.h"
 #include "ui/endcover.h"
 
@@ -94,11 +95,11 @@ inline const MsxBackEnd& recording_back_end()
     return backEnd;
 }
 
-// The dummy video mode, opened once per test program.
+// The dummy video mode, open until the end of the test (ReaderTest's
+// SdlRestore ends it and takes the driver variable back).
 inline void open_video()
 {
-    static bool open = false;
-    if (open)
+    if (sdl().SDL_WasInit(SDL_INIT_VIDEO) && screenSurface)
         return;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (sdl().SDL_Init(SDL_INIT_VIDEO) < 0)
@@ -107,7 +108,6 @@ inline void open_video()
     if (!screenSurface)
         abort();
     pixelFormatCode = PIXEL_FORMAT_32;
-    open = true;
 }
 
 // An article of `count` bitmap-font lines (16 pixels each, 25 to the band's
@@ -158,6 +158,7 @@ protected:
         if (started_)
             stop();
         delete dir_;
+        screenSurface = nullptr;   // the video ends with sdlAsFound_
     }
 
     void start()
@@ -167,6 +168,8 @@ protected:
         r = Recorder();
         r.realFlip = sdl().SDL_Flip;
         savedFlip_ = sdl().SDL_Flip;
+        savedBegCover_ = begCover;
+        savedEndCover_ = endCover;
         savedTicks_ = sdl().SDL_GetTicks;
         sdl().SDL_Flip = recording_flip;
         sdl().SDL_GetTicks = fake_ticks;
@@ -195,6 +198,11 @@ protected:
         msx_set_back_end(nullptr);
         sdl().SDL_Flip = savedFlip_;
         sdl().SDL_GetTicks = savedTicks_;
+        // The covers as start found them (the shutdown freed their pictures):
+        // a later reader of this program, or a child it forks, starts with
+        // the begin cover.
+        begCover = savedBegCover_;
+        endCover = savedEndCover_;
         resource_close();
         started_ = false;
     }
@@ -287,10 +295,13 @@ protected:
 
     std::string action() const { return ::magazine.current_action; }
 
+    support::SdlRestore sdlAsFound_;
     TempDir* dir_ = nullptr;
     bool started_ = false;
     decltype(SdlApi::SDL_Flip) savedFlip_ = nullptr;
     decltype(SdlApi::SDL_GetTicks) savedTicks_ = nullptr;
+    BegCover savedBegCover_ = {};
+    EndCover savedEndCover_ = {};
 };
 
 using support::child_stdout;

@@ -19,6 +19,7 @@ const uint32_t kSentinel = 0xEEEEEE;
 // A panel whose band is rows top ... top + height - 1 of a width-wide screen,
 // with distinct patterns in image_a and image_b.
 struct BandTest : ::testing::Test {
+    support::SdlRestore sdlAsFound_;
     TempCwd cwd;
     Panel panel{};
     Pix screen{};

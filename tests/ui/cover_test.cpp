@@ -24,6 +24,7 @@ uint32_t blend_reference(uint32_t s, uint32_t d, float alpha)
 }
 
 struct CoverTest : ::testing::Test {
+    support::SdlRestore sdlAsFound_;
     TempCwd cwd;
     Pix screen{};
     void SetUp() override

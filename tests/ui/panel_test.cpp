@@ -17,6 +17,7 @@ uint32_t picture_colour(int x, int y) { return 0x010000u * (uint32_t)(y + 1) + 0
 const uint32_t kSentinel = 0xEEEEEE;
 
 struct PanelTest : ::testing::Test {
+    support::SdlRestore sdlAsFound_;
     TempCwd cwd;
     Panel panel{};
     Pix screen{};

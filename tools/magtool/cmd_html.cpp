@@ -96,14 +96,16 @@ static void open_fonts()
 {
     TtfEngine* engine = new TtfEngine();
     ttf_engine_init(engine);
-    LintOutcome pool = lint_run([] {
+    std::vector<std::string> faces;
+    lint_font_list("DATA/configs/fonts.txt", &faces);
+    LintOutcome pool = lint_run([&] {
         TtfEngine* trial = new TtfEngine();
         ttf_engine_init(trial);
-        for (const std::string& face : lint_name_lines("DATA/configs/fonts.txt"))
+        for (const std::string& face : faces)
             ttf_font_pool_add(trial, face.c_str());
     });
     if (pool.ok) {
-        for (const std::string& face : lint_name_lines("DATA/configs/fonts.txt"))
+        for (const std::string& face : faces)
             ttf_font_pool_add(engine, face.c_str());
     } else {
         lint_problem("DATA/configs/fonts.txt", 0, pool.stop);

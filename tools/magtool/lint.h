@@ -67,6 +67,9 @@ int lint_is_file(const std::string& path);
 int lint_read_resource(const std::string& name, std::string* bytes);
 // The file's lines as config_read_name cuts them (name lines).
 std::vector<std::string> lint_name_lines(const std::string& name);
+// A font list's lines as the engine reads them (ttf_font_list_read); 0, with
+// none, when the list is missing or cannot be read.
+int lint_font_list(const std::string& name, std::vector<std::string>* faces);
 // Line number (1-based) of the first line of text containing needle, else 0.
 int lint_line_of(const std::string& text, const std::string& needle);
 

@@ -32,11 +32,10 @@ static BitFont* bitmapFont;
 void lint_check_fonts(LintIssue* issue)
 {
     std::vector<std::string> good;
-    std::string bytes;
-    if (!lint_read_resource(kFontList, &bytes)) {
+    std::vector<std::string> faces;
+    if (!lint_font_list(kFontList, &faces)) {
         lint_problem(kFontList, 0, "missing (Cannot open configs/fonts.txt file !)");
     } else {
-        std::vector<std::string> faces = lint_name_lines(kFontList);
         for (size_t i = 0; i < faces.size(); i++) {
             int line = (int)i + 1;
             if (faces[i].empty()) {

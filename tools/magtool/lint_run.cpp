@@ -6,6 +6,7 @@
 #include "app/misc.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
+#include "text/ttfengine.h"
 
 #include <csignal>
 #include <cstdio>
@@ -269,6 +270,27 @@ std::vector<std::string> lint_name_lines(const std::string& name)
         lines.push_back(line);
     fclose(file);
     return lines;
+}
+
+static void send_font_name(const char* name, void*)
+{
+    lint_send(name);
+}
+
+int lint_font_list(const std::string& name, std::vector<std::string>* faces)
+{
+    faces->clear();
+    if (!lint_resource_exists(name))
+        return 0;
+    // Extraction stops on a damaged entry: read in a child, like every load.
+    LintOutcome read = lint_run([&] {
+        if (!ttf_font_list_read(name.c_str(), send_font_name, nullptr))
+            FATAL("Cannot open the file !");
+    });
+    if (!read.ok)
+        return 0;
+    *faces = read.results;
+    return 1;
 }
 
 int lint_line_of(const std::string& text, const std::string& needle)
