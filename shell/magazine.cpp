@@ -318,6 +318,7 @@ void magazine_shutdown()
             m.panels[i] = nullptr;
         }
     }
+    m.panel_count = 0;
     m.current_panel = nullptr;
     delete m.bitfont;
     m.bitfont = nullptr;

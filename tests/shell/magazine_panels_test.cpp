@@ -1,6 +1,7 @@
 #include "shell/magazine.h"
 #include "shell/magazine_local.h"
 #include "ui/panel.h"
+#include "ui/ui_calls.h"
 
 #include "support/child.h"
 #include "support/fatal.h"
@@ -28,7 +29,11 @@ struct PanelsConfigTest : ::testing::Test {
         write_gif("mask.gif", 8, 10, mask);
         write_text("chain.txt", "1 100 0 0\nf.png\n");
     }
-    void TearDown() override { release(); }
+    void TearDown() override
+    {
+        release();
+        ui_calls_use(nullptr);  // the shell's other tests draw for real
+    }
     static void release()
     {
         for (int i = 0; i < magazine.panel_count; i++) {
