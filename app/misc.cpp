@@ -39,6 +39,18 @@ const char* fatal_subject()
     return stopSubject;
 }
 
+std::string fatal_message(const char* text)
+{
+    std::string message = text;
+    size_t at = message.find(" : ");
+    if (at != std::string::npos)
+        message = message.substr(at + 3);
+    size_t first = message.find_first_not_of(" \n\r\t\a");
+    if (first == std::string::npos)
+        return "";
+    return message.substr(first, message.find_last_not_of(" \n\r\t\a") - first + 1);
+}
+
 void fatal_error(int line, const char* unit, const char* message)
 {
     memcpy(stopSubject, pendingSubject, sizeof stopSubject);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Prints "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE ", runs the exit
 // handlers and ends the process (status 1). Never returns.
@@ -15,6 +16,9 @@ void fatal_about(const char* file, const char* reason);
 // "FILE: REASON" (or "FILE") of the stop in progress or the last one; "" when
 // it concerned no file. A trap may read it.
 const char* fatal_subject();
+// The message of a stop's text: "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE "
+// -> "MESSAGE" (the whole text, trimmed, when it has no " : ").
+std::string fatal_message(const char* text);
 
 // Each unit defines `static const char kUnit[] = "name";` and stops with FATAL.
 #define FATAL(message) fatal_error(__LINE__, kUnit, message)

@@ -54,12 +54,7 @@ void add_text_line(Art* art, int* y, const std::string& text, uint32_t colour)
 // The stop's words on the page, in the bitmap font, cut to the view's width.
 void show_stop(Art* art, const std::string& stopText, const std::string& subject)
 {
-    std::string message = stopText;
-    size_t at = message.find(" : ");
-    if (at != std::string::npos)
-        message = message.substr(at + 3);
-    while (!message.empty() && message.back() == ' ')
-        message.pop_back();
+    std::string message = fatal_message(stopText.c_str());
     std::vector<std::pair<std::string, uint32_t>> lines = {
         {"The article stopped the reader here:", 0xFFFFFF},
         {"", 0},

@@ -105,4 +105,17 @@ TEST(Misc, CompareNocase)
     }
 }
 
+TEST(Misc, FatalMessageIsWhatFollowsTheSourcePosition)
+{
+    const struct { const char* text; const char* message; } cases[] = {
+        {"\a\n PROGRAM: -- ERROR: at parse 12 : Parse error ! ", "Parse error !"},
+        {"\a\n PROGRAM: -- ERROR: at mx_fsys 9 : HUFF broken ! \n", "HUFF broken !"},
+        {"\a\n PROGRAM: -- ERROR: at misc 1 :  ", ""},
+        {" no position here ", "no position here"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fatal_message(c.text), c.message) << c.text;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The preview's loader: an article that stops the reader becomes a page
 // showing the stop, with every lock of the partial load released (the
 // extraction of an archived article is gone), and the next load works.
+#include "support/case_name.h"
 #include "support/art_fixture.h"
 #include "support/archive.h"
 
@@ -86,14 +87,6 @@ TEST_P(PreviewLoad, AStopBecomesAPageAndLeavesNothingLocked)
     EXPECT_EQ(files_in(ownfile_private_dir()), 0);
 }
 
-std::string stopping_name(const ::testing::TestParamInfo<Stopping>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; p++)
-        name += isalnum((unsigned char)*p) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Articles, PreviewLoad, ::testing::ValuesIn(kStopping), stopping_name);
+INSTANTIATE_TEST_SUITE_P(Articles, PreviewLoad, ::testing::ValuesIn(kStopping), support::case_name<Stopping>);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures the decoders refuse: each refusal keeps the loader's result and
 // stop text, leaves a reason an author can act on, and the stop names the
 // picture with that reason on a second line on standard error.
+#include "support/case_name.h"
 #include "support/picture_fixtures.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -92,15 +93,8 @@ TEST_P(LoadReason, TheStopNamesThePictureAndWhy)
         << support::read_text(err);
 }
 
-std::string refused_name(const ::testing::TestParamInfo<Refused>& info)
-{
-    std::string name;
-    for (const char* p = info.param.file; *p; p++)
-        name += isalnum((unsigned char)*p) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pictures, LoadReason, ::testing::ValuesIn(kRefused), refused_name);
+INSTANTIATE_TEST_SUITE_P(Pictures, LoadReason, ::testing::ValuesIn(kRefused), 
+                         [](const auto& info) { return support::test_name(info.param.file); });
 
 TEST(LoadReasonState, ASuccessfulLoadClearsTheLastReason)
 {

@@ -1,6 +1,7 @@
 // The whole reader on the small issue with one file broken: the fatal stop
 // prints its text as it always did, and a second line on standard error
 // names the file and why.
+#include "support/case_name.h"
 #include "support/reader_run.h"
 #include "support/small_issue.h"
 #include "support/picture_fixtures.h"
@@ -61,14 +62,6 @@ TEST_P(StopNamesFile, OnASecondLine)
     EXPECT_NE(err.find(std::string("\n") + GetParam().subject + "\n"), std::string::npos) << err;
 }
 
-std::string broken_name(const ::testing::TestParamInfo<Broken>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; p++)
-        name += isalnum((unsigned char)*p) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, StopNamesFile, ::testing::ValuesIn(kBroken), broken_name);
+INSTANTIATE_TEST_SUITE_P(Files, StopNamesFile, ::testing::ValuesIn(kBroken), support::case_name<Broken>);
 
 }  // namespace

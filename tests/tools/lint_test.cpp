@@ -1,5 +1,6 @@
 // magtool lint on the demo issue as built, and on broken copies of it: one
 // planted fault each, found at its FILE:LINE.
+#include "support/case_name.h"
 #include "support/picture_fixtures.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -365,15 +366,7 @@ TEST_P(LintFault, IsFoundAtItsLine)
     EXPECT_TRUE(tmp_files(issue).empty());
 }
 
-std::string fault_name(const ::testing::TestParamInfo<Fault>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; p++)
-        name += isalnum((unsigned char)*p) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Planted, LintFault, ::testing::ValuesIn(kFaults), fault_name);
+INSTANTIATE_TEST_SUITE_P(Planted, LintFault, ::testing::ValuesIn(kFaults), support::case_name<Fault>);
 
 }  // namespace
 
@@ -610,15 +603,7 @@ TEST_P(LintNote, IsReportedAtItsLine)
     EXPECT_TRUE(tmp_files(issue).empty());
 }
 
-std::string note_name(const ::testing::TestParamInfo<Note>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; p++)
-        name += isalnum((unsigned char)*p) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Planted, LintNote, ::testing::ValuesIn(kNotes), note_name);
+INSTANTIATE_TEST_SUITE_P(Planted, LintNote, ::testing::ValuesIn(kNotes), support::case_name<Note>);
 
 }  // namespace
 

@@ -186,19 +186,6 @@ static void find_articles(HtmlBuild* build)
 
 // ---- One page (in its child) ---------------------------------------------------------
 
-static std::string read_source(const std::string& name)
-{
-    ResourceLock* lock = resource_lock(name.c_str());
-    FILE* file = fopen(lock->path, "rb");
-    std::string bytes;
-    if (file) {
-        bytes = magtool_read_all(file);
-        fclose(file);
-    }
-    resource_unlock(lock->path);
-    return bytes;
-}
-
 static std::string article_text(const Art* art)
 {
     std::string text;
@@ -235,7 +222,8 @@ static void send_search(const Art* art, const std::string& source, const std::st
 static void build_page(const HtmlBuild& build, const std::string& name)
 {
     const HtmlSite& site = build.site;
-    std::string source = read_source(name);
+    std::string source;
+    magtool_read_resource(name.c_str(), &source);
     Art* art = new Art();
     art_load(art, name.c_str());
     Pix view;

@@ -34,7 +34,7 @@ struct FrontEndStop {
 
 static void stop_trap(const char* text)
 {
-    throw FrontEndStop{magtool_stop_message(text)};
+    throw FrontEndStop{fatal_message(text)};
 }
 
 static bool write_netpbm(const char* path, const char* magic, int width, int height,

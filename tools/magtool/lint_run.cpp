@@ -71,16 +71,10 @@ static void child_trap(const char* text)
     end_child(kStoppedStatus);
 }
 
-// "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE " -> "MESSAGE".
 static std::string stop_message(const std::string& text)
 {
-    size_t at = text.find(" : ");
-    std::string message = at == std::string::npos ? text : text.substr(at + 3);
-    size_t first = message.find_first_not_of(" \n\r\t\a");
-    size_t last = message.find_last_not_of(" \n\r\t\a");
-    if (first == std::string::npos)
-        return "stopped";
-    return message.substr(first, last - first + 1);
+    std::string message = fatal_message(text.c_str());
+    return message.empty() ? "stopped" : message;
 }
 
 static void parse_records(const std::string& data, LintOutcome* outcome)
@@ -238,15 +232,8 @@ int lint_read_resource(const std::string& name, std::string* bytes)
         return 0;
     // Extraction stops on a damaged entry: read in a child, like every load.
     LintOutcome read = lint_run([&] {
-        ResourceLock* lock = resource_lock(name.c_str());
-        FILE* file = fopen(lock->path, "rb");
         std::string all;
-        if (file) {
-            all = magtool_read_all(file);
-            fclose(file);
-        }
-        resource_unlock(lock->path);
-        if (!file)
+        if (!magtool_read_resource(name.c_str(), &all))
             FATAL("Cannot open the file !");
         lint_send(all);
     });

@@ -1,6 +1,8 @@
 #include "tools/magtool/magtool.h"
 #include "tools/magtool/reference.h"
 
+#include "fsys/mx_fsys.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,17 +25,6 @@ int magtool_usage_error(const MagtoolCommand& command)
     return 2;
 }
 
-std::string magtool_stop_message(const char* text)
-{
-    std::string message = text;
-    size_t colon = message.find(" : ");
-    if (colon != std::string::npos)
-        message = message.substr(colon + 3);
-    while (!message.empty() && message.back() == ' ')
-        message.pop_back();
-    return message;
-}
-
 std::string magtool_read_all(FILE* file)
 {
     std::string bytes;
@@ -42,6 +33,19 @@ std::string magtool_read_all(FILE* file)
     while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.append(buffer, n);
     return bytes;
+}
+
+int magtool_read_resource(const char* name, std::string* bytes)
+{
+    ResourceLock* lock = resource_lock(name);
+    FILE* file = fopen(lock->path, "rb");
+    bytes->clear();
+    if (file) {
+        *bytes = magtool_read_all(file);
+        fclose(file);
+    }
+    resource_unlock(lock->path);
+    return file != nullptr;
 }
 
 static void print_overview(FILE* out)

@@ -23,12 +23,12 @@ struct MagtoolRegistrar {
 // Prints "usage: magtool NAME USAGE" to stderr; returns 2 for the caller to exit with.
 int magtool_usage_error(const MagtoolCommand& command);
 
-// The message of a fatal stop's text: "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE "
-// -> "MESSAGE".
-std::string magtool_stop_message(const char* text);
 
 // The rest of an open file, read to its end.
 std::string magtool_read_all(FILE* file);
+// The whole file a resource name stands for, through the archive (a damaged
+// entry is a fatal stop): 1 read; 0, bytes empty, when it cannot be opened.
+int magtool_read_resource(const char* name, std::string* bytes);
 
 // ---- Text <-> binary makers (keys, setup) ---------------------------------
 

@@ -16,7 +16,7 @@ static std::string partial;
 
 static void archive_stop(const char* text)
 {
-    std::string message = magtool_stop_message(text);
+    std::string message = fatal_message(text);
     if (subject.empty())
         fprintf(stderr, "magtool %s: %s: %s\n", command.c_str(), archive.c_str(), message.c_str());
     else

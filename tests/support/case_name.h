@@ -1,0 +1,27 @@
+// Names of parameterised cases: letters and digits of a text kept,
+// everything else '_' (what test names may hold).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace support {
+
+inline std::string test_name(const char* text)
+{
+    std::string name;
+    for (const char* p = text; *p; p++)
+        name += isalnum((unsigned char)*p) ? *p : '_';
+    return name;
+}
+
+// The case's name from its `what` text.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info)
+{
+    return test_name(info.param.what);
+}
+
+}  // namespace support
