@@ -272,9 +272,11 @@ void magazine_frame()
         mouse_cursor_hide();
     if (begcover_finished() == 0)
         begin_cover_frame();
-    else if (endcover_running() && endcover_draw(&m.frame))
-        keydefs_request_quit();   // the end cover's time is up
-    else
+    else if (endcover_running()) {
+        // Only the cover is drawn while it runs: the page stays under its fade-in.
+        if (endcover_draw(&m.frame))
+            keydefs_request_quit();   // the end cover's time is up
+    } else
         magazine_steps();
     if (!m.frame_abandoned)
         magazine_present_frame();

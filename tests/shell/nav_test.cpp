@@ -513,3 +513,47 @@ TEST_F(ShellOpen, AMissingOpenerIsIgnored)
 }
 
 }  // namespace
+
+// What the screen shows once the end cover runs: its picture over the last
+// page while it fades in, then only its background and the globe, never the
+// page drawn over it again.
+TEST_F(Nav, WhileTheEndCoverRunsOnlyTheCoverIsOnScreen)
+{
+    start();
+    frame();
+    auto seen = [](int x, int y) {
+        const uint8_t* row = (const uint8_t*)screenSurface->pixels + y * screenSurface->pitch;
+        return ((const uint32_t*)row)[x] & 0xFFFFFF;
+    };
+    ASSERT_EQ(seen(5, 5), (uint32_t)PANEL_COLOUR);
+    endcover_start();
+    struct Step {
+        int ms;          // time since the cover started
+        uint32_t corner; // the background's corner
+    };
+    // Half-way through the fade-in the corner is half page, half cover.
+    auto mix = [](uint32_t a, uint32_t b) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int ca = (int)(a >> shift & 255), cb = (int)(b >> shift & 255);
+            out |= (uint32_t)((ca + cb) / 2) << shift;
+        }
+        return out;
+    };
+    const Step steps[] = {{750, mix(PANEL_COLOUR, END_COLOUR)}, {3000, END_COLOUR}, {60000, END_COLOUR}};
+    frame();  // loads the cover: its clock starts here
+    Uint32 started = endCover.start_ticks;
+    for (const Step& s : steps) {
+        recorder().now = started + (Uint32)s.ms;
+        frame();
+        uint32_t corner = seen(5, 5);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR((int)(corner >> shift & 255), (int)(s.corner >> shift & 255), 3)
+                << s.ms << " ms: corner " << std::hex << corner;
+        if (s.ms >= 3000) {
+            // The globe turns at the centre; the page's band is gone.
+            EXPECT_EQ(seen(320, 200), (uint32_t)GLOBE_COLOUR) << s.ms << " ms";
+            EXPECT_EQ(seen(20, 300), (uint32_t)END_COLOUR) << s.ms << " ms";
+        }
+    }
+}
