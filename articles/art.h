@@ -161,6 +161,8 @@ void art_render(Art* art, int x0, int detectHover, int draw, int drawRight);
 void art_draw_caption(Art* art, int x, int y, Pix* target);
 // Any text in the caption's colour and face, baseline at y.
 void art_draw_caption_text(Art* art, const char* text, int x, int y, Pix* target);
+// Width of a text in the caption's face and style.
+int art_caption_text_width(Art* art, const char* text);
 // Rows the caption's face reaches at and below its baseline row.
 int art_caption_descent(const Art* art);
 // 0 ... 1 for the progress bar.

@@ -582,6 +582,21 @@ void art_draw_caption(Art* art, int x, int y, Pix* target)
     art_draw_caption_text(art, text, x, y, target);
 }
 
+int art_caption_text_width(Art* art, const char* text)
+{
+    if (!text)
+        return 0;
+    if (art->titleFace) {
+        TtfEngine* engine = art_text_engine();
+        engine->letter_spacing = 0;
+        engine->space_extra = 0;
+        return ttf_measure(engine, text, art->titleFace).width;
+    }
+    int width = 0, height = 0;
+    bitfont_measure(art_bitmap_font(), text, &width, &height);
+    return width;
+}
+
 int art_caption_descent(const Art* art)
 {
     return art->titleFace ? ttf_descent(art->titleFace) : BITFONT_DESCENT;

@@ -348,6 +348,40 @@ void panel_set_caption_note(Panel* panel, const char* text)
     panel->caption_note = text;
 }
 
+// The text with keep of its characters: the first half of them, "...", the
+// rest from its end (the end gets the odd one: it names the file).
+static std::string caption_shortened(const std::string& text, size_t keep)
+{
+    size_t head = keep / 2;
+    std::string start = text.substr(0, head);
+    std::string end = text.substr(text.size() - (keep - head));
+    while (!start.empty() && start.back() == ' ')
+        start.pop_back();
+    size_t lead = end.find_first_not_of(' ');
+    end = lead == std::string::npos ? std::string() : end.substr(lead);
+    return start + "..." + end;
+}
+
+std::string panel_fit_caption(const std::string& text, int boxWidth,
+                              const std::function<int(const std::string&)>& width)
+{
+    if (text.empty() || width(text) <= boxWidth)
+        return width(text) <= boxWidth ? text : std::string();
+    // Fewer characters never make the text wider: the most that fit.
+    size_t low = 0, high = text.size() - 1;
+    while (low < high) {
+        size_t mid = low + (high - low + 1) / 2;
+        if (width(caption_shortened(text, mid)) <= boxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    std::string fitted = caption_shortened(text, low);
+    while (!fitted.empty() && width(fitted) > boxWidth)
+        fitted.pop_back();
+    return fitted;
+}
+
 // The baseline sits above the box's bottom by the face's descent, so
 // descenders and accents stay inside; the image's edges clip the rest.
 static void draw_caption(Panel* panel, Art* article, Pix* screen)
@@ -356,8 +390,14 @@ static void draw_caption(Panel* panel, Art* article, Pix* screen)
     memset(image.pixels, 0, (size_t)image.width * image.height * 4);
     if (article) {
         int baseline = image.height - ui_calls().art_caption_descent(article);
-        if (panel->caption_note)
+        if (panel->caption_note && ui_calls().art_caption_text_width) {
+            std::string note = panel_fit_caption(
+                panel->caption_note, image.width,
+                [article](const std::string& t) { return ui_calls().art_caption_text_width(article, t.c_str()); });
+            ui_calls().art_draw_caption_text(article, note.c_str(), 0, baseline, &image);
+        } else if (panel->caption_note) {
             ui_calls().art_draw_caption_text(article, panel->caption_note, 0, baseline, &image);
+        }
         else
             ui_calls().art_draw_caption(article, 0, baseline, &image);
     }

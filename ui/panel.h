@@ -7,6 +7,8 @@
 #include "gfx/gfx.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 struct Art;
 
@@ -70,8 +72,15 @@ void panel_add_button(Panel* panel, const char* pictureName, int x, int y, int m
 void panel_add_anichain(Panel* panel, const char* fileName);
 void panel_set_mouse(Panel* panel, int x, int y);
 // A text the caption box shows instead of the article's caption; null ends it.
-// The panel keeps the pointer, not a copy.
+// The panel keeps the pointer, not a copy. A note wider than the box is
+// shown as panel_fit_caption makes it.
 void panel_set_caption_note(Panel* panel, const char* text);
+// The one rule for a caption text wider than its box: its middle gives way
+// to "..." so that its start and its end (a file name, the last word) stay
+// readable. width measures a text in the caption's face; a text that fits
+// comes back unchanged, and nothing wider than boxWidth ever comes back.
+std::string panel_fit_caption(const std::string& text, int boxWidth,
+                              const std::function<int(const std::string&)>& width);
 // The action code of the button under the mouse, 0 for none.
 int panel_hovered_action(const Panel* panel);
 // Bands, chains, hovered and rewinding buttons, the ProgressBar (at the article's

@@ -4,7 +4,8 @@
 #include "music/msx.h"
 
 static const UiCalls kRealCalls = {art_render,          art_draw_caption, art_draw_caption_text,
-                                   art_caption_descent, art_scroll_fraction, msx_play};
+                                   art_caption_descent, art_scroll_fraction, msx_play,
+                                   art_caption_text_width};
 
 static UiCalls calls = kRealCalls;
 

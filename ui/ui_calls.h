@@ -13,6 +13,8 @@ struct UiCalls {
     int (*art_caption_descent)(const Art* art);
     float (*art_scroll_fraction)(const Art* art);
     void (*msx_play)(const char* name);
+    // Width of a text in the caption's face; null: notes are drawn as they are.
+    int (*art_caption_text_width)(Art* art, const char* text);
 };
 
 // The calls in use.

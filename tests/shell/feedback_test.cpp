@@ -129,6 +129,56 @@ TEST_F(Feedback, TheCaptionKeepsItsDescendersAndStopsAtTheBoxEdge)
     }
 }
 
+// Which 8-pixel cells of the caption box hold something ('#') and which do
+// not (' '): with the bitmap font's solid cells, the shape of the words.
+std::string cell_pattern(const Pix& frame)
+{
+    std::string cells;
+    for (int cell = 0; cell < kBoxW / 8; cell++) {
+        bool drawn = false;
+        for (int x = kBoxX + cell * 8; x < kBoxX + cell * 8 + 8; x++)
+            for (int y = kBoxY; y < kBoxY + kBoxH; y++)
+                drawn |= frame.pixels[y * 640 + x] != PANEL_COLOUR;
+        cells += drawn ? '#' : ' ';
+    }
+    return cells;
+}
+
+std::string word_shape(const std::string& text)
+{
+    std::string shape;
+    for (char c : text)
+        shape += c == ' ' ? ' ' : '#';
+    return shape;
+}
+
+// A note twice as wide as the box: nothing of it outside the box, its start
+// and its last word readable.
+TEST_F(Feedback, ANoteWiderThanTheBoxKeepsItsStartAndItsLastWord)
+{
+    const std::string note = "Not opened: a-long-documentname.pdf is outside the issue too";
+    ASSERT_EQ(note.size(), 60u);
+    write_text("main.txt", kPanelWithCaption);
+    start();
+    engineSetup.mouseSleepDelay = 1000000;
+    frame();
+    magazine_say(note.c_str());
+    frame();
+    int outside = 0;
+    for (int y = 0; y < BAND_TOP; y++)
+        for (int x = 0; x < 640; x++)
+            if (::magazine.frame.pixels[y * 640 + x] != PANEL_COLOUR)
+                outside += !(x >= kBoxX && x < kBoxX + kBoxW && y >= kBoxY && y < kBoxY + kBoxH);
+    EXPECT_EQ(outside, 0);
+    std::string cells = cell_pattern(::magazine.frame);
+    std::string shown = cells.substr(0, cells.find_last_not_of(' ') + 1);
+    const std::string start = "Not opened: ", last = " too";
+    EXPECT_EQ(shown.substr(0, start.size()), word_shape(start)) << "[" << cells << "]";
+    ASSERT_GE(shown.size(), last.size());
+    EXPECT_EQ(shown.substr(shown.size() - last.size()), word_shape(last)) << "[" << cells << "]";
+    EXPECT_LT(shown.size(), cells.size() + 1);
+}
+
 TEST_F(Feedback, WithoutACaptionBoxNothingIsShown)
 {
     start();

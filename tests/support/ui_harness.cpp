@@ -39,10 +39,13 @@ static float answer_scroll_fraction(const Art*) { return uiLog.scrollFraction; }
 
 static void record_play(const char* name) { uiLog.played.push_back(name); }
 
+static int answer_caption_width(Art*, const char* text) { return uiLog.captionCharWidth * (int)strlen(text); }
+
 void record_ui_calls()
 {
     static const UiCalls recorders = {record_render,          record_caption,         record_caption_text,
-                                      answer_caption_descent, answer_scroll_fraction, record_play};
+                                      answer_caption_descent, answer_scroll_fraction, record_play,
+                                      answer_caption_width};
     uiLog = UiCallLog();
     ui_calls_use(&recorders);
 }

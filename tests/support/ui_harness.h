@@ -33,6 +33,7 @@ struct UiCallLog {
     std::string captionText;           // "" for the article's caption, else the text drawn
     float scrollFraction = 0;          // what the scroll fraction is answered with
     uint32_t captionColour = 0x123456; // drawn at (1, 1) of the caption image
+    int captionCharWidth = 0;          // a caption text's width: this many pixels a character
 };
 
 extern UiCallLog uiLog;

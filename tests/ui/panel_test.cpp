@@ -308,14 +308,18 @@ TEST_F(PanelTest, CaptionIsDrawnFreshEveryFrameKeyedAboveTheFacesDescent)
         const char* note;
         int baseline;
         const char* drawn;   // "" for the article's own caption
+        int charWidth;       // of the caption's face
     } cases[] = {
-        {0, nullptr, 4, ""},
-        {1, nullptr, 3, ""},
-        {1, "Exported to fil_3.txt", 3, "Exported to fil_3.txt"},
+        {0, nullptr, 4, "", 0},
+        {1, nullptr, 3, "", 1},
+        {1, "Exported to fil_3.txt", 3, "Exported to fil_3.txt", 0},
+        {1, "Exported to fil_3.txt", 3, "E...t", 1},
+        {1, "Off", 3, "Off", 1},
     };
     for (const Case& c : cases) {
         record_ui_calls();
         uiLog.captionDescent = c.descent;
+        uiLog.captionCharWidth = c.charWidth;
         Panel p;
         panel_create(&p, "pic.png", 0, 0, nullptr);
         panel_set_caption_box(&p, 1, 2, 5, 4);
@@ -330,6 +334,32 @@ TEST_F(PanelTest, CaptionIsDrawnFreshEveryFrameKeyedAboveTheFacesDescent)
         EXPECT_EQ(pixel(screen, 1, 2), kSentinel);          // cleared, so keyed out
         article_delete(art);
         panel_destroy(&p);
+    }
+}
+
+// A note wider than its box keeps its start and its end around "...", and
+// never comes back wider than the box (every character 8 pixels here).
+TEST(PanelFitCaption, ShortensTheMiddleOfWhatDoesNotFit)
+{
+    const struct {
+        const char* text;
+        int box;
+        const char* fitted;
+    } cases[] = {
+        {"Music off", 200, "Music off"},
+        {"Exactly80p", 80, "Exactly80p"},
+        {"Not opened: /etc/passwd is outside the issue", 272, "Not opened: /et...utside the issue"},
+        {"Cannot open a-rather-long-article-name.art", 200, "Cannot open...le-name.art"},
+        {"abcdefgh", 63, "ab...gh"},
+        {"abcdefgh", 20, ".."},
+        {"abcdefgh", 0, ""},
+        {"", 0, ""},
+    };
+    auto width = [](const std::string& t) { return 8 * (int)t.size(); };
+    for (const auto& c : cases) {
+        std::string fitted = panel_fit_caption(c.text, c.box, width);
+        EXPECT_EQ(fitted, c.fitted) << c.text << " in " << c.box;
+        EXPECT_LE(width(fitted), c.box) << c.text;
     }
 }
 
