@@ -226,17 +226,16 @@ TEST_F(DemoSite, EveryReferenceNamesAFileOfTheSite)
 // The faces are the issue's own files, byte for byte.
 TEST_F(DemoSite, FacesAreTheIssuesOwnFiles)
 {
-    for (const char* face : {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"}) {
-        std::string lower = face;
-        for (char& c : lower)
-            c = (char)tolower((unsigned char)c);
-        std::string copy = site + "/fonts/" + lower + ".ttf";
+    const char* const faces[] = {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"};
+    for (int i = 0; i < 3; i++) {
+        const char* face = faces[i];
+        std::string copy = site + "/fonts/f" + std::to_string(i) + ".ttf";
         support::Bytes bytes = support::read_bytes(copy);
         EXPECT_GT(bytes.size(), 100000u) << copy;
         EXPECT_EQ(bytes, support::read_bytes(kIssue + "/stage/DATA/fonts/" + face + ".ttf")) << copy;
     }
     std::string css = support::read_text(site + "/site/site.css");
-    EXPECT_NE(css.find("@font-face{font-family:f0;src:url(\"../fonts/dejavusans.ttf\") format(\"truetype\")}"),
+    EXPECT_NE(css.find("@font-face{font-family:f0;src:url(\"../fonts/f0.ttf\") format(\"truetype\")}"),
               std::string::npos);
     EXPECT_NE(css.find("image-rendering: pixelated"), std::string::npos);
 }
@@ -417,6 +416,61 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
     EXPECT_GT(same_pixels(second, (int)mag[0], (int)(band[1] + band[3]), bottom), 0.99);
 }
 
+// ---- Read in Chromium, step by step (tests/tools/html_probe.py) ---------------------
+
+std::string json_quote(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char buffer[8];
+            snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
+
+// Runs the steps (a JSON array's members) on the site; the probe's JSON report.
+std::string probe(const std::string& site, const std::vector<std::string>& steps, const std::string& extra = "")
+{
+    support::TempDir work("orvane_probe", support::TempDir::Cwd::Stay);
+    std::string config = "{\"site\": " + json_quote(site) + (extra.empty() ? "" : ", " + extra) + ", \"steps\": [";
+    for (size_t i = 0; i < steps.size(); i++)
+        config += (i ? ", " : "") + steps[i];
+    support::put_file(work.file("steps.json"), config + "]}");
+    support::ToolRun run = support::run_tool("/usr/bin/python3 " + kSource + "/tests/tools/html_probe.py " +
+                                             work.file("steps.json"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+std::string open_step(const std::string& page)
+{
+    return "{\"open\": " + json_quote(page) + "}";
+}
+
+std::string eval_step(const std::string& script, const std::string& key)
+{
+    return "{\"eval\": " + json_quote(script) + ", \"as\": " + json_quote(key) + "}";
+}
+
+// The share of a screenshot's pixels that are pure red.
+double red_share(const std::string& png)
+{
+    Picture shot(png);
+    long red = 0, all = (long)shot.pix.width * shot.pix.height;
+    for (int y = 0; y < shot.pix.height; y++)
+        for (int x = 0; x < shot.pix.width; x++)
+            red += shot.at(x, y) == 0xFF0000;
+    return all ? (double)red / (double)all : 1;
+}
+
 TEST(MagtoolHtml, UsageErrorsAndTheHelp)
 {
     struct Case {
@@ -425,7 +479,7 @@ TEST(MagtoolHtml, UsageErrorsAndTheHelp)
         const char* err;
     };
     const Case cases[] = {
-        {"", 2, "usage: magtool html [--issue DIR] [--packed] [--music] [--strict] OUT/\n"},
+        {"", 2, "usage: magtool html [--issue DIR] [--packed] [--music] [--strict] [--force] OUT/\n"},
         {"--issue", 2, "usage: magtool html"},
         {"--loud site", 2, "usage: magtool html"},
         {"one two", 2, "usage: magtool html"},
@@ -491,6 +545,8 @@ TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
         {"ART:DATA/arts/second.art", "arts/second.html", ""},
         {"ART:DATA/arts/absent.art", "", "ART: link to a missing article: DATA/arts/absent.art"},
         {"EXE:readme.txt", "files/readme.txt", ""},
+        {"EXE:evil.html", "", "EXE: link to an active document, not copied into the site: evil.html"},
+        {"EXE:evil.SVG", "", "EXE: link to an active document, not copied into the site: evil.SVG"},
         {"EXE:absent.txt", "", "EXE: link the reader does not open: absent.txt (Not opened: no absent.txt beside the issue)"},
         {"EXE:../outside.txt", "", "EXE: link the reader does not open: ../outside.txt (Not opened: ../outside.txt is outside the issue)"},
         {"EXE:/etc/passwd", "", "EXE: link the reader does not open: /etc/passwd (Not opened: /etc/passwd is outside the issue)"},
@@ -510,6 +566,8 @@ TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
     put("DATA/arts/index.art", article);
     put("DATA/arts/second.art", kFace + "Second\n");
     ASSERT_TRUE(support::write_file(issue + "/readme.txt", "read me\n"));
+    for (const char* active : {"evil.html", "evil.SVG"})
+        ASSERT_TRUE(support::write_file(issue + "/" + active, "<script>document.body.style.background='red'</script>"));
     ASSERT_TRUE(support::write_file(dir.file("outside.txt"), "not to be published\n"));
 
     support::ToolRun html = publish();
@@ -533,6 +591,8 @@ TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
     EXPECT_EQ(support::read_text(site + "/files/readme.txt"), "read me\n");
     EXPECT_FALSE(support::file_exists(site + "/outside.txt"));
     EXPECT_FALSE(support::file_exists(site + "/files/outside.txt"));
+    EXPECT_FALSE(support::file_exists(site + "/files/evil.html"));
+    EXPECT_FALSE(support::file_exists(site + "/files/evil.SVG"));
     EXPECT_NE(page("arts/second.html"), "<missing>") << "a linked article is published";
 
     // --strict fails on the same issue, and passes once nothing is reported.
@@ -768,6 +828,139 @@ TEST_F(SmallIssue, TableFacesCarryTheCharactersOfTheirGlyphs)
     EXPECT_NE(index.find(">" + expected + "and \xC3\xA9</span>"), std::string::npos) << index;
     EXPECT_NE(index.find("<title>" + expected + "</title>"), std::string::npos)
         << index.substr(0, 400);
+}
+
+// Page paths are relative paths that cannot carry a scheme: a planted
+// javascript: name opens its page instead of running.
+TEST_F(SmallIssue, PagePathsCannotCarryAScheme)
+{
+    struct Case {
+        const char* article;   // the article's name in the issue
+        const char* href;      // on the front page
+        const char* file;      // the page on disk
+    };
+    const Case cases[] = {
+        {"DATA/arts/Plain-name_1.v2.art", "arts/plain-name_1.v2.html", "arts/plain-name_1.v2.html"},
+        {"DATA/javascript:document.body.innerHTML='';document.body.style.background='red';void(0).art",
+         "./javascript%3Adocument.body.innerhtml%3D%27%27%3Bdocument.body.style.background%3D%27red%27%3Bvoid%280%29.html",
+         "javascript:document.body.innerhtml='';document.body.style.background='red';void(0).html"},
+        {"DATA/arts/a b#c?d%e.art", "arts/a%20b%23c%3Fd%25e.html", "arts/a b#c?d%e.html"},
+        {"DATA/arts/caf\xE9.art", "arts/caf%E9.html", "arts/caf\xE9.html"},
+    };
+    std::string index = kFace;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        index += std::string("<#LINK:ART:") + cases[i].article + "#>link " + std::to_string(i) + "<#ENDL#>\n";
+        put(cases[i].article, kFace + "page number " + std::to_string(i) + "\n");
+    }
+    put("DATA/arts/index.art", index);
+    support::ToolRun html = publish("--strict");
+    ASSERT_EQ(html.status, 0) << html.out << html.err;
+    std::string front = page("index.html");
+    std::string search = support::read_text(site + "/site/search-index.js");
+    support::TempDir shots("orvane_html_scheme", support::TempDir::Cwd::Stay);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        EXPECT_NE(front.find(std::string("<a href=\"") + c.href + "\""), std::string::npos) << c.article << "\n" << front;
+        EXPECT_NE(search.find(std::string("page:\"") + c.href + "\""), std::string::npos) << c.article;
+        EXPECT_TRUE(support::file_exists(site + "/" + c.file)) << c.file;
+        // Clicked in the browser, the link opens its page.
+        std::string shot = shots.file("after" + std::to_string(i) + ".png");
+        std::string report = probe(site, {open_step("index.html"), "{\"click\": " + json_quote(std::string("a[href=\"") + c.href + "\"] > *") + "}",
+                                          "{\"shot\": " + json_quote(shot) + "}",
+                                          eval_step("return document.body.textContent;", "text")});
+        EXPECT_NE(report.find("page number " + std::to_string(i)), std::string::npos) << c.article << "\n" << report;
+        EXPECT_LT(red_share(shot), 0.01) << c.article;
+    }
+}
+
+// Face files get generated names: a face named to close url("...") in the
+// style sheet changes nothing on the page.
+TEST_F(SmallIssue, FaceFileNamesNeverReachTheStyleSheet)
+{
+    const std::string face = "DATA/fonts/x\");}html,body,#mag,#band,#nav{background:red!important}x{.ttf";
+    ASSERT_EQ(support::shell_status("cp " + kDejaVu + " '" + stage + "/" + face + "'"), 0);
+    put("DATA/configs/fonts.txt", face + "\n");
+    put("DATA/arts/index.art", "<#FACENAME:" + face + "#><#SIZE:10:10#><#COLOR:FFFFFF#>some text\n");
+    support::ToolRun html = publish("--strict");
+    ASSERT_EQ(html.status, 0) << html.out << html.err;
+    std::string css = support::read_text(site + "/site/site.css");
+    EXPECT_NE(css.find("url(\"../fonts/f0."), std::string::npos) << css.substr(0, 300);
+    EXPECT_EQ(css.find("background:red"), std::string::npos);
+    support::TempDir shots("orvane_html_face", support::TempDir::Cwd::Stay);
+    std::string report = probe(site, {open_step("index.html"), "{\"shot\": " + json_quote(shots.file("page.png")) + "}",
+                                      eval_step("var all = []; document.fonts.forEach(function (f) {"
+                                                " all.push(f.family + ' ' + f.status); }); return all.join(',');",
+                                                "fonts")});
+    EXPECT_LT(red_share(shots.file("page.png")), 0.01);
+    EXPECT_NE(report.find("f0 loaded"), std::string::npos) << report;
+}
+
+bool is_link(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Links planted in the output folder are replaced or refused, never written through.
+TEST_F(SmallIssue, LinksPlantedInTheOutputFolderAreNotWrittenThrough)
+{
+    put("DATA/arts/index.art", kFace + "<#PICTURE:DATA/pics/dot.png#>\nfront\n");
+    ASSERT_EQ(publish("--strict").status, 0);
+    std::string victim = dir.file("victim.txt"), elsewhere = dir.file("elsewhere");
+    ASSERT_TRUE(support::write_file(victim, "keep\n"));
+    mkdir(elsewhere.c_str(), 0755);
+    ASSERT_EQ(support::shell_status("ln -sf " + victim + " " + site + "/index.html && rm -r " + site +
+                                    "/pics && ln -s " + elsewhere + " " + site + "/pics"),
+              0);
+    support::ToolRun html = publish();
+    EXPECT_EQ(support::read_text(victim), "keep\n");
+    EXPECT_FALSE(is_link(site + "/index.html"));
+    EXPECT_NE(page("index.html").find(">front</span>"), std::string::npos);
+    EXPECT_EQ(files_below(elsewhere), std::vector<std::string>{}) << "nothing written through the folder link";
+    EXPECT_NE(html.out.find("cannot write pics is a link, not a folder of the site"), std::string::npos) << html.out;
+    EXPECT_EQ(publish("--strict").status, 1);
+}
+
+// The tool owns its output folder: it removes its own stale pages and refuses
+// a folder it did not write unless told.
+TEST_F(SmallIssue, TheOutputFolderIsTheToolsOwn)
+{
+    put("DATA/arts/index.art", kFace + "front\n");
+    put("DATA/arts/old.art", kFace + "old\n");
+    ASSERT_EQ(publish("--strict").status, 0);
+    ASSERT_TRUE(support::file_exists(site + "/arts/old.html"));
+    EXPECT_EQ(support::read_text(site + "/.magtool-html").compare(0, 20, "magtool html site 1\n"), 0);
+    ASSERT_EQ(support::shell_status("rm " + stage + "/DATA/arts/old.art"), 0);
+    ASSERT_EQ(publish("--strict").status, 0);
+    EXPECT_FALSE(support::file_exists(site + "/arts/old.html")) << "a stale page is removed";
+    EXPECT_TRUE(support::file_exists(site + "/index.html"));
+
+    struct Case {
+        const char* planted;   // what the folder holds before the run
+        const char* options;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"mine.txt", "", 1, "magtool html: " },
+        {"mine.txt", "--force", 0, ""},
+        {"index.html", "", 1, "--force writes the site into it anyway"},
+        {"", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = dir.file("other");
+        support::shell_status("rm -rf " + out + " && mkdir " + out);
+        if (*c.planted)
+            ASSERT_TRUE(support::write_file(out + "/" + c.planted, "a file of mine\n"));
+        support::ToolRun html = support::run_tool(kMagtool + " html --issue " + issue + " " + c.options + " " + out);
+        EXPECT_EQ(html.status, c.status) << c.planted << " " << c.options << html.err;
+        EXPECT_NE(html.err.find(c.err), std::string::npos) << html.err;
+        if (c.status)
+            EXPECT_NE(html.err.find("--force"), std::string::npos) << html.err;
+        if (*c.planted && strcmp(c.planted, "mine.txt") == 0)
+            EXPECT_EQ(support::read_text(out + "/mine.txt"), "a file of mine\n");
+        EXPECT_EQ(support::file_exists(out + "/.magtool-html"), c.status == 0) << c.planted << " " << c.options;
+    }
 }
 
 TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)

@@ -33,7 +33,7 @@ static int run_html(int argc, char** argv);
 
 static const MagtoolCommand kHtmlCommand = {
     "html",
-    "[--issue DIR] [--packed] [--music] [--strict] OUT/",
+    "[--issue DIR] [--packed] [--music] [--strict] [--force] OUT/",
     "publish the issue as a static web site",
     "Writes the issue of DIR (default: the working directory) from its DATA tree,\n"
     "or from data.rs when it has none (--packed: from data.rs only),\n"
@@ -45,6 +45,12 @@ static const MagtoolCommand kHtmlCommand = {
     "its pictures, rules and links, a navigation bar and a search page.\n"
     "--music   renders every tune an MSX: link plays to Ogg Vorbis (one pass).\n"
     "--strict  exits 1 when anything was reported.\n"
+    "--force   writes into a non-empty OUT that magtool html did not write.\n"
+    "OUT belongs to the command: it records what it wrote (OUT/.magtool-html),\n"
+    "removes its own stale files on the next run, and refuses a non-empty folder\n"
+    "without that record unless --force. Files are written new and renamed into\n"
+    "place; a link at a name is replaced, a link standing for a folder refused.\n"
+    "Documents of active types (html, htm, xhtml, svg, xml) are not copied.\n"
     "Problems (broken links, missing pictures, markup errors) are printed as\n"
     "FILE:LINE: message, as `magtool lint` prints them.",
     run_html,
@@ -59,6 +65,7 @@ enum : char {
     RECORD_PICTURE = 'I',   // site file written
     RECORD_SEARCH = 'S',    // title, author, keywords, text
     RECORD_PAGE = 'W',      // the page is written
+    RECORD_FILE = 'F',      // site file written
 };
 static const char kField = '\x1f';
 
@@ -88,6 +95,12 @@ static std::string record(char kind, const std::vector<std::string>& fields)
     for (size_t i = 0; i < fields.size(); i++)
         out += (i ? std::string(1, kField) : "") + fields[i];
     return out;
+}
+
+// In a child, each file written is counted by the parent.
+static void send_file(const std::string& file)
+{
+    lint_send(record(RECORD_FILE, {file}));
 }
 
 // ---- The issue -----------------------------------------------------------------------
@@ -122,6 +135,7 @@ static void write_skin(HtmlSite* site)
 {
     const std::string out = site->out;
     LintOutcome skin = lint_run([&] {
+        html_out_forward(send_file);
         magazine_panels_load();
         Panel* panel = magazine_panel(0);
         bool ok = html_write_png(panel->article_band, out + "site/band.png", 0) &&
@@ -137,15 +151,23 @@ static void write_skin(HtmlSite* site)
         for (int v : values)
             numbers += std::to_string(v) + " ";
         lint_send(numbers);
+        html_out_forward(nullptr);
     });
     site->skinTop = 0;
     site->bandHeight = 480;
     site->skinBottom = 0;
-    if (!skin.ok || skin.results.empty()) {
+    std::string numbers;
+    for (const std::string& r : skin.results) {
+        if (r[0] == RECORD_FILE)
+            html_out_note(r.substr(1));
+        else
+            numbers = r;
+    }
+    if (!skin.ok || numbers.empty()) {
         lint_problem("DATA/configs/panels.txt", 0, skin.stop);
         return;
     }
-    std::istringstream in(skin.results[0]);
+    std::istringstream in(numbers);
     in >> site->skinTop >> site->bandHeight >> site->skinBottom >> site->articleX >> site->hasCaption >>
         site->caption[0] >> site->caption[1] >> site->caption[2] >> site->caption[3];
     site->skin = 1;
@@ -222,6 +244,7 @@ static void send_search(const Art* art, const std::string& source, const std::st
 static void build_page(const HtmlBuild& build, const std::string& name)
 {
     const HtmlSite& site = build.site;
+    html_out_forward(send_file);
     std::string source;
     magtool_read_resource(name.c_str(), &source);
     Art* art = new Art();
@@ -259,10 +282,10 @@ static void build_page(const HtmlBuild& build, const std::string& name)
         if (html_write_png(e->pix, site.out + file, 1))
             lint_send(record(RECORD_PICTURE, {file}));
         else
-            lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + file}));
+            lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + html_out_error()}));
     }
     if (!html_write_file(site.out + context.page, html_article_page(site, art, context)))
-        lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + context.page}));
+        lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + html_out_error()}));
     lint_send(record(RECORD_PAGE, {}));
     send_search(art, source, article_text(art));
 }
@@ -276,7 +299,7 @@ static void write_stopped_page(const HtmlSite& site, const std::string& name, co
            html_escape(html_utf8_face(name.c_str(), nullptr)) + " cannot be shown: " +
            html_escape(html_utf8_face(stop.c_str(), nullptr)) + "</p></div>\n</body>\n</html>\n";
     if (!html_write_file(site.out + page, out))
-        lint_problem(name, 0, "cannot write " + page);
+        lint_problem(name, 0, "cannot write " + html_out_error());
 }
 
 // ---- The parent's side ---------------------------------------------------------------
@@ -297,6 +320,8 @@ static void render_tune(HtmlBuild* build, const std::string& tune, const std::st
         lint_problem(article, line, tune + ": " + render.stop);
     else if (!render.results.empty())
         lint_problem(article, line, tune + ": " + render.results[0]);
+    else
+        html_out_note(file);
 }
 
 static void take_records(HtmlBuild* build, const std::string& name, const LintOutcome& outcome, bool* written)
@@ -312,6 +337,7 @@ static void take_records(HtmlBuild* build, const std::string& name, const LintOu
         case RECORD_TUNE: render_tune(build, at(0), at(1), name, atoi(at(2).c_str())); break;
         case RECORD_PICTURE: build->pictures.insert(at(0)); break;
         case RECORD_PAGE: *written = true; break;
+        case RECORD_FILE: html_out_note(at(0)); break;
         case RECORD_SEARCH:
             entry.title = at(0);
             entry.author = at(1);
@@ -393,7 +419,7 @@ static int run_html(int argc, char** argv)
 {
     IssueOptions options;
     const char* output = nullptr;
-    int music = 0, strict = 0;
+    int music = 0, strict = 0, force = 0;
     for (int i = 1; i < argc; i++) {
         int taken = magtool_issue_option(argc, argv, &i, &options);
         if (taken < 0)
@@ -404,6 +430,8 @@ static int run_html(int argc, char** argv)
             music = 1;
         else if (!strcmp(argv[i], "--strict"))
             strict = 1;
+        else if (!strcmp(argv[i], "--force"))
+            force = 1;
         else if (argv[i][0] == '-' || output)
             return magtool_usage_error(kHtmlCommand);
         else
@@ -418,6 +446,11 @@ static int run_html(int argc, char** argv)
     build.site.out = make_folder(output) ? absolute_folder(output) : "";
     if (build.site.out.empty()) {
         fprintf(stderr, "magtool html: cannot create the folder %s\n", output);
+        return 1;
+    }
+    std::string refusal = html_out_begin(build.site.out, force);
+    if (!refusal.empty()) {
+        fprintf(stderr, "magtool html: %s: %s\n", output, refusal.c_str());
         return 1;
     }
     build.site.issueDir = absolute_folder(options.dir);
@@ -446,6 +479,8 @@ static int run_html(int argc, char** argv)
         lint_problem(build.site.out + "site", 0, "cannot write the style sheet, script or fonts");
     if (!html_write_search(build.site, build.search))
         lint_problem(build.site.out + "search.html", 0, "cannot write the search page");
+    if (!html_out_finish())
+        lint_problem(build.site.out + ".magtool-html", 0, "cannot write " + html_out_error());
     resource_close();
     int problems = lint_problem_count();
     size_t pages = build.articles.size();

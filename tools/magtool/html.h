@@ -3,6 +3,7 @@
 // conversion and the pieces one page is made of.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,49 @@ std::string html_page_name(const std::string& dataName);
 // with the extension given ("DATA/pics/A.GIF", ".png" -> "pics/a.png").
 std::string html_file_name(const std::string& dataName, const char* extension);
 // The href from one site file to another ("arts/a.html", "pics/b.png" -> "../pics/b.png").
+// It never carries a scheme: a name of anything but letters, digits, "-", "_",
+// "." and "/" is percent-encoded and starts with "./" or a folder.
 std::string html_relative(const std::string& fromFile, const std::string& toFile);
-// Creates the folders of a file name below the site (like mkdir -p of its dirname).
+// A site file's name as a URL path: every byte but letters, digits, "-", "_",
+// ".", "~" and "/" as %XX. html_url_decode reverses it.
+std::string html_url_encode(const std::string& file);
+std::string html_url_decode(const std::string& path);
+// Creates the folders of a path (like mkdir -p of its dirname): for the output folder itself.
 void html_make_parents(const std::string& path);
-// Writes a whole file, its folders first; 0 when it cannot be written.
-int html_write_file(const std::string& path, const std::string& bytes);
 // A whole file's bytes; empty when it cannot be read.
 std::string html_read_file(const std::string& path);
+
+// ---- The output folder -------------------------------------------------------------
+
+// Takes the site folder (absolute, ending in '/') for this run: "" when it may
+// be written, else why not (a non-empty folder without the tool's manifest,
+// unless force).
+std::string html_out_begin(const std::string& out, int force);
+// A file of the site being written: created new beside its name in its
+// folder, opened without following links.
+struct HtmlOutFile {
+    FILE* stream = nullptr;
+    int dir = -1;
+    std::string file;         // the site file, e.g. "pics/a.png"
+    std::string name, temp;   // its last part, and the new file beside it
+};
+// Starts a file (path absolute, below the site): its folders are made, a link
+// standing for one is refused. 0 with html_out_error() set.
+int html_out_create(const std::string& path, HtmlOutFile* out);
+// Renames the finished file over its name (a link there is replaced); 0 when it failed.
+int html_out_commit(HtmlOutFile* out);
+// Drops an unfinished file.
+void html_out_discard(HtmlOutFile* out);
+// Writes a whole file that way; 0 when it cannot be written.
+int html_write_file(const std::string& path, const std::string& bytes);
+// Why the last file could not be written.
+const std::string& html_out_error();
+// Counts a site file as written by this run; with a forward set (in a page's
+// child) the note goes there instead.
+void html_out_note(const std::string& file);
+void html_out_forward(void (*note)(const std::string& file));
+// Removes the files of the last run that this one did not write and writes the manifest.
+int html_out_finish();
 
 // ---- Text ----------------------------------------------------------------------------
 

@@ -5,7 +5,25 @@
 #include "shell/magazine.h"
 #include "tools/magtool/lint.h"
 
+#include <cctype>
 #include <cstring>
+
+// Documents a browser runs as pages of their own: copied into the site they
+// would run their scripts as the site's.
+static bool is_active_document(const std::string& name)
+{
+    static const char* const kActive[] = {"html", "htm", "xhtml", "xht", "svg", "svgz", "xml", "xsl", "mht", "mhtml"};
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension;
+    for (char c : name.substr(dot + 1))
+        extension += (char)tolower((unsigned char)c);
+    for (const char* active : kActive)
+        if (extension == active)
+            return true;
+    return false;
+}
 
 static bool copy_document(const HtmlSite& site, const std::string& name, const std::string& file)
 {
@@ -37,6 +55,8 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
             link.problem = "EXE: link the reader does not open: " + argument + " (" + refusal + ")";
         } else if (argument.find(':') != std::string::npos) {
             link.href = argument;
+        } else if (is_active_document(argument)) {
+            link.problem = "EXE: link to an active document, not copied into the site: " + argument;
         } else {
             std::string file = "files/" + argument;
             if (copy_document(site, argument, file))

@@ -102,15 +102,13 @@ std::string html_render_tune(const std::string& tune, const std::string& path)
         return "cannot open the mixer to render the tune";
     bassplay_play(tune.c_str());
     int rate = mixer_rate(), channels = mixer_channels();
-    html_make_parents(path);
-    std::string part = path + ".part";
-    FILE* file = fopen(part.c_str(), "wb");
-    if (!file)
-        return "cannot write " + path;
+    HtmlOutFile out;
+    if (!html_out_create(path, &out))
+        return "cannot write " + path + ": " + html_out_error();
+    FILE* file = out.stream;
     OggWriter writer;
     if (!ogg_start(&writer, file, rate, channels)) {
-        fclose(file);
-        remove(part.c_str());
+        html_out_discard(&out);
         return "the Vorbis encoder refuses the mixer's format";
     }
     std::vector<short> samples((size_t)kChunkFrames * channels);
@@ -126,10 +124,7 @@ std::string html_render_tune(const std::string& tune, const std::string& path)
         frames += kChunkFrames;
     }
     ogg_finish(&writer);
-    bool ok = fclose(file) == 0;
-    if (!ok || rename(part.c_str(), path.c_str()) != 0) {
-        remove(part.c_str());
-        return "cannot write " + path;
-    }
+    if (!html_out_commit(&out))
+        return "cannot write " + path + ": " + html_out_error();
     return "";
 }

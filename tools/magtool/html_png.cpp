@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 static bool write_rows(FILE* out, const Pix& pix, int keyed)
@@ -51,17 +50,13 @@ int html_write_png(const Pix& pix, const std::string& path, int keyed)
 {
     if (!pix.pixels || pix.width <= 0 || pix.height <= 0)
         return 0;
-    html_make_parents(path);
     // Written aside and renamed: pages built in parallel never see half a picture.
-    std::string part = path + ".part" + std::to_string((long)getpid());
-    FILE* out = fopen(part.c_str(), "wb");
-    if (!out)
+    HtmlOutFile out;
+    if (!html_out_create(path, &out))
         return 0;
-    bool ok = write_rows(out, pix, keyed);
-    ok = fclose(out) == 0 && ok;
-    if (!ok || rename(part.c_str(), path.c_str()) != 0) {
-        remove(part.c_str());
+    if (!write_rows(out.stream, pix, keyed)) {
+        html_out_discard(&out);
         return 0;
     }
-    return 1;
+    return html_out_commit(&out);
 }

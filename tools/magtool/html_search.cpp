@@ -82,7 +82,7 @@ int html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& 
     std::string index = "var ORVANE_INDEX = [\n";
     for (size_t i = entries.size(); i-- > 0;) {
         const HtmlSearchEntry& e = entries[i];
-        index += "{page:" + js_string(e.page) + ",title:" + js_string(e.title) + ",author:" + js_string(e.author) +
+        index += "{page:" + js_string(html_relative("search.html", e.page)) + ",title:" + js_string(e.title) + ",author:" + js_string(e.author) +
                  ",keywords:" + js_string(e.keywords) + ",listed:" + (e.listed ? "1" : "0") +
                  ",text:" + js_string(e.text) + "}" + (i ? ",\n" : "\n");
     }

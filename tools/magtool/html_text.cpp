@@ -57,13 +57,55 @@ std::string html_page_name(const std::string& dataName)
     return page == "arts/index.html" ? "index.html" : page;
 }
 
+static bool plain_name(const std::string& file)
+{
+    for (unsigned char c : file)
+        if (!isalnum(c) && c != '-' && c != '_' && c != '.' && c != '/')
+            return false;
+    return true;
+}
+
+std::string html_url_encode(const std::string& file)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : file) {
+        if ((c < 0x80 && isalnum(c)) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            out += (char)c;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string html_url_decode(const std::string& path)
+{
+    std::string out;
+    for (size_t i = 0; i < path.size(); i++) {
+        if (path[i] == '%' && i + 2 < path.size() && isxdigit((unsigned char)path[i + 1]) &&
+            isxdigit((unsigned char)path[i + 2])) {
+            out += (char)std::stoi(path.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
 std::string html_relative(const std::string& fromFile, const std::string& toFile)
 {
     std::string up;
     for (char c : fromFile)
         if (c == '/')
             up += "../";
-    return up + toFile;
+    // Names of plain letters keep the paths published sites are linked by.
+    if (plain_name(toFile))
+        return up + toFile;
+    return (up.empty() && toFile.find('/') == std::string::npos ? "./" : up) + html_url_encode(toFile);
 }
 
 void html_make_parents(const std::string& path)
@@ -72,16 +114,6 @@ void html_make_parents(const std::string& path)
         if (path[i] == '/')
             mkdir(path.substr(0, i).c_str(), 0755);
     }
-}
-
-int html_write_file(const std::string& path, const std::string& bytes)
-{
-    html_make_parents(path);
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return 0;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok;
 }
 
 // ---- Text ----------------------------------------------------------------------------
@@ -247,7 +279,8 @@ std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, i
             continue;
         // Read through the issue, not from the face's extraction: a check's
         // child may have removed that file, the face keeping it open.
-        std::string file = html_file_name(font->name, ".ttf"), bytes;
+        // A generated name: the face file's own name never reaches the style sheet.
+        std::string file = "fonts/f" + std::to_string(i) + ".ttf", bytes;
         if (!lint_read_resource(font->name, &bytes) || !html_write_file(site.out + file, bytes))
             *written = 0;
         css += "@font-face{font-family:f" + std::to_string(i) + ";src:url(\"" +

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Reads a magtool html site in headless Chromium as a person would, step by
+step, and prints what happened as JSON:
+
+    html_probe.py STEPS.json
+
+STEPS.json holds {"site": DIR, "width": 640, "height": 504, "scale": 1,
+"csp": "default-src 'self'" (optional: the site is then served over http on
+the loopback with that Content-Security-Policy header), "steps": [...]}, each
+step one of:
+
+    {"open": "index.html"}                 the page (file:// or the server)
+    {"click": "CSS selector"}              a real click on the first match
+    {"keys": ["PAGE_DOWN", "TAB", "x"]}    keys typed into the page
+    {"shot": "/path/name.png"}             a screenshot
+    {"eval": "return ...;", "as": "key"}   a value read from the page
+    {"pdf": "/path/name.pdf"}              the page printed to PDF
+    {"settle": 1}                          fonts loaded, two frames drawn
+    {"sleep": 0.3}
+
+The report has "values" (by key), "errors" (the console's errors, CSP
+refusals among them), "requests" and "failed" (requests that failed).
+"""
+import base64
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+config = json.load(open(sys.argv[1]))
+site = config["site"]
+report = {"values": {}, "errors": [], "requests": [], "failed": []}
+
+
+def serve(folder, policy):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=folder, **kwargs)
+
+        def end_headers(self):
+            self.send_header("Content-Security-Policy", policy)
+            self.send_header("Cache-Control", "no-store")
+            super().end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = socketserver.TCPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+server = serve(site, config["csp"]) if config.get("csp") else None
+base = "http://127.0.0.1:%d/" % server.server_address[1] if server else "file://" + os.path.join(site, "")
+
+profile = tempfile.mkdtemp(prefix="orvane_chromium_")
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+width, height = config.get("width", 640), config.get("height", 504)
+for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+             "--window-size=%d,%d" % (width, height), "--hide-scrollbars"):
+    options.add_argument(flag)
+if os.geteuid() == 0:
+    options.add_argument("--no-sandbox")
+options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+driver.set_page_load_timeout(30)
+driver.set_script_timeout(30)
+scale = config.get("scale", 1)
+driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                       {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+
+
+def settle():
+    driver.execute_async_script(
+        "var done = arguments[0]; document.fonts.ready.then(function () {"
+        " requestAnimationFrame(function () { requestAnimationFrame(done); }); });")
+
+
+def log_requests():
+    ours = {}
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        params = message.get("params", {})
+        if message["method"] == "Network.requestWillBeSent":
+            url = params["request"]["url"]
+            if url.startswith(base) or url.startswith("file:"):
+                ours[params["requestId"]] = url
+                report["requests"].append(url)
+        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
+            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
+        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
+            if params["response"].get("status", 200) >= 400:
+                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
+    for entry in driver.get_log("browser"):
+        if entry.get("level") == "SEVERE":
+            report["errors"].append(entry.get("message", ""))
+
+
+try:
+    for step in config["steps"]:
+        if "open" in step:
+            driver.get(base + step["open"])
+            settle()
+        elif "click" in step:
+            element = driver.find_element(By.CSS_SELECTOR, step["click"])
+            driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", element)
+            ActionChains(driver).move_to_element(element).click().perform()
+            time.sleep(0.3)
+            settle()
+        elif "keys" in step:
+            chain = ActionChains(driver)
+            for key in step["keys"]:
+                chain.send_keys(getattr(Keys, key) if hasattr(Keys, key) and len(key) > 1 else key)
+            chain.perform()
+            time.sleep(0.2)
+            settle()
+        elif "shot" in step:
+            settle()
+            driver.save_screenshot(step["shot"])
+        elif "eval" in step:
+            report["values"][step["as"]] = driver.execute_script(step["eval"])
+        elif "pdf" in step:
+            printed = driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": True})
+            with open(step["pdf"], "wb") as out:
+                out.write(base64.b64decode(printed["data"]))
+        elif "settle" in step:
+            settle()
+        elif "sleep" in step:
+            time.sleep(step["sleep"])
+    log_requests()
+finally:
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+    if server:
+        server.shutdown()
+print(json.dumps(report))
