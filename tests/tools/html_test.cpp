@@ -950,15 +950,18 @@ TEST_F(SmallIssue, TheOutputFolderIsTheToolsOwn)
     for (const Case& c : cases) {
         std::string out = dir.file("other");
         support::shell_status("rm -rf " + out + " && mkdir " + out);
-        if (*c.planted)
+        if (*c.planted) {
             ASSERT_TRUE(support::write_file(out + "/" + c.planted, "a file of mine\n"));
+        }
         support::ToolRun html = support::run_tool(kMagtool + " html --issue " + issue + " " + c.options + " " + out);
         EXPECT_EQ(html.status, c.status) << c.planted << " " << c.options << html.err;
         EXPECT_NE(html.err.find(c.err), std::string::npos) << html.err;
-        if (c.status)
+        if (c.status) {
             EXPECT_NE(html.err.find("--force"), std::string::npos) << html.err;
-        if (*c.planted && strcmp(c.planted, "mine.txt") == 0)
+        }
+        if (strcmp(c.planted, "mine.txt") == 0) {
             EXPECT_EQ(support::read_text(out + "/mine.txt"), "a file of mine\n");
+        }
         EXPECT_EQ(support::file_exists(out + "/.magtool-html"), c.status == 0) << c.planted << " " << c.options;
     }
 }
