@@ -3,7 +3,7 @@
 #include "app/pace.h"
 #include "app/window.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "app/options.h"
 #include "app/preview.h"
 #include "app/setup_dialog.h"
@@ -86,6 +86,7 @@ static void open_window()
         report_sdl_error();
         FATAL("SDL: Cannot set video !");
     }
+    main_install_presentation();
     sdl().SDL_ShowCursor(engineSetup.softCursor == 0 ? 1 : 0);
     pix_load("DATA/panels/cursor.png", &cursorPix);
     sdl().SDL_WM_SetCaption("Orvane! #5 [win32]", nullptr);

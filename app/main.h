@@ -1,33 +1,13 @@
 // Start-up, engine settings, the event loop and screen presentation.
 #pragma once
 
+#include "base/host.h"
+#include "base/setup.h"
 #include "gfx/gfx.h"
 #include "music/msx.h"
 
 #include <SDL.h>
 
-struct EngineSetup {
-    int useSimd;
-    int useMmx;
-    int fullScreen;
-    int mouseSleepDelay;
-    int scrollFadeTime;
-    int doubleBuffered;
-    int softCursor;
-    int msxQuality;
-    int useMsx;
-    int startingTune;
-    int surfacesInVram;
-    int directXBlit;
-    int bitsPerPixel;
-    int player;          // 0 FMOD, 1 BASS; not stored in setup.cfg
-};
-
-extern EngineSetup engineSetup;
-
-void setup_defaults(EngineSetup* setup);
-// The music part of a setup, as msx_init takes it.
-MsxSettings setup_music_settings(const EngineSetup& setup);
 // Reads DATA/configs/setup.cfg over engineSetup and validates it; a plain
 // setup.cfg among the reader's own files or beside data.rs wins over a copy
 // in the issue.
@@ -40,20 +20,8 @@ int setup_write(const EngineSetup* setup);
 // Where setup_save writes.
 const char* setup_saved_path();
 
-struct MouseState {
-    int x;
-    int y;
-    int button_bits;     // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT while held
-};
-
-enum { MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2 };
-
 enum { PIXEL_FORMAT_32 = 0, PIXEL_FORMAT_RGB555 = 1, PIXEL_FORMAT_RGB565 = 2 };
 
-// Created by start-up (null before and after the run).
-extern MouseState* mouseState;
-// The video-mode surface; never freed by the program.
-extern SDL_Surface* screenSurface;
 extern int pixelFormatCode;
 extern Pix cursorPix;
 // 1 while the controller has hidden the cursor.
@@ -86,14 +54,11 @@ void main_event_loop_reset();
 
 // ---- Presentation --------------------------------------------------------
 
-// Copies or converts image to the screen at (x, y), software cursor, flip.
-void present_pix(const Pix* image, int x, int y);
-// Blits a 32-bit surface to the screen, software cursor, flip.
-void present_surface(SDL_Surface* surface);
+// Hands the presentation below to the controller (present_pix and the
+// other calls of base/host.h).
+void main_install_presentation();
 // The keyed cursor blit into the locked screen.
 void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen);
-void mouse_cursor_hide();
-void mouse_cursor_show();
 
 // SIGINT/SIGTERM: handled at the next loop pass or presentation, where the
 // temporary files are removed before the process ends.

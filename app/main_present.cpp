@@ -13,8 +13,6 @@
 #include <emmintrin.h>
 #endif
 
-MouseState* mouseState = nullptr;
-SDL_Surface* screenSurface = nullptr;
 int pixelFormatCode = PIXEL_FORMAT_32;
 Pix cursorPix;
 int cursor_hidden = 0;
@@ -194,7 +192,7 @@ static void unlock_and_flip()
     window_flip(screenSurface);
 }
 
-void present_pix(const Pix* image, int x, int y)
+static void main_present_pix(const Pix* image, int x, int y)
 {
     main_check_signal();
     if (outside_screen(image, x, y, screenSurface))
@@ -216,7 +214,7 @@ void present_pix(const Pix* image, int x, int y)
     unlock_and_flip();
 }
 
-void present_surface(SDL_Surface* surface)
+static void main_present_surface(SDL_Surface* surface)
 {
     main_check_signal();
     sdl().SDL_UpperBlit(surface, nullptr, screenSurface, nullptr);
@@ -253,7 +251,7 @@ void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen)
     }
 }
 
-void mouse_cursor_hide()
+static void main_cursor_hide()
 {
     if (cursor_hidden)
         return;
@@ -262,11 +260,16 @@ void mouse_cursor_hide()
         sdl().SDL_ShowCursor(0);
 }
 
-void mouse_cursor_show()
+static void main_cursor_show()
 {
     if (!cursor_hidden)
         return;
     cursor_hidden = 0;
     if (engineSetup.softCursor == 0)
         sdl().SDL_ShowCursor(1);
+}
+
+void main_install_presentation()
+{
+    host_set_calls({main_present_pix, main_present_surface, main_cursor_hide, main_cursor_show});
 }

@@ -2,7 +2,7 @@
 // flags and the pixel-format check.
 #include "app/main.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "app/setup_fields.h"
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
@@ -12,20 +12,6 @@
 #include <string>
 
 static const char kUnit[] = "main";
-
-static const EngineSetup kDefaults = {1, 1, 1, 2000, 2000, 1, 0, 1, 1, 0, 1, 0, 32, 1};
-
-EngineSetup engineSetup = kDefaults;
-
-void setup_defaults(EngineSetup* setup)
-{
-    *setup = kDefaults;
-}
-
-MsxSettings setup_music_settings(const EngineSetup& setup)
-{
-    return {setup.useMsx, setup.msxQuality, setup.startingTune, setup.player};
-}
 
 // ---- setup.cfg -----------------------------------------------------------
 

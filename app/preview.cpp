@@ -1,7 +1,7 @@
 #include "app/preview.h"
 
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "app/options.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"

@@ -1,7 +1,7 @@
 #include "app/setup_dialog.h"
 
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/loadreason.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "articles/art.h"
 #include "articles/art_local.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/parse.h"
 #include "gfx/pixload.h"
 #include "text/ttfengine.h"

@@ -2,7 +2,7 @@
 // free "DATA/saved/fil_%i.txt" among the reader's own files.
 #include "articles/art.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
 

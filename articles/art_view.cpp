@@ -3,7 +3,7 @@
 #include "articles/art.h"
 #include "articles/art_local.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/bitfont.h"
 #include "text/ttfengine.h"
 

@@ -2,7 +2,7 @@
 // text at the pen as it goes; justification runs last.
 #include "articles/parse.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "articles/art_local.h"
 #include "articles/art_tags.h"

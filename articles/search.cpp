@@ -2,7 +2,7 @@
 // the query typed on the search panel, and the result articles it writes.
 #include "articles/search.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"

@@ -2,7 +2,7 @@
 // page stops against the literal one-pass-per-stop procedure as the peer; and
 // the cost of one frame (hover detection and drawing) and of the page stops
 // at 1,000, 10,000 and 100,000 lines, which should hardly grow with the article.
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"

@@ -1,6 +1,6 @@
 #include "fsys/mx_fsys.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/ownfile.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // code word.
 #include "fsys/mx_fsys.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 
 #include <climits>
 #include <cstdint>

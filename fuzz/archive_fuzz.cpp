@@ -1,6 +1,6 @@
 // The archive directory reader and extraction on arbitrary data.rs bytes:
 // every name the directory holds is locked, read back and unlocked.
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 

@@ -1,7 +1,7 @@
 // The two binary configuration files on arbitrary bytes: setup.cfg (read
 // over the defaults and validated) and keydefs.cfg (24 scan codes).
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 #include "shell/magazine.h"

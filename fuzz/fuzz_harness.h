@@ -5,7 +5,7 @@
 // absolute paths), removed at exit.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 
 #include <dirent.h>
 #include <signal.h>

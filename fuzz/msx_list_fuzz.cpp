@@ -1,7 +1,7 @@
 // msx.txt as arbitrary bytes: every list either loads or stops with its
 // message; selecting and stepping through a loaded list stays in bounds.
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 #include "music/msx.h"
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_harness::write_file("msx.txt", data, size);
     engineSetup.startingTune = size ? (int8_t)data[0] : 0;
     try {
-        msx_init(setup_music_settings(engineSetup));
+        msx_init(msx_settings_from_setup(engineSetup));
         msx_select(size > 1 ? (int8_t)data[1] * 1000003 : 0);
         msx_next();
         msx_previous();

@@ -6,7 +6,7 @@
 // The target works in a temporary directory of its own (the archive layer
 // resolves names in the working directory): give it absolute corpus paths,
 //   parse_fuzz -dict=$PWD/fuzz/parse_fuzz.dict $PWD/fuzz/parse_corpus
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fuzz/fuzz_harness.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"

@@ -1,7 +1,7 @@
 // An article as arbitrary bytes, cut into lines the way the search list scan
 // reads it: every header tag is captured or stops with "Broken !"; nothing
 // is read past a line's end.
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/search.h"
 #include "fuzz/fuzz_harness.h"
 

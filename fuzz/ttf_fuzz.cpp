@@ -2,7 +2,7 @@
 // the font file itself; clear, the rest is the .TTT table beside DejaVu Sans.
 // Bits 0-4 pick the size (1-32 points), bit 5 bold, bit 6 italic. Every input
 // either gives a set whose planes hold every glyph, or stops with a message.
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fuzz/fuzz_harness.h"
 #include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"

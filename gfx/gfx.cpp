@@ -1,6 +1,6 @@
 #include "gfx/gfx.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "gfx/jpgload.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/loadreason.h"
 

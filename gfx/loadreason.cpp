@@ -1,6 +1,6 @@
 #include "gfx/loadreason.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 
 static char reason[256];
 

@@ -1,6 +1,6 @@
 #include "gfx/pixload.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 
 #include <cstdio>

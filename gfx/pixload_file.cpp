@@ -1,6 +1,6 @@
 #include "gfx/pixload.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/bmpload.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"

@@ -1,6 +1,6 @@
 #include "gfx/pngload.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/loadreason.h"
 

@@ -1,6 +1,6 @@
 #include "music/bassplay.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "platform/bass.h"
 

@@ -1,6 +1,6 @@
 #include "music/msx.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "music/bassplay.h"
@@ -10,6 +10,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+MsxSettings msx_settings_from_setup(const EngineSetup& setup)
+{
+    return {setup.useMsx, setup.msxQuality, setup.startingTune, setup.player};
+}
 
 static const char kUnit[] = "msx";
 

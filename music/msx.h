@@ -2,6 +2,8 @@
 // modes, and the FMOD back end. The BASS back end lives in music/bassplay.
 #pragma once
 
+#include "base/setup.h"
+
 struct MsxPlayer {
     int enabled;              // initialised and music on
     char** names;             // the module names of msx.txt
@@ -22,6 +24,9 @@ struct MsxSettings {
     int startingTune;  // the first list position
     int player;        // the back end: 0 FMOD, 1 BASS
 };
+
+// The music part of the engine settings.
+MsxSettings msx_settings_from_setup(const EngineSetup& setup);
 
 // Reads the list and initialises the back end of settings.player; plays
 // nothing. With useMsx off the player stays disabled and silent.

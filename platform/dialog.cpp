@@ -1,7 +1,7 @@
 // The dialog layer: windows, controls, the modal loop and the GDI calls.
 #include "platform/dialog.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bmpload.h"
 #include "gfx/gfx.h"

@@ -4,8 +4,9 @@
 #include "shell/magazine.h"
 #include "shell/magazine_local.h"
 
-#include "app/main.h"
-#include "app/misc.h"
+#include "base/host.h"
+#include "base/setup.h"
+#include "base/misc.h"
 #include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
@@ -168,7 +169,7 @@ void magazine_init()
     load_first_article();
     load_plasma();
     search_init();
-    msx_init(setup_music_settings(engineSetup));
+    msx_init(msx_settings_from_setup(engineSetup));
 }
 
 // ---- Video -----------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include "shell/magazine.h"
 #include "shell/magazine_local.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "platform/sdl.h"
 #include "ui/begcover.h"

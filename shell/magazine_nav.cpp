@@ -4,8 +4,9 @@
 #include "shell/magazine.h"
 #include "shell/magazine_local.h"
 
-#include "app/main.h"
-#include "app/misc.h"
+#include "base/host.h"
+#include "base/setup.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"

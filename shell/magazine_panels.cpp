@@ -2,7 +2,7 @@
 #include "shell/magazine.h"
 #include "shell/magazine_local.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/config.h"
 #include "ui/panel.h"
 #include "ui/panel_file.h"

@@ -1,7 +1,7 @@
 // The TrueType engine: FreeType library, font pool and glyph-set preloading.
 #include "text/ttfengine.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/config.h"
 
 #include <cstdio>

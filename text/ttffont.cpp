@@ -1,7 +1,7 @@
 // One TrueType face on FreeType 2 and its rendering into glyph sets.
 #include "text/ttffont.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 
 #include FT_OUTLINE_H

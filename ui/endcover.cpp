@@ -1,6 +1,6 @@
 #include "ui/endcover.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 

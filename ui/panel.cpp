@@ -1,6 +1,6 @@
 #include "ui/panel.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "fsys/config.h"

@@ -2,7 +2,7 @@
 // between two contents of the band.
 #include "ui/panel.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "ui/ui_calls.h"
 

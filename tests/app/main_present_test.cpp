@@ -62,6 +62,7 @@ protected:
         engineSetup.softCursor = 0;
         gfx_set_copy_mode({engineSetup.useSimd, engineSetup.useMmx});
         mouseState = &mouse;
+        main_install_presentation();
         cursor_hidden = 0;
         flips = 0;
         lockResult = 0;

@@ -4,7 +4,7 @@
 #include "app/main.h"
 #include "support/fatal.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
 #include "support/small_issue.h"

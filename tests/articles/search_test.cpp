@@ -2,7 +2,7 @@
 // query typed through the SDL key state, and the result pages it writes.
 #include "articles/search.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "articles/art.h"
 #include "gfx/bitfont.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/ownfile.h"
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "gfx/gfx.h"
 #include "support/fatal.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 
 #include <gtest/gtest.h>
 

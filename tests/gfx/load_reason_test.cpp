@@ -7,7 +7,7 @@
 #include "support/files.h"
 #include "support/temp_dir.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/bmpload.h"
 #include "gfx/gfx.h"
 #include "gfx/loadreason.h"

@@ -6,7 +6,7 @@
 #include "gfx/jpgload.h"
 #include "gfx/pngload.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "support/picture_fixtures.h"
 
 #include <gtest/gtest.h>

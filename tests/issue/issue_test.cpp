@@ -3,7 +3,7 @@
 // reader's loaders), the masks, the plasma, the covers and the binary settings.
 #include "app/main.h"
 #include "support/fatal.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"

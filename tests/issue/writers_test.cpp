@@ -1,6 +1,6 @@
 // The generators' picture writers, read back by the reader's own loaders and,
 // for GIF, by giflib as an independent decoder.
-#include "app/misc.h"
+#include "base/misc.h"
 #include "support/fatal.h"
 #include "support/temp_dir.h"
 #include "gfx/gfx.h"

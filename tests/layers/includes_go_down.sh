@@ -1,41 +1,26 @@
 #!/usr/bin/env bash
 # Every #include "folder/..." of the engine names its own folder or one
-# below it in this order, so no lower unit reaches up into the controller or
-# start-up. Two headers are shared upwards on purpose: app/misc.h (the fatal
-# stop, the log, allocation) serves every folder, and app/main.h (the engine
-# settings, the presentation and the pointer) is what the controller draws
-# through. Prints each include that breaks the order; exit 1 when there is one.
+# below it in the layer order, so no lower unit reaches up into the
+# controller or start-up. The order is the one CMakeLists.txt builds the
+# folder libraries in (ORVANE_LAYERS), read from there so the two agree.
+# Prints each include that breaks the order; exit 1 when there is one.
 set -euo pipefail
 root=${1:-$(dirname "$0")/../..}
 cd "$root"
-order=(app shell ui articles text music platform gfx fsys)
-
-rank() {
-    local i
-    for i in "${!order[@]}"; do
-        [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }
-    done
-    echo -1
-}
-
-bad=0
-for folder in "${order[@]}"; do
-    own=$(rank "$folder")
-    for file in "$folder"/*.h "$folder"/*.cpp; do
-        [ -e "$file" ] || continue
-        while IFS= read -r line; do
-            number=${line%%:*}
-            target=$(sed -E 's/^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/' <<<"$line")
-            below=${target%%/*}
-            [ "$below" = "$target" ] && continue       # a header beside it, or a system one
-            other=$(rank "$below")
-            [ "$other" -lt 0 ] && continue             # not an engine folder
-            [ "$other" -ge "$own" ] && continue
-            [ "$target" = "app/misc.h" ] && continue
-            [ "$target" = "app/main.h" ] && [ "$folder" = "shell" ] && continue
-            echo "$file:$number: includes $target, above $folder/"
-            bad=1
-        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$file" || true)
-    done
-done
-exit "$bad"
+order=$(sed -n 's/^set(ORVANE_LAYERS \(.*\))$/\1/p' CMakeLists.txt)
+[ -n "$order" ] || { echo "no ORVANE_LAYERS in CMakeLists.txt" >&2; exit 1; }
+folders=$(printf '%s/ ' $order)
+# One grep over every engine file, one awk to rank the includes.
+grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z]+/' $(ls -d $folders 2>/dev/null) -r --include='*.h' --include='*.cpp' |
+awk -v order="$order" '
+    BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+    {
+        file = $0; sub(/:.*/, "", file)
+        rest = substr($0, length(file) + 2); number = rest; sub(/:.*/, "", number)
+        target = rest; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+        own = file; sub(/\/.*/, "", own)
+        below = target; sub(/\/.*/, "", below)
+        if (!(below in rank)) next
+        if (rank[below] > rank[own]) { printf "%s:%s: includes %s, above %s/\n", file, number, target, own; bad = 1 }
+    }
+    END { exit bad }'

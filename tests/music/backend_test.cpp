@@ -67,7 +67,7 @@ protected:
         engineSetup.player = player;
         write_file("msx.txt", "2\nDATA/msx/tune.xm\nDATA/msx/tune.mod\n");
         testing::internal::CaptureStdout();
-        msx_init(setup_music_settings(engineSetup));
+        msx_init(msx_settings_from_setup(engineSetup));
         testing::internal::GetCapturedStdout();
     }
 

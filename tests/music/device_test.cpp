@@ -90,7 +90,7 @@ TEST_F(DiskAudio, OutsidePlaylistModeTheTuneKeepsSoundingPastItsLength)
         setup_defaults(&engineSetup);
         engineSetup.player = b.player;
         engineSetup.msxQuality = 2;
-        msx_init(setup_music_settings(engineSetup));
+        msx_init(msx_settings_from_setup(engineSetup));
         ASSERT_TRUE(mixer_is_open()) << b.name;
         msx_select(0);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -45,7 +45,7 @@ protected:
     void start(const std::string& list)
     {
         write_file("msx.txt", list);
-        msx_init(setup_music_settings(engineSetup));
+        msx_init(msx_settings_from_setup(engineSetup));
         calls.clear();
     }
 
@@ -53,7 +53,7 @@ protected:
     {
         write_file("msx.txt", list);
         try {
-            msx_init(setup_music_settings(engineSetup));
+            msx_init(msx_settings_from_setup(engineSetup));
         } catch (const FatalStop& stop) {
             return stop.what();
         }
@@ -66,7 +66,7 @@ TEST_F(MsxList, InitReadsTheListAndStartsTheBackEndWithoutPlaying)
     engineSetup.msxQuality = 2;
     engineSetup.startingTune = 3;
     write_file("msx.txt", "2\r\nDATA/msx/one.xm\r\nDATA/msx/two.xm\tcomment\nignored line\n");
-    msx_init(setup_music_settings(engineSetup));
+    msx_init(msx_settings_from_setup(engineSetup));
     EXPECT_EQ(calls, (std::vector<std::string>{"init 2"}));
     EXPECT_EQ(msxPlayer.enabled, 1);
     ASSERT_EQ(msxPlayer.name_count, 2);
@@ -257,7 +257,7 @@ TEST_F(MsxList, CountsAreReadWithTheCConversion)
 TEST_F(MsxList, AMissingListStops)
 {
     try {
-        msx_init(setup_music_settings(engineSetup));
+        msx_init(msx_settings_from_setup(engineSetup));
         FAIL() << "no stop";
     } catch (const FatalStop& stop) {
         EXPECT_EQ(fatal_unit_and_message(stop.what()), "msx : Cannot open modules list !");
@@ -267,7 +267,7 @@ TEST_F(MsxList, AMissingListStops)
 TEST_F(MsxList, MusicOffNeverReadsTheListAndStaysSilent)
 {
     engineSetup.useMsx = 0;
-    msx_init(setup_music_settings(engineSetup));   // no msx.txt here: reading it would stop
+    msx_init(msx_settings_from_setup(engineSetup));   // no msx.txt here: reading it would stop
     msx_play("DATA/msx/a.xm");
     msx_select(1);
     msx_next();

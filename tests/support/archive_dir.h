@@ -2,7 +2,7 @@
 // of the front ends that resolve DATA/... names; the previous directory is restored.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "support/archive.h"
 #include "support/fatal.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 // compact dump of the laid-out model.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"

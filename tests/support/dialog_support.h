@@ -3,7 +3,7 @@
 // events, an 8-bit BMP writer, and a child run that reports a fatal text.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "platform/sdl.h"
 #include "support/picture_fixtures.h"
 #include "support/reader_run.h"

@@ -3,7 +3,7 @@
 // engine per test.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "support/archive.h"
 #include "support/fatal.h"
 #include "support/files.h"

@@ -2,7 +2,7 @@
 // that throws hands the test the exact text the stop would print.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 
 #include <stdexcept>
 #include <string>

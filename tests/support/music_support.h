@@ -2,7 +2,7 @@
 // in-process, and loudness of rendered samples.
 #pragma once
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/temp_dir.h"

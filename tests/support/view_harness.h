@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/mx_fsys.h"
@@ -107,6 +107,7 @@ inline void open_video()
     screenSurface = sdl().SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE);
     if (!screenSurface)
         abort();
+    main_install_presentation();
     pixelFormatCode = PIXEL_FORMAT_32;
 }
 

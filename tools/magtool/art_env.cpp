@@ -1,6 +1,6 @@
 #include "tools/magtool/art_env.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "text/ttfengine.h"

@@ -7,7 +7,7 @@
 #include "tools/magtool/magtool.h"
 #include "tools/magtool/magtool_issue.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "articles/search.h"
 #include "fsys/config.h"

@@ -5,7 +5,7 @@
 #include "tools/magtool/magtool_issue.h"
 
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"

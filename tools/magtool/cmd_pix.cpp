@@ -2,7 +2,7 @@
 // what the reader would see as a PPM (and a GIF's indexes as a PGM).
 #include "tools/magtool/magtool.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 #include "gfx/pixload.h"

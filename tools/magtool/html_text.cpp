@@ -2,7 +2,7 @@
 // and the faces as web fonts.
 #include "tools/magtool/html.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "text/ttfengine.h"
 #include "tools/magtool/lint.h"

@@ -3,7 +3,7 @@
 #include "tools/magtool/lint.h"
 
 #include "app/main.h"
-#include "app/misc.h"
+#include "base/misc.h"
 #include "articles/art.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"

@@ -2,7 +2,7 @@
 // panel unit's own operations; .ani lists and AniChain files frame by frame.
 #include "tools/magtool/lint.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/config.h"
 #include "gfx/gfx.h"
 #include "gfx/pixload.h"

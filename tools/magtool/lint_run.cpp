@@ -3,7 +3,7 @@
 #include "tools/magtool/lint.h"
 #include "tools/magtool/magtool.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"

@@ -1,7 +1,7 @@
 #include "tools/magtool/magtool_archive.h"
 #include "tools/magtool/magtool.h"
 
-#include "app/misc.h"
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 
 #include <cstdio>

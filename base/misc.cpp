@@ -1,4 +1,4 @@
-#include "app/misc.h"
+#include "base/misc.h"
 
 #include <cstdio>
 #include <cstdlib>

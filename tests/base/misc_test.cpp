@@ -1,4 +1,4 @@
-#include "app/misc.h"
+#include "base/misc.h"
 #include "support/child.h"
 
 #include <gtest/gtest.h>
