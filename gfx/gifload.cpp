@@ -118,6 +118,17 @@ static void writer_next_row(PixelWriter* w)
         w->out = w->pix8->pixels + (size_t)w->row * w->pix8->width;
 }
 
+// The first row not written whole yet.
+static int writer_first_missing(const PixelWriter* w)
+{
+    static const int passStart[4] = {0, 4, 2, 1};
+    int first = w->row;
+    for (int pass = w->pass + 1; w->interlaced && pass < 4; pass++)
+        if (passStart[pass] < first && passStart[pass] < w->pix8->height)
+            first = passStart[pass];
+    return first;
+}
+
 static void writer_put(PixelWriter* w, uint8_t index)
 {
     if (w->full)
@@ -138,6 +149,9 @@ static void lzw_decode(BitReader* reader, int m, LzwTables* t, PixelWriter* w)
     const int clearCode = 1 << m, endCode = clearCode + 1, firstFree = clearCode + 2;
     int codeSize = m + 1, threshold = 1 << (m + 1), nextCode = firstFree;
     int previous = 0, firstIndex = 0;
+    // The stream need not open with a clear code: its first code, like the
+    // first after a clear, is a plain index and defines no table entry.
+    int fresh = 1;
     while (!w->full) {
         int c = bit_read_code(reader, codeSize);
         if (c < 0 || c == endCode)
@@ -151,10 +165,14 @@ static void lzw_decode(BitReader* reader, int m, LzwTables* t, PixelWriter* w)
             while (c == clearCode);
             if (c < 0 || c == endCode)
                 return;
+            fresh = 1;
+        }
+        if (fresh) {
             if (c >= nextCode)
                 c = 0;
             writer_put(w, (uint8_t)c);
             previous = firstIndex = c;
+            fresh = 0;
             continue;
         }
         int depth = 0, k = c;
@@ -242,36 +260,46 @@ static int refuse(const char* reason)
     return 0;
 }
 
-static int decode_file(GifFile* f, Pix8* pix8, uint8_t* palette)
+// 1 decoded (perhaps with a warning), 0 refused, -1 a zero width or height
+// (in d).
+static int decode_file(GifFile* f, Pix8* pix8, uint8_t* palette, ImageDescriptor* d)
 {
-    if (f->size < 13 || (memcmp(f->data, "GIF89a", 6) && memcmp(f->data, "GIF87a", 6)))
+    if (f->size < 6 || (memcmp(f->data, "GIF89a", 6) && memcmp(f->data, "GIF87a", 6)))
         return refuse("no GIF87a or GIF89a header: not a GIF file");
+    if (f->size < 13)
+        return refuse("the file ends inside the screen descriptor");
     int screenFlags = f->data[10];
     f->pos = 13;
     if ((screenFlags & 0x80) && !read_colour_table(f, screenFlags, palette))
         return refuse("the global colour table is cut short");
     if (!(screenFlags & 0x80) && palette)
         memset(palette, 0, 768);
-    ImageDescriptor d;
-    if (!skip_to_image(f) || !read_descriptor(f, &d))
-        return refuse("no image in the file");
-    if ((d.flags & 0x80) && !read_colour_table(f, d.flags, palette))
+    if (!skip_to_image(f))
+        return refuse(f->pos >= f->size ? "the file ends before its first image" : "no image in the file");
+    if (!read_descriptor(f, d))
+        return refuse("the file ends inside the image descriptor");
+    if ((d->flags & 0x80) && !read_colour_table(f, d->flags, palette))
         return refuse("the local colour table is cut short");
     // The allocator would stop on these: stop there once the file is released.
-    if (d.width == 0 || d.height == 0)
+    if (d->width == 0 || d->height == 0)
         return -1;
-    if (!pix_size_allowed(d.width, d.height))
+    if (!pix_size_allowed(d->width, d->height))
         return refuse("more than 16,777,216 pixels");
-    pix8_alloc(pix8, d.width, d.height);
-    d.m = gif_byte(f);
-    if (d.m < 2 || d.m > 9)
+    d->m = gif_byte(f);
+    if (d->m < 0)
+        return refuse("the file ends before the image data");
+    if (d->m < 2 || d->m > 9)
         return refuse("the LZW code size is not 2 to 9");
+    pix8_alloc(pix8, d->width, d->height);
     LzwTables* tables = new LzwTables;
     BitReader reader = {f, f->pos, 0, 0, 0};
     PixelWriter writer;
-    writer_start(&writer, pix8, (d.flags & 0x40) != 0);
-    lzw_decode(&reader, d.m, tables, &writer);
+    writer_start(&writer, pix8, (d->flags & 0x40) != 0);
+    lzw_decode(&reader, d->m, tables, &writer);
     delete tables;
+    // What was decoded stays; the rest is index 0, and said.
+    if (!writer.full)
+        load_warning_missing_rows(writer_first_missing(&writer), f->pos >= f->size);
     return 1;
 }
 
@@ -297,12 +325,16 @@ int gif_load(const char* path, Pix8* pix8, uint8_t* palette)
     long got = (long)fread(buffer, 1, (size_t)size, file);
     fclose(file);
     GifFile f = {buffer, got, 0};
-    int result = decode_file(&f, pix8, palette);
+    ImageDescriptor d = {};
+    int result = decode_file(&f, pix8, palette, &d);
     xfree(buffer, __LINE__, "gifload");
     if (result < 0)
-        pix8_alloc(pix8, 0, 0); // a zero-sized image stops with "Internal error !"
-    if (result == 1)
+        load_reason_stop_size(path, d.width, d.height);
+    if (result == 1) {
+        if (*load_warning())
+            log_message("%s: %s", path, load_warning());
         return 1;
+    }
     pix8_free(pix8);
     log_message("Any error");
     return 0;

@@ -6,8 +6,10 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 // libjpeg's header needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 struct JpgErrorManager {
     jpeg_error_mgr base;
@@ -22,6 +24,25 @@ static void jpg_error_exit(j_common_ptr info)
     (*info->err->format_message)(info, message);
     load_reason_set(message);
     longjmp(((JpgErrorManager*)info->err)->recovery, 1);
+}
+
+// The library's warnings (a file cut short, damaged data) go to the load
+// warning, not to standard error: the picture is shown with what was decoded.
+static void jpg_emit_message(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;   // trace messages
+    info->err->num_warnings++;
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        // The rows being decoded when the data ran out, and those after them.
+        load_warning_missing_rows((int)((j_decompress_ptr)info)->output_scanline, 1);
+        return;
+    }
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    char text[JMSG_LENGTH_MAX + 32];
+    snprintf(text, sizeof text, "damaged data (%s)", message);
+    load_warning_set(text);
 }
 
 static void jpg_convert_row(const JSAMPLE* row, int components, uint32_t* out, int width)
@@ -51,6 +72,7 @@ int jpg_load(const char* path, Pix* pix)
     allocated = nullptr;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jpg_error_exit;
+    errors.base.emit_message = jpg_emit_message;
     if (setjmp(errors.recovery)) {
         if (allocated)
             pix_free(allocated);
@@ -99,5 +121,7 @@ int jpg_load(const char* path, Pix* pix)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     fclose(file);
+    if (*load_warning())
+        log_message("%s: %s", path, load_warning());
     return 1;
 }

@@ -73,8 +73,13 @@ void pix_load_file_named(const char* path, const char* name, Pix* pix)
     for (const PictureLoader& loader : kLoaders) {
         if (compare_nocase(suffix, loader.suffix))
             continue;
-        if (!loader.load(path, pix))
+        load_reason_name(name);
+        int ok = loader.load(path, pix);
+        load_reason_name(nullptr);
+        if (!ok)
             PICTURE_STOP(name, loader.message);
+        if (*load_warning())
+            load_damage_add(name, load_warning());
         return;
     }
     fatal_about(name, "the reader reads .png, .jpg, .bmp and .gif pictures");

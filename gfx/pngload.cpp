@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <png.h>
 
 static const char kUnit[] = "pngload";
@@ -34,6 +35,11 @@ static void png_release(PngRead* r, FILE* file)
 static void png_silent_warning(png_structp, png_const_charp) {}
 static void png_error_exit(png_structp png, png_const_charp message)
 {
+    // A read past the end is libpng's "Read Error".
+    if (!strcmp(message, "Read Error"))
+        message = "the file ends early";
+    else if (!strcmp(message, "Not enough image data"))
+        message = "the image data ends early";
     load_reason_set(message);
     png_longjmp(png, 1);
 }

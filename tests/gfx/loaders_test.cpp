@@ -95,6 +95,9 @@ TEST(GifLoad, StreamVariantsDecodeToTheirIndexes)
         {"interlaced", 23, 19, 8, {}, true, false, "GIF89a"},
         {"interlaced, 5 rows", 9, 5, 3, {}, true, false, "GIF89a"},
         {"extensions", 12, 12, 4, {}, false, true, "GIF89a"},
+        {"no clear code at the start", 37, 23, 4, {true, false, false, false, true}, false, false, "GIF89a"},
+        {"no leading clear, table filled", 300, 200, 8, {true, false, false, false, true}, false, false, "GIF89a"},
+        {"no leading clear, interlaced", 21, 13, 3, {true, false, false, false, true}, true, false, "GIF87a"},
         {"interlaced with extensions", 8, 30, 6, {}, true, true, "GIF89a"},
     };
     for (const Case& c : cases) {
@@ -325,6 +328,61 @@ TEST(BmpLoad, BitDepthsOrdersAndPadding)
         for (size_t i = 0; i < expected.size(); i++)
             ASSERT_EQ(pix.pix.pixels[i], expected[i]) << c.label << " at " << i;
     }
+}
+
+// The old 12-byte core header and the longer info headers read the same
+// pixels as the 40-byte header.
+TEST(BmpLoad, EveryHeaderSizeReadsTheSamePixels)
+{
+    TempDir dir;
+    const int width = 5, height = 3;
+    std::vector<uint32_t> rgb = rgb_pattern(width, height);
+    std::vector<uint32_t> table, indexes;
+    for (int i = 0; i < 256; i++)
+        table.push_back((uint32_t)(i * 0x010305) & 0xFFFFFF);
+    for (int i = 0; i < width * height; i++)
+        indexes.push_back((uint32_t)(i * 17 % 256));
+    std::vector<uint32_t> fromTable;
+    for (uint32_t i : indexes)
+        fromTable.push_back(table[i]);
+    struct Case {
+        const char* label;
+        Bytes file;
+        const std::vector<uint32_t>& expected;
+    } cases[] = {
+        {"core, 24 bits", make_bmp_core(width, height, 24, rgb), rgb},
+        {"core, 8 bits", make_bmp_core(width, height, 8, indexes, table), fromTable},
+        {"52 bytes", bmp_with_info_size(make_bmp(width, height, 24, rgb), 52), rgb},
+        {"56 bytes", bmp_with_info_size(make_bmp(width, height, 24, rgb), 56), rgb},
+        {"64 bytes", bmp_with_info_size(make_bmp(width, height, 8, indexes, table), 64), fromTable},
+        {"108 bytes", bmp_with_info_size(make_bmp(width, height, 24, rgb), 108), rgb},
+        {"124 bytes, 8 bits", bmp_with_info_size(make_bmp(width, height, 8, indexes, table), 124), fromTable},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file("p.bmp");
+        write_file(path, c.file);
+        LoadedPix pix;
+        ASSERT_EQ(bmp_load(path.c_str(), &pix.pix), 1) << c.label;
+        ASSERT_EQ(pix.pix.width, width) << c.label;
+        ASSERT_EQ(pix.pix.height, height) << c.label;
+        for (size_t i = 0; i < c.expected.size(); i++)
+            ASSERT_EQ(pix.pix.pixels[i], c.expected[i]) << c.label << " at " << i;
+    }
+}
+
+// A table that would run into the pixel data stops at the pixel offset.
+TEST(BmpLoad, TheColourTableEndsAtThePixels)
+{
+    TempDir dir;
+    Bytes file = make_bmp(4, 1, 8, {0, 1, 2, 3}, {0x112233, 0x445566}, false, 0); // 256 promised, 2 stored
+    std::string path = dir.file("p.bmp");
+    write_file(path, file);
+    LoadedPix pix;
+    ASSERT_EQ(bmp_load(path.c_str(), &pix.pix), 1);
+    EXPECT_EQ(pix.at(0, 0), 0x112233u);
+    EXPECT_EQ(pix.at(1, 0), 0x445566u);
+    EXPECT_EQ(pix.at(2, 0), 0u) << "not a colour read from the pixel bytes";
+    EXPECT_EQ(pix.at(3, 0), 0u);
 }
 
 TEST(BmpLoad, IndexesPastTheTableAreBlack)

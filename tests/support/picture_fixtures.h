@@ -52,6 +52,7 @@ struct LzwOptions {
     bool doubleClear = false;   // two clear codes in a row at the start
     bool clearEvery = false;    // a clear code (twice) in the middle of the stream
     bool omitEnd = false;       // no end code: the data just stops
+    bool noLeadingClear = false; // the first code is an index, no clear code before it
 };
 
 class BitWriter {
@@ -93,7 +94,8 @@ inline Bytes lzw_encode(const Bytes& indexes, int m, const LzwOptions& o = LzwOp
         next = firstFree;
         size = m + 1;
     };
-    w.put(clear, size);
+    if (!o.noLeadingClear)
+        w.put(clear, size);
     if (o.doubleClear)
         w.put(clear, size);
     if (indexes.empty()) {
@@ -259,6 +261,55 @@ inline Bytes make_bmp(int width, int height, int bits, const std::vector<uint32_
         }
         for (int pad = dataBytes; pad < rowBytes; pad++)
             b.push_back(0xCC); // padding must never show up as pixels
+    }
+    return b;
+}
+
+// The old 12-byte core header: 16-bit width and height (rows bottom-up),
+// 3-byte colour-table entries (blue, green, red), 2^bits of them for 8 bits.
+inline Bytes make_bmp_core(int width, int height, int bits, const std::vector<uint32_t>& pixels,
+                           const std::vector<uint32_t>& table = {})
+{
+    int dataBytes = width * bits / 8;
+    int rowBytes = (dataBytes + 3) & ~3;
+    uint32_t offBits = 14 + 12 + (uint32_t)table.size() * 3;
+    Bytes b = {'B', 'M'};
+    put32(b, offBits + (uint32_t)(rowBytes * height));
+    put32(b, 0);
+    put32(b, offBits);
+    put32(b, 12);
+    put16(b, width);
+    put16(b, height);
+    put16(b, 1);
+    put16(b, bits);
+    for (uint32_t c : table) {
+        b.push_back((uint8_t)c);
+        b.push_back((uint8_t)(c >> 8));
+        b.push_back((uint8_t)(c >> 16));
+    }
+    for (int y = height - 1; y >= 0; y--) {
+        for (int x = 0; x < width; x++) {
+            uint32_t p = pixels[(size_t)y * width + x];
+            for (int i = 0; i < bits / 8; i++)
+                b.push_back((uint8_t)(p >> (8 * i)));
+        }
+        for (int pad = dataBytes; pad < rowBytes; pad++)
+            b.push_back(0xCC);
+    }
+    return b;
+}
+
+// A 40-byte-header BMP rewritten with a longer info header of size bytes
+// (the later versions: zero fields after the first 40 bytes).
+inline Bytes bmp_with_info_size(const Bytes& bmp40, uint32_t size)
+{
+    Bytes b(bmp40.begin(), bmp40.begin() + 54);
+    b.insert(b.end(), size - 40, 0);
+    b.insert(b.end(), bmp40.begin() + 54, bmp40.end());
+    uint32_t offBits = (uint32_t)(bmp40[10] | bmp40[11] << 8 | bmp40[12] << 16) + size - 40;
+    for (int i = 0; i < 4; i++) {
+        b[10 + i] = (uint8_t)(offBits >> (8 * i));
+        b[14 + i] = (uint8_t)(size >> (8 * i));
     }
     return b;
 }

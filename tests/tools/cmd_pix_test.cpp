@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +77,30 @@ void expect_same_as_imagemagick(const TempDir& dir, const std::string& picture, 
     EXPECT_EQ(first, pixels.size()) << label << ": first difference at byte " << first;
 }
 
+// libjpeg's own decoder, with bit 0 of blue set as the reader sets it.
+void expect_same_as_djpeg(const TempDir& dir, const std::string& picture, const std::string& label)
+{
+    std::string ppm = dir.file("out.ppm"), ref = dir.file("ref.pnm");
+    CommandResult ours = run(magtool() + " pix '" + picture + "' '" + ppm + "'", dir);
+    ASSERT_EQ(ours.status, 0) << label << ": " << ours.err;
+    ASSERT_EQ(run("/usr/bin/djpeg -pnm -outfile '" + ref + "' '" + picture + "'", dir).status, 0) << label;
+    int w = 0, h = 0, rw = 0, rh = 0;
+    Bytes pixels = netpbm_pixels(read_file(ppm), &w, &h);
+    Bytes refFile = read_file(ref);
+    bool grey = refFile.size() > 1 && refFile[1] == '5';
+    Bytes reference = netpbm_pixels(refFile, &rw, &rh);
+    ASSERT_EQ(w, rw) << label;
+    ASSERT_EQ(h, rh) << label;
+    Bytes expected;
+    for (size_t i = 0; i < (size_t)w * h; i++) {
+        uint8_t r = grey ? reference[i] : reference[3 * i];
+        uint8_t g = grey ? reference[i] : reference[3 * i + 1];
+        uint8_t b = grey ? reference[i] : reference[3 * i + 2];
+        expected.insert(expected.end(), {r, g, (uint8_t)(b | 1)});
+    }
+    EXPECT_TRUE(pixels == expected) << label;
+}
+
 TEST(MagtoolPix, MatchesImageMagickOnItsOwnPictures)
 {
     if (!have_tools())
@@ -94,6 +120,8 @@ TEST(MagtoolPix, MatchesImageMagickOnItsOwnPictures)
         {"interlaced.png", "-size 45x31 -seed 8 plasma: -interlace PNG -depth 8 PNG24:"},
         {"rgb24.bmp", "-size 37x21 -seed 9 plasma: -type TrueColor BMP3:"},
         {"pal8.bmp", "-size 39x22 -seed 10 plasma: -colors 150 -type Palette -compress None BMP3:"},
+        {"core24.bmp", "-size 37x21 -seed 9 plasma: -type TrueColor BMP2:"},
+        {"core8.bmp", "-size 39x22 -seed 10 plasma: -colors 150 -type Palette BMP2:"},
         {"plain.gif", "-size 70x50 -seed 11 plasma: -colors 200 GIF:"},
         {"small.gif", "-size 15x15 pattern:checkerboard -colors 2 GIF87:"},
         {"interlaced.gif", "-size 60x41 -seed 12 plasma: -colors 32 -interlace GIF GIF:"},
@@ -122,6 +150,7 @@ TEST(MagtoolPix, GeneratedGifStreamsMatchImageMagick)
         {"table filled, code size 3", 200, 200, 3, {false}, false, false},
         {"table filled, cleared", 320, 240, 8, {true}, false, false},
         {"two clears", 40, 30, 5, {true, true, true}, false, false},
+        {"no leading clear", 37, 23, 4, {true, false, false, false, true}, false, false},
         {"interlaced with extensions", 33, 29, 7, {}, true, true},
     };
     for (const Case& c : cases) {
@@ -169,27 +198,39 @@ TEST(MagtoolPix, JpegMatchesDjpegWithBitZeroOfBlueSet)
         {"progressive.jpg", "-size 50x33 -seed 15 plasma: -interlace JPEG -quality 90 JPEG:"},
     };
     for (const Case& c : cases) {
-        std::string picture = dir.file(c.name), ppm = dir.file("out.ppm"), ref = dir.file("ref.pnm");
+        std::string picture = dir.file(c.name);
         ASSERT_EQ(run(std::string(kConvert) + " " + c.making + "'" + picture + "'", dir).status, 0);
-        CommandResult ours = run(magtool() + " pix '" + picture + "' '" + ppm + "'", dir);
-        ASSERT_EQ(ours.status, 0) << ours.err;
-        ASSERT_EQ(run("/usr/bin/djpeg -pnm -outfile '" + ref + "' '" + picture + "'", dir).status, 0);
-        int w = 0, h = 0, rw = 0, rh = 0;
-        Bytes pixels = netpbm_pixels(read_file(ppm), &w, &h);
-        Bytes refFile = read_file(ref);
-        bool grey = refFile.size() > 1 && refFile[1] == '5';
-        Bytes reference = netpbm_pixels(refFile, &rw, &rh);
-        ASSERT_EQ(w, rw);
-        ASSERT_EQ(h, rh);
-        Bytes expected;
-        for (size_t i = 0; i < (size_t)w * h; i++) {
-            uint8_t r = grey ? reference[i] : reference[3 * i];
-            uint8_t g = grey ? reference[i] : reference[3 * i + 1];
-            uint8_t b = grey ? reference[i] : reference[3 * i + 2];
-            expected.insert(expected.end(), {r, g, (uint8_t)(b | 1)});
-        }
-        EXPECT_TRUE(pixels == expected) << c.name;
+        expect_same_as_djpeg(dir, picture, c.name);
     }
+}
+
+// Every picture of the demo issue decodes as the peers decode it, so the
+// decoders' changes leave the pixels they gave before.
+TEST(MagtoolPix, TheDemoPicturesMatchThePeers)
+{
+    if (!have_tools())
+        GTEST_SKIP() << "ImageMagick or djpeg missing";
+    std::string stage = std::string(ORVANE_BINARY_DIR) + "/issue/stage";
+    if (access(stage.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "the demo issue is not built";
+    TempDir dir;
+    FILE* list = popen(("find '" + stage + "' -type f \\( -iname '*.png' -o -iname '*.gif' -o -iname '*.bmp' "
+                        "-o -iname '*.jpg' \\) | sort").c_str(), "r");
+    ASSERT_NE(list, nullptr);
+    char line[4096];
+    int pictures = 0;
+    while (fgets(line, sizeof line, list)) {
+        std::string picture(line);
+        picture.erase(picture.find_last_not_of("\n") + 1);
+        std::string label = picture.substr(stage.size() + 1);
+        if (label.size() > 4 && !strcasecmp(label.c_str() + label.size() - 4, ".jpg"))
+            expect_same_as_djpeg(dir, picture, label);
+        else
+            expect_same_as_imagemagick(dir, picture, label);
+        pictures++;
+    }
+    pclose(list);
+    EXPECT_GT(pictures, 0);
 }
 
 TEST(MagtoolPix, RefusedPicturesAndBadArguments)
@@ -202,17 +243,33 @@ TEST(MagtoolPix, RefusedPicturesAndBadArguments)
     write_file(dir.file("pic.jpeg"), Bytes{0xFF, 0xD8, 0xFF});
     write_file(dir.file("ok.bmp"), make_bmp(1, 1, 24, {0x123456}));
     ASSERT_TRUE(make_jpg(dir.file("cmyk.jpg"), 8, 8, 4, Bytes(256, 9)));
+    GifSpec cut;
+    cut.width = 64;
+    cut.height = 4;
+    cut.m = 7;
+    for (int i = 0; i < 64 * 4; i++)
+        cut.indexes.push_back((uint8_t)(i % 128));   // one code a pixel: 8 bits each
+    Bytes cutGif = make_gif(cut);
+    cutGif.resize(13 + 768 + 10 + 1 + 1 + 80);   // a clear code and 79 pixels
+    write_file(dir.file("cut.gif"), cutGif);
     std::string out = " '" + dir.file("o.ppm") + "'";
     struct Case {
         std::string args;
         int status;
         std::string message; // expected within stderr
     } cases[] = {
-        {"'" + dir.file("bad.png") + "'" + out, 1, "bad.png: Pix loader error ![PNG]"},
-        {"'" + dir.file("bad.gif") + "'" + out, 1, "bad.gif: Pix loader error ![GIF]"},
-        {"'" + dir.file("bad.bmp") + "'" + out, 1, "bad.bmp: Pix loader error ![BMP]"},
-        {"'" + dir.file("bad.jpg") + "'" + out, 1, "bad.jpg: Pix loader error ![JPG]"},
-        {"'" + dir.file("cmyk.jpg") + "'" + out, 1, "cmyk.jpg: Pix loader error ![JPG]"},
+        // The stop, then the file and the reason on a line of their own.
+        {"'" + dir.file("bad.png") + "'" + out, 1,
+         "bad.png: Pix loader error ![PNG]\n" + dir.file("bad.png") + ": no PNG signature: not a PNG file\n"},
+        {"'" + dir.file("bad.gif") + "'" + out, 1,
+         "bad.gif: Pix loader error ![GIF]\n" + dir.file("bad.gif") + ": no GIF87a or GIF89a header: not a GIF file\n"},
+        {"'" + dir.file("bad.bmp") + "'" + out, 1,
+         "bad.bmp: Pix loader error ![BMP]\n" + dir.file("bad.bmp") + ": no BMP header"},
+        {"'" + dir.file("bad.jpg") + "'" + out, 1,
+         "bad.jpg: Pix loader error ![JPG]\n" + dir.file("bad.jpg") + ": JPEG datastream contains no image\n"},
+        {"'" + dir.file("cmyk.jpg") + "'" + out, 1,
+         "cmyk.jpg: Pix loader error ![JPG]\n" + dir.file("cmyk.jpg") + ": CMYK JPEG: convert to RGB\n"},
+        {"'" + dir.file("cut.gif") + "'" + out, 0, "cut.gif: warning: rows 1.. are missing (the file ends early)\n"},
         {"'" + dir.file("pic.jpeg") + "'" + out, 1, "pic.jpeg: Filetype unsupported by ImageLoader !"},
         {"'" + dir.file("none.png") + "'" + out, 1, "none.png"},
         {"'" + dir.file("ok.bmp") + "'" + out + " --index x.pgm", 1, "ok.bmp: --index needs a GIF"},

@@ -569,6 +569,29 @@ const Note kNotes[] = {
          want->push_back(help_at(line) + "Pix loader error ![JPG] (DATA/pics/print.jpg: CMYK JPEG: convert to RGB)");
          want->push_back(help_at(line + 1) + "Pix loader error ![PNG] (DATA/pics/gone.png: cannot open the file)");
      }, false},
+    {"pictures that end early", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         auto* f = static_cast<LintNote*>(t);
+         fixtures::GifSpec spec;
+         spec.width = 64;
+         spec.height = 4;
+         spec.m = 7;
+         for (int i = 0; i < 64 * 4; i++)
+             spec.indexes.push_back((uint8_t)(i % 128));   // one 8-bit code a pixel
+         fixtures::Bytes gif = fixtures::make_gif(spec);
+         gif.resize(13 + 768 + 10 + 1 + 1 + 80);   // a clear code and 79 pixels
+         fixtures::write_file(f->at("DATA/pics/cut.gif"), gif);
+         fixtures::Bytes samples(48 * 64 * 3);
+         for (size_t i = 0; i < samples.size(); i++)
+             samples[i] = (uint8_t)(i * 7);
+         ASSERT_TRUE(fixtures::make_jpg(f->at("DATA/pics/cut.jpg"), 48, 64, 3, samples));
+         fixtures::Bytes jpg = fixtures::read_file(f->at("DATA/pics/cut.jpg"));
+         jpg.resize(jpg.size() / 2);
+         fixtures::write_file(f->at("DATA/pics/cut.jpg"), jpg);
+         int line = f->append({"before", "<#PICTURE:DATA/pics/cut.gif#>", "<#PICTURE:DATA/pics/cut.jpg#>"});
+         want->push_back(help_at(line + 1) + "warning: DATA/pics/cut.gif: rows 1.. are missing (the file ends early)");
+         want->push_back(help_at(line + 2) + "warning: DATA/pics/cut.jpg: rows ");
+         absent->push_back("Premature end");
+     }, true},
     {"a 1-bit icon is fine", [](LintIssue* t, std::vector<std::string>*, std::vector<std::string>* absent) {
          write_file(static_cast<LintNote*>(t)->at("DATA/panels/icon.bmp"), one_bit_bmp());
          absent->push_back("icon.bmp");

@@ -165,6 +165,7 @@ static void check_picture(const char* name, int width, int height, const char* s
         lint_problem(name, 0, load.stop);
         return;
     }
+    lint_warn_damaged(load, name, "");
     int w = 0, h = 0;
     if (width && sscanf(load.results.at(0).c_str(), "%i %i", &w, &h) == 2 && (w != width || h != height))
         lint_problem(name, 0, std::string(sizeMessage) + " (" + std::to_string(w) + " x " +

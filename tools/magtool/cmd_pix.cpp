@@ -5,6 +5,7 @@
 #include "base/misc.h"
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
+#include "gfx/loadreason.h"
 #include "gfx/pixload.h"
 
 #include <cstdio>
@@ -22,19 +23,31 @@ static const MagtoolCommand kPixCommand = {
     "with the reader's picture front end and writes its pixels as a binary PPM\n"
     "(P6, 8 bits per channel). JPEG pixels carry the reader's set bit 0 of blue.\n"
     "--index OUT.pgm  for a GIF, also write the palette indexes as a binary PGM.\n"
-    "A picture the front end refuses prints its message and exits 1.",
+    "A picture the front end refuses prints its message and, on a second line,\n"
+    "the file and the reason, and exits 1. A damaged picture that the reader\n"
+    "shows in part (the file ends before its last row) is written as the reader\n"
+    "shows it, with a warning line naming what is missing.",
     run_pix,
 };
 static MagtoolRegistrar registrar(kPixCommand);
 
-// The front end's stops become a message naming the file.
+// The front end's stops become a message naming the file, and the stop's
+// second line: the file and the decoder's reason.
 struct FrontEndStop {
     std::string message;
+    std::string subject;
 };
 
 static void stop_trap(const char* text)
 {
-    throw FrontEndStop{fatal_message(text)};
+    throw FrontEndStop{fatal_message(text), fatal_subject()};
+}
+
+static void print_stop(const char* file, const FrontEndStop& stop)
+{
+    fprintf(stderr, "magtool pix: %s: %s\n", file, stop.message.c_str());
+    if (!stop.subject.empty())
+        fprintf(stderr, "%s\n", stop.subject.c_str());
 }
 
 static bool write_netpbm(const char* path, const char* magic, int width, int height,
@@ -71,7 +84,7 @@ static int write_indexes(const char* file, const char* out)
 {
     Pix8 pix8 = {};
     if (!gif_load(file, &pix8, nullptr)) {
-        fprintf(stderr, "magtool pix: %s: Pix loader error ![GIF]\n", file);
+        print_stop(file, FrontEndStop{"Pix loader error ![GIF]", std::string(file) + ": " + load_reason()});
         return 1;
     }
     std::vector<unsigned char> bytes(pix8.pixels, pix8.pixels + (size_t)pix8.width * pix8.height);
@@ -123,10 +136,13 @@ static int run_pix(int argc, char** argv)
         pix_load_file(file, &pix);
     } catch (const FrontEndStop& stop) {
         fatal_set_trap(nullptr);
-        fprintf(stderr, "magtool pix: %s: %s\n", file, stop.message.c_str());
+        print_stop(file, stop);
         return 1;
     }
     fatal_set_trap(nullptr);
+    // A damaged picture is written as the reader shows it, and named.
+    if (*load_warning())
+        fprintf(stderr, "magtool pix: %s: warning: %s\n", file, load_warning());
     bool ok = write_ppm(out, pix);
     pix_free(&pix);
     if (!ok) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- Children ----------------------------------------------------------------
@@ -17,6 +18,9 @@ struct LintOutcome {
     std::string subject;               // "FILE: REASON" of a stop that concerned a file
     int line;                          // the last lint_at line when it stopped
     std::vector<std::string> results;  // what the work sent with lint_send
+    // Pictures the work decoded with damage (the file ends before the last
+    // row, damaged data): name, what is wrong.
+    std::vector<std::pair<std::string, std::string>> damaged;
 };
 
 // Runs work in a child process (stdout discarded, a time limit) and reports
@@ -34,6 +38,10 @@ void lint_problem(const std::string& file, int line, const std::string& message)
 // Prints "FILE:LINE: warning: message" and counts it: a fault the reader
 // lives with, which fails the run only with --strict.
 void lint_warning(const std::string& file, int line, const std::string& message);
+// Warns "FILE:LINE: warning: PICTURE: what is wrong" for every damaged
+// picture of the outcome, at the first line of text that names it (0 when
+// none does).
+void lint_warn_damaged(const LintOutcome& outcome, const std::string& file, const std::string& text);
 int lint_problem_count();
 int lint_warning_count();
 int lint_file_count();   // files with at least one problem or warning

@@ -369,6 +369,7 @@ static void check_article(LintIssue* issue, size_t index)
         return;
     check_layout(issue, name, lines, load);
     std::string loaded = join_lines(lines);
+    lint_warn_damaged(load, name, loaded);
     // The article keeps its targets newest first.
     for (auto t = load.results.rbegin(); t != load.results.rend(); ++t) {
         if ((*t)[0] == 'T')

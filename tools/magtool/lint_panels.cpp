@@ -243,8 +243,13 @@ static void check_panel_file(LintIssue* issue, const std::string& name)
         });
         if (round == 0)
             note_view_width(issue, pass);
-        if (pass.ok)
+        if (pass.ok) {
+            std::string text;
+            for (const std::string& line : lines)
+                text += line + "\n";
+            lint_warn_damaged(pass, name, text);
             return;
+        }
         if (!report_stop(name, lines, pass) || pass.line < 1 || skip.count(pass.line))
             return;
         skip.insert(pass.line);

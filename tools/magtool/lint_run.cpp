@@ -5,6 +5,7 @@
 
 #include "base/misc.h"
 #include "fsys/config.h"
+#include "gfx/loadreason.h"
 #include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"
 
@@ -58,6 +59,8 @@ void lint_send(const std::string& text)
 // is gone with them).
 [[noreturn]] static void end_child(int status)
 {
+    for (int i = 0; i < load_damage_count(); i++)
+        send_record('D', std::string(load_damage(i)->name) + '\t' + load_damage(i)->warning);
     resource_close();
     fflush(nullptr);
     _exit(status);
@@ -88,6 +91,10 @@ static void parse_records(const std::string& data, LintOutcome* outcome)
         start += 9 + length;
         if (record[0] == 'R') {
             outcome->results.push_back(record.substr(1));
+        } else if (record[0] == 'D') {
+            size_t tab = record.find('\t');
+            if (tab != std::string::npos)
+                outcome->damaged.push_back({record.substr(1, tab - 1), record.substr(tab + 1)});
         } else if (record[0] == 'F') {
             outcome->subject = record.substr(1);
         } else if (record[0] == 'S') {
@@ -119,7 +126,7 @@ static void run_child(const std::function<void()>& work, int fd)
 
 LintOutcome lint_run(const std::function<void()>& work)
 {
-    LintOutcome outcome{0, "", "", "", 0, {}};
+    LintOutcome outcome{0, "", "", "", 0, {}, {}};
     int fds[2];
     if (pipe(fds) != 0) {
         outcome.stop = "cannot start a check (pipe)";
@@ -183,6 +190,12 @@ void lint_warning(const std::string& file, int line, const std::string& message)
     fflush(stdout);
     warningCount++;
     problemFiles.insert(file);
+}
+
+void lint_warn_damaged(const LintOutcome& outcome, const std::string& file, const std::string& text)
+{
+    for (const auto& damage : outcome.damaged)
+        lint_warning(file, text.empty() ? 0 : lint_line_of(text, damage.first), damage.first + ": " + damage.second);
 }
 
 int lint_warning_count()

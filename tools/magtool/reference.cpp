@@ -197,9 +197,13 @@ static std::string files_pictures()
 {
     std::string out = "## Pictures with fixed names\n\n";
     out += paragraph(
-        "Pictures are .png, .jpg, .bmp (uncompressed, 8 or 24 bits) or .gif (one image, global palette, not "
-        "interlaced). Pixels of value 0 (pure black) are transparent where pictures are drawn over others; JPEG "
-        "pixels never are.");
+        "Pictures are .png, .jpg, .bmp (uncompressed, 8 or 24 bits, with the old 12-byte core header or the "
+        "40-byte info header and its later versions) or .gif (the file's first image: interlaced pictures, local "
+        "palettes and the first frame of an animation decode exactly). Pixels of value 0 (pure black) are "
+        "transparent where pictures are drawn over others; JPEG pixels never are. A PNG's alpha channel and a "
+        "GIF's transparent colour are not applied (black is the key colour), nor are gamma and colour profiles. "
+        "A picture whose file ends before its last row shows the rows there are; `magtool lint` warns "
+        "\"rows N.. are missing (the file ends early)\" at the line that names it.");
     out += row("Name | Size | Use") + row("--- | --- | ---") +
            row("DATA/panels/cov.png | 640x480 | begin cover, shown first") +
            row("DATA/panels/tamsel.png | 640x480 | begin cover, faded in after 8 s; the magazine starts at 13 s") +
