@@ -24,6 +24,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -530,6 +531,38 @@ protected:
         return support::run_tool(kMagtool + " html --issue " + issue + " " + options + " " + site);
     }
     std::string page(const std::string& name) { return support::read_text(site + "/" + name, "<missing>"); }
+    // The page with the classes of its own style sheet written back as style
+    // attributes: class="r s3" -> class="r" style="left:1px;...".
+    std::string styled(const std::string& name)
+    {
+        std::string html = page(name), sheet = name.substr(0, name.size() - 5) + ".css";
+        std::string css = support::read_text(site + "/" + sheet);
+        std::map<std::string, std::string> rules;
+        std::regex rule("\\.(s[0-9]+)\\{([^}]*)\\}");
+        for (auto m = std::sregex_iterator(css.begin(), css.end(), rule); m != std::sregex_iterator(); ++m)
+            rules[(*m)[1]] = (*m)[2];
+        std::string out;
+        std::regex attribute("class=\"([^\"]*)\"");
+        auto last = html.cbegin();
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), attribute); m != std::sregex_iterator(); ++m) {
+            out.append(last, html.cbegin() + m->position());
+            std::string kept, style;
+            std::istringstream names((*m)[1].str());
+            for (std::string one; names >> one;) {
+                if (rules.count(one))
+                    style += (style.empty() ? "" : ";") + rules[one];
+                else
+                    kept += (kept.empty() ? "" : " ") + one;
+            }
+            std::string text = kept.empty() ? "" : "class=\"" + kept + "\"";
+            if (!style.empty())
+                text += (text.empty() ? "" : " ") + std::string("style=\"") + style + "\"";
+            out += text;
+            last = html.cbegin() + m->position() + m->length();
+        }
+        out.append(last, html.cend());
+        return out;
+    }
 };
 
 const std::string kFace = "<#FACENAME:DATA/fonts/Face.ttf#><#SIZE:10:10#><#COLOR:FFFFFF#>";
@@ -646,7 +679,7 @@ TEST_F(SmallIssue, TwoColumnArticlesAreSpreadsOfPages)
         article += kFace + "line " + std::to_string(i) + "\n";
     put("DATA/arts/index.art", article);
     ASSERT_EQ(publish("--strict").status, 0);
-    std::string index = page("index.html");
+    std::string index = styled("index.html");
     std::regex span("left:(-?[0-9.]+)(?:px)?;top:(-?[0-9.]+)(?:px)?[^>]*>line ([0-9]+)</span>");
     struct Placed {
         double left, top;
@@ -750,9 +783,9 @@ TEST_F(SmallIssue, RulesCoverTheReadersPixels)
     for (const Case& c : cases) {
         put("DATA/arts/index.art", kFace + c.tag + "\n");
         ASSERT_EQ(publish("--strict").status, 0) << c.tag;
-        EXPECT_NE(page("index.html").find(std::string("<div class=\"r\" style=\"") + c.element + "\"></div>"),
+        EXPECT_NE(styled("index.html").find(std::string("<div class=\"r\" style=\"") + c.element + "\"></div>"),
                   std::string::npos)
-            << c.tag << "\n" << page("index.html");
+            << c.tag << "\n" << styled("index.html");
     }
 }
 
@@ -773,7 +806,7 @@ TEST_F(SmallIssue, PicturesAreTransparentWhereTheReaderDrawsNothing)
     const unsigned char expected[16] = {0, 0, 0, 0, 255, 0, 0, 255, 1, 0, 0, 255, 0, 0, 0, 0};
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(rgba[i], expected[i]) << "byte " << i;
-    EXPECT_NE(page("index.html").find("<img class=\"p\" src=\"pics/keyed.png\" alt=\"\" width=\"2\" height=\"2\""),
+    EXPECT_NE(styled("index.html").find("<img class=\"p\" style=\"left:0;top:0\" src=\"pics/keyed.png\" alt=\"\" width=\"2\" height=\"2\""),
               std::string::npos);
 }
 

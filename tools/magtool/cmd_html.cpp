@@ -13,6 +13,7 @@
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
+#include "gfx/pixload.h"
 #include "shell/magazine.h"
 #include "text/ttfengine.h"
 #include "ui/panel.h"
@@ -150,6 +151,11 @@ static void write_skin(HtmlSite* site)
                         panel->caption_image.width, panel->caption_image.height};
         for (int v : values)
             numbers += std::to_string(v) + " ";
+        for (const Button* b = panel->buttons; b; b = b->next) {
+            const Pix& picture = b->animated && b->frame_count > 0 ? b->frames[0] : b->image;
+            for (int v : {b->x, b->y, picture.width, picture.height, b->action})
+                numbers += std::to_string(v) + " ";
+        }
         lint_send(numbers);
         html_out_forward(nullptr);
     });
@@ -170,7 +176,33 @@ static void write_skin(HtmlSite* site)
     std::istringstream in(numbers);
     in >> site->skinTop >> site->bandHeight >> site->skinBottom >> site->articleX >> site->hasCaption >>
         site->caption[0] >> site->caption[1] >> site->caption[2] >> site->caption[3];
+    HtmlButton button;
+    while (in >> button.x >> button.y >> button.width >> button.height >> button.action)
+        site->buttons.insert(site->buttons.begin(), button);   // oldest first
     site->skin = 1;
+}
+
+// The favicon: the window icon, or one black pixel (a browser asks for one).
+static void write_icon(const HtmlSite& site)
+{
+    const std::string out = site.out;
+    LintOutcome icon = lint_run([&] {
+        html_out_forward(send_file);
+        Pix pix{};
+        if (lint_resource_exists("DATA/panels/icon.bmp"))
+            pix_load("DATA/panels/icon.bmp", &pix);
+        if (!pix.pixels) {
+            pix_alloc(&pix, 1, 1);
+            pix.pixels[0] = 0;
+        }
+        if (!html_write_png(pix, out + "site/icon.png", 0))
+            FATAL("cannot write site/icon.png");
+    });
+    for (const std::string& r : icon.results)
+        if (r[0] == RECORD_FILE)
+            html_out_note(r.substr(1));
+    if (!icon.ok)
+        lint_problem("DATA/panels/icon.bmp", 0, icon.stop);
 }
 
 // Once per page: names equal but for case are one article.
@@ -241,6 +273,34 @@ static void send_search(const Art* art, const std::string& source, const std::st
     search_entry_clear(&entry);
 }
 
+// The page's description: the article's first words.
+static std::string first_words(const Art* art)
+{
+    static const size_t kLongest = 150;
+    std::string words;
+    for (const ArtLine* line : art_oldest_first(art->lines)) {
+        for (const TextRun* run = line->runs; run; run = run->next)
+            words += html_utf8_face(run->text, art_model_face_name(art, run->face));
+        words += ' ';
+        size_t start = words.find_first_not_of(' ');
+        if (start != std::string::npos && words.size() - start > kLongest / 2)
+            break;
+    }
+    size_t start = words.find_first_not_of(' '), end = words.find_last_not_of(' ');
+    if (start == std::string::npos)
+        return "";
+    words = words.substr(start, end - start + 1);
+    if (words.size() > kLongest) {
+        size_t cut = words.rfind(' ', kLongest);
+        words = words.substr(0, cut == std::string::npos || cut < kLongest / 2 ? kLongest : cut);
+        while (!words.empty() && ((unsigned char)words.back() & 0xC0) == 0x80)
+            words.pop_back();
+        if (!words.empty() && (unsigned char)words.back() >= 0xC0)
+            words.pop_back();
+    }
+    return words;
+}
+
 static void build_page(const HtmlBuild& build, const std::string& name)
 {
     const HtmlSite& site = build.site;
@@ -284,7 +344,13 @@ static void build_page(const HtmlBuild& build, const std::string& name)
         else
             lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + html_out_error()}));
     }
-    if (!html_write_file(site.out + context.page, html_article_page(site, art, context)))
+    context.lang = html_article_lang(site, name);
+    context.description = first_words(art);
+    context.tunes = site.music;
+    HtmlPageStyles styles;
+    std::string page = html_article_page(site, art, context, &styles);
+    if (!html_write_file(site.out + html_page_style_sheet(context.page), styles.css) ||
+        !html_write_file(site.out + context.page, page))
         lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + html_out_error()}));
     lint_send(record(RECORD_PAGE, {}));
     send_search(art, source, article_text(art));
@@ -294,7 +360,7 @@ static void build_page(const HtmlBuild& build, const std::string& name)
 static void write_stopped_page(const HtmlSite& site, const std::string& name, const std::string& stop)
 {
     std::string page = html_page_name(name);
-    std::string out = html_page_head(page, html_utf8_face(name.c_str(), nullptr));
+    std::string out = html_page_head({page, html_utf8_face(name.c_str(), nullptr), html_article_lang(site, name), "", ""});
     out += "<body>\n" + html_navigation(site, page) + "<div id=\"search\"><p>" +
            html_escape(html_utf8_face(name.c_str(), nullptr)) + " cannot be shown: " +
            html_escape(html_utf8_face(stop.c_str(), nullptr)) + "</p></div>\n</body>\n</html>\n";
@@ -465,6 +531,8 @@ static int run_html(int argc, char** argv)
     }
     open_fonts();
     write_skin(&build.site);
+    write_icon(build.site);
+    html_read_config(&build.site);
     if (lint_resource_exists("DATA/arts/help.art"))
         build.site.helpPage = html_page_name("DATA/arts/help.art");
     find_articles(&build);

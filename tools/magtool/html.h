@@ -4,12 +4,30 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 struct Art;
 struct GlyphSet;
 struct Pix;
+
+// The web edition's settings (DATA/configs/html.txt).
+struct HtmlConfig {
+    std::string lang = "en";                       // every page's language
+    std::map<std::string, std::string> langs;      // page -> its article's language
+};
+struct HtmlConfigProblem {
+    int line;
+    std::string message;
+};
+// Reads the settings' text; what is wrong, by line.
+std::vector<HtmlConfigProblem> html_parse_config(const std::string& text, HtmlConfig* config);
+
+// A panel button: its rectangle on the panel and its action code.
+struct HtmlButton {
+    int x, y, width, height, action;
+};
 
 // The site being written, and the problems found on the way.
 struct HtmlSite {
@@ -22,6 +40,32 @@ struct HtmlSite {
     int hasCaption, caption[4];   // the caption box: x, y, width, height
     int skin;                 // 1 when site/top.png, band.png and bottom.png were written
     std::string helpPage;     // page of the help article, or "" when the issue has none
+    std::vector<HtmlButton> buttons;   // the first panel's buttons
+    HtmlConfig config;
+    std::string lang = "en";  // the issue's language
+};
+
+// Reads DATA/configs/html.txt into the site, reporting what is wrong.
+void html_read_config(HtmlSite* site);
+// The language of an article's page.
+std::string html_article_lang(const HtmlSite& site, const std::string& article);
+
+// The head of a page.
+struct HtmlHead {
+    std::string page;         // its site file
+    std::string title;
+    std::string lang;         // "" : "en"
+    std::string description;  // "" : none
+    std::string styleSheet;   // the page's own style sheet (site file), or ""
+};
+
+// The classes of one page's own style sheet: no style attribute reaches a
+// page, so it renders under a policy that forbids inline styles.
+struct HtmlPageStyles {
+    std::map<std::string, std::string> classes;   // declarations -> class name
+    std::string css;
+    // The class of these declarations, made at the first use.
+    std::string of(const std::string& declarations);
 };
 
 // ---- Names -------------------------------------------------------------------------
@@ -125,6 +169,9 @@ struct HtmlPageContext {
     std::string page;                          // its site file, e.g. "arts/help.html"
     std::vector<HtmlLink> links;               // by link id
     std::vector<std::string> pictureFiles;     // site file of each picture (by cache order)
+    std::string lang;                          // the article's language, "" for "en"
+    std::string description;                   // for <meta name="description">
+    int tunes = 0;                             // the page plays tunes: an <audio> with controls
 };
 
 // The classification of a link target (the text after "LINK:"); its caption
@@ -133,15 +180,20 @@ struct HtmlPageContext {
 HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
                             const char* captionFace);
 
-// The whole page of a laid-out article.
-std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context);
+// The whole page of a laid-out article, its classes added to styles (the
+// page's own style sheet, html_page_style_sheet).
+std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context,
+                              HtmlPageStyles* styles);
+// The site file of a page's own style sheet: "arts/a.html" -> "arts/a.css".
+std::string html_page_style_sheet(const std::string& page);
 // The style sheet and script every page links (site/site.css, site/site.js);
 // fontFaces are the @font-face rules.
 int html_write_site_files(const HtmlSite& site, const std::string& fontFaces);
 // The common top of every page: doctype, head with title, styles and scripts.
-std::string html_page_head(const std::string& page, const std::string& title);
-// The navigation bar (index, back, help, search).
-std::string html_navigation(const HtmlSite& site, const std::string& page);
+std::string html_page_head(const HtmlHead& head);
+// The navigation bar (index, back, help, search, the view toggle, and the
+// tune player when tunes is set).
+std::string html_navigation(const HtmlSite& site, const std::string& page, int tunes = 0);
 
 // ---- Search --------------------------------------------------------------------------
 

@@ -8,6 +8,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 static const double kPointPx = 96.0 / 72.0;
@@ -29,6 +33,16 @@ static std::string colour_css(uint32_t colour)
     return buffer;
 }
 
+std::string HtmlPageStyles::of(const std::string& declarations)
+{
+    auto found = classes.find(declarations);
+    if (found != classes.end())
+        return found->second;
+    std::string name = "s" + std::to_string(classes.size());
+    classes[declarations] = name;
+    css += "." + name + "{" + declarations + "}\n";
+    return name;
+}
 
 // The style of text in one face, with its top placed so that the baseline
 // falls on row y.
@@ -85,6 +99,21 @@ static int article_height(const Art* art, const HtmlSite& site)
     return (art->pageStopCount + 1) / 2 * site.bandHeight;
 }
 
+// The band's page stops as the page's keys turn them: the reader's stops,
+// or one spread after the other.
+static std::string page_stops(const Art* art, const HtmlSite& site)
+{
+    std::string stops;
+    if (in_spreads(art, site)) {
+        for (int page = 0; page < art->pageStopCount; page += 2)
+            stops += (stops.empty() ? "" : " ") + std::to_string(page / 2 * site.bandHeight);
+        return stops;
+    }
+    for (int i = 0; i < art->pageStopCount; i++)
+        stops += (i ? " " : "") + std::to_string(art->pageStops[i]);
+    return stops.empty() ? "0" : stops;
+}
+
 static const HtmlLink* link_of(const HtmlPageContext& context, int isLink, int linkId)
 {
     if (!isLink || linkId < 0 || linkId >= (int)context.links.size())
@@ -92,8 +121,19 @@ static const HtmlLink* link_of(const HtmlPageContext& context, int isLink, int l
     return &context.links[linkId];
 }
 
-// The opening of a link around an element, and its close; inert links are spans.
-static std::string link_open(const HtmlLink* link, int linkId)
+// What a link is called where its own text says nothing (a picture without ALT).
+static std::string link_name(const HtmlLink& link)
+{
+    if (!link.caption.empty())
+        return link.caption;
+    if (!link.article.empty())
+        return html_utf8_face(link.article.c_str(), nullptr);
+    return html_url_decode(link.href);
+}
+
+// The opening of a link around an element, and its close; inert links are
+// spans. Only the first piece of a link is a stop of the Tab key.
+static std::string link_open(const HtmlLink* link, int linkId, bool first)
 {
     if (!link)
         return "";
@@ -102,7 +142,8 @@ static std::string link_open(const HtmlLink* link, int linkId)
     if (link->href.empty())
         return "<span class=\"inert\"" + group + caption + ">";
     std::string audio = link->audio.empty() ? "" : " data-tune=\"" + html_escape(link->audio) + "\"";
-    return "<a href=\"" + html_escape(link->href) + "\"" + group + caption + audio + ">";
+    return "<a href=\"" + html_escape(link->href) + "\"" + group + caption + audio + (first ? "" : " tabindex=\"-1\"") +
+           ">";
 }
 
 static std::string link_close(const HtmlLink* link)
@@ -110,13 +151,23 @@ static std::string link_close(const HtmlLink* link)
     return !link ? "" : link->href.empty() ? "</span>" : "</a>";
 }
 
-static void put_run(std::string& out, const Art* art, const TextRun* run, Placement at,
-                    const HtmlPageContext& context)
+// Builds one page: the magazine view's elements, the reading view's, and
+// the classes of the page's own style sheet.
+struct PageBuild {
+    const HtmlSite& site;
+    const Art* art;
+    const HtmlPageContext& context;
+    HtmlPageStyles& styles;
+    std::set<int> linksMet;
+    bool first_of(int linkId) { return linksMet.insert(linkId).second; }
+};
+
+static void put_run(std::string& out, PageBuild& b, const TextRun* run, Placement at)
 {
-    std::string text = html_utf8_face(run->text, art_model_face_name(art, run->face));
+    std::string text = html_utf8_face(run->text, art_model_face_name(b.art, run->face));
     if (text.find_first_not_of(' ') == std::string::npos && !run->isLink)
         return;
-    std::string style = "left:" + px(run->x + at.dx) + ";" + text_style(art, run->face, run->y + at.dy) +
+    std::string style = "left:" + px(run->x + at.dx) + ";" + text_style(b.art, run->face, run->y + at.dy) +
                         ";color:" + colour_css(run->colour);
     if (run->justifyMode == 1 && run->spaceExtra != 0)
         style += ";word-spacing:" + px(run->spaceExtra);
@@ -126,9 +177,9 @@ static void put_run(std::string& out, const Art* art, const TextRun* run, Placem
     // their spaces, the others by their letter gaps, as the reader spaces them.
     std::string fit = " data-fit=\"" + std::to_string(run->width) + "\" data-mode=\"" +
                       (run->justifyMode == 1 ? "1" : "2") + "\"";
-    const HtmlLink* link = link_of(context, run->isLink, run->linkId);
-    out += link_open(link, run->linkId) + "<span class=\"t\" style=\"" + style + "\"" + fit + ">" +
-           html_escape(text) + "</span>" + link_close(link) + "\n";
+    const HtmlLink* link = link_of(b.context, run->isLink, run->linkId);
+    out += link_open(link, run->linkId, link && b.first_of(run->linkId)) + "<span class=\"t " + b.styles.of(style) +
+           "\"" + fit + ">" + html_escape(text) + "</span>" + link_close(link) + "\n";
 }
 
 static std::string picture_file(const Art* art, const Pix* pix, const HtmlPageContext& context)
@@ -140,42 +191,47 @@ static std::string picture_file(const Art* art, const Pix* pix, const HtmlPageCo
     return "";
 }
 
-static void put_picture(std::string& out, const Art* art, const ArtPicture* pic, Placement at,
-                        const HtmlPageContext& context)
+static std::string picture_alt(const HtmlLink* link)
 {
-    const HtmlLink* link = link_of(context, pic->isLink, pic->linkId);
-    std::string alt = link ? link->caption : "";
-    std::string place = "left:" + px(pic->x + at.dx) + ";top:" + px(pic->y + at.dy);
-    std::string base = picture_file(art, pic->basePix, context);
-    std::string hover = pic->hasHover && pic->alterPix ? picture_file(art, pic->alterPix, context) : "";
-    auto image = [&](const std::string& file, const char* cls, const Pix* pix) {
-        return "<img class=\"" + std::string(cls) + "\" src=\"" + html_escape(html_relative(context.page, file)) +
-               "\" alt=\"" + html_escape(alt) + "\" width=\"" + std::to_string(pix->width) + "\" height=\"" +
-               std::to_string(pix->height) + "\" style=\"" + place + "\">";
+    return link ? link_name(*link) : "";
+}
+
+static void put_picture(std::string& out, PageBuild& b, const ArtPicture* pic, Placement at)
+{
+    const HtmlLink* link = link_of(b.context, pic->isLink, pic->linkId);
+    std::string alt = picture_alt(link);
+    std::string place = b.styles.of("left:" + px(pic->x + at.dx) + ";top:" + px(pic->y + at.dy));
+    std::string base = picture_file(b.art, pic->basePix, b.context);
+    std::string hover = pic->hasHover && pic->alterPix ? picture_file(b.art, pic->alterPix, b.context) : "";
+    auto image = [&](const std::string& file, const char* cls, const Pix* pix, const std::string& text) {
+        return "<img class=\"" + std::string(cls) + " " + place + "\" src=\"" +
+               html_escape(html_relative(b.context.page, file)) + "\" alt=\"" + html_escape(text) + "\" width=\"" +
+               std::to_string(pix->width) + "\" height=\"" + std::to_string(pix->height) + "\">";
     };
-    out += link_open(link, pic->linkId) + image(base, "p", pic->basePix);
+    out += link_open(link, pic->linkId, link && b.first_of(pic->linkId)) + image(base, "p", pic->basePix, alt);
     if (!hover.empty() && link)
-        out += image(hover, "p hi", pic->alterPix);
+        out += image(hover, "p hi", pic->alterPix, "");
     out += link_close(link) + "\n";
 }
 
 // A rule of the reader's line walk: one pixel wide, both ends included.
-static void put_rule(std::string& out, const ArtRule* rule, Placement at)
+static void put_rule(std::string& out, PageBuild& b, const ArtRule* rule, Placement at)
 {
     double dx = rule->x2 - rule->x1, dy = rule->y2 - rule->y1;
     int x1 = rule->x1 + at.dx, x2 = rule->x2 + at.dx, y1 = rule->y1 + at.dy, y2 = rule->y2 + at.dy;
     std::string colour = colour_css(rule->colour);
+    std::string style;
     if (dx == 0 || dy == 0) {
         int left = std::min(x1, x2), top = std::min(y1, y2);
-        out += "<div class=\"r\" style=\"left:" + px(left) + ";top:" + px(top) + ";width:" +
-               px(std::fabs(dx) + 1) + ";height:" + px(std::fabs(dy) + 1) + ";background:" + colour + "\"></div>\n";
-        return;
+        style = "left:" + px(left) + ";top:" + px(top) + ";width:" + px(std::fabs(dx) + 1) + ";height:" +
+                px(std::fabs(dy) + 1) + ";background:" + colour;
+    } else {
+        double length = std::sqrt(dx * dx + dy * dy) + 1;
+        double angle = std::atan2(dy, dx) * 180.0 / M_PI;
+        style = "left:" + px(x1) + ";top:" + px(y1) + ";width:" + px(length) + ";height:1px;background:" + colour +
+                ";transform-origin:0 0;transform:rotate(" + std::to_string(angle) + "deg)";
     }
-    double length = std::sqrt(dx * dx + dy * dy) + 1;
-    double angle = std::atan2(dy, dx) * 180.0 / M_PI;
-    out += "<div class=\"r\" style=\"left:" + px(x1) + ";top:" + px(y1) + ";width:" + px(length) +
-           ";height:1px;background:" + colour + ";transform-origin:0 0;transform:rotate(" +
-           std::to_string(angle) + "deg)\"></div>\n";
+    out += "<div class=\"r " + b.styles.of(style) + "\"></div>\n";
 }
 
 static std::string title_text(const Art* art)
@@ -183,73 +239,326 @@ static std::string title_text(const Art* art)
     return art->title ? html_utf8_face(art->title, art_model_face_name(art, art->titleFace)) : "";
 }
 
-// The caption box: the title, where the reader draws it; hovering a link
-// shows its caption there instead (site.js).
-static std::string caption_box(const HtmlSite& site, const Art* art)
+// The caption box: the title, where the reader draws it (on the box's
+// baseline less the title face's descent); hovering a link shows its
+// caption there instead (site.js).
+static std::string caption_box(PageBuild& b)
 {
+    const HtmlSite& site = b.site;
     if (!site.hasCaption)
         return "";
     std::string style = "left:" + px(site.caption[0]) + ";top:" + px(site.caption[1]) + ";width:" +
                         px(site.caption[2]) + ";height:" + px(site.caption[3]);
     std::string text;
-    if (art->title) {
-        std::string face = text_style(art, art->titleFace, site.caption[3]) + ";color:" + colour_css(art->titleColour);
-        text = "<span class=\"t\" id=\"caption-text\" style=\"left:0;" + face + "\">" + html_escape(title_text(art)) +
-               "</span>";
+    if (b.art->title) {
+        int baseline = site.caption[3] - art_caption_descent(b.art);
+        std::string face = text_style(b.art, b.art->titleFace, baseline) + ";color:" + colour_css(b.art->titleColour);
+        text = "<span class=\"t " + b.styles.of("left:0;" + face) + "\" id=\"caption-text\">" +
+               html_escape(title_text(b.art)) + "</span>";
     }
-    return "<div class=\"caption\" id=\"caption\" style=\"" + style + "\">" + text + "</div>\n";
+    return "<div class=\"caption " + b.styles.of(style) + "\" id=\"caption\" aria-hidden=\"true\">" + text + "</div>\n";
 }
 
-std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context)
+// An item of the article in reading order: its top in the layout.
+struct Item {
+    int top;
+    const ArtLine* line;
+    const ArtPicture* picture;
+    const ArtRule* rule;
+};
+
+static std::vector<Item> items_in_order(const Art* art)
 {
-    std::string title = title_text(art);
-    std::string out = html_page_head(context.page, title.empty() ? html_utf8_face(art->name, nullptr) : title);
-    out += "<body>\n" + html_navigation(site, context.page);
-    int panelHeight = site.skinTop + site.bandHeight + site.skinBottom;
-    out += "<div id=\"mag\" style=\"height:" + px(panelHeight) + "\">\n";
-    auto skin = [&](const char* file, int top, int height) {
-        if (!site.skin || height <= 0)
-            return std::string();
-        return "<img class=\"skin\" src=\"" + html_relative(context.page, file) + "\" alt=\"\" width=\"640\" height=\"" +
-               std::to_string(height) + "\" style=\"top:" + px(top) + "\">\n";
-    };
-    out += skin("site/top.png", 0, site.skinTop);
-    out += caption_box(site, art);
-    std::string background =
-        site.skin ? ";background-image:url(" + html_relative(context.page, "site/band.png") + ")" : "";
-    out += "<div id=\"band\" tabindex=\"0\" style=\"top:" + px(site.skinTop) + ";height:" + px(site.bandHeight) +
-           background + "\">\n";
-    int height = article_height(art, site);
-    out += "<div id=\"art\" style=\"left:" + px(site.articleX) + ";height:" + px(height) + "\">\n";
-    if (!title.empty())
-        out += "<h1 class=\"hidden\">" + html_escape(title) + "</h1>\n";
+    std::vector<Item> items;
     for (const ArtPicture* pic : art_oldest_first(art->pictures))
-        put_picture(out, art, pic, placement(art, site, pic->y), context);
+        items.push_back({pic->y, nullptr, pic, nullptr});
     for (const ArtRule* rule : art_oldest_first(art->rules))
-        put_rule(out, rule, placement(art, site, std::min(rule->y1, rule->y2)));
+        items.push_back({std::min(rule->y1, rule->y2), nullptr, nullptr, rule});
+    for (const ArtLine* line : art_oldest_first(art->lines))
+        items.push_back({line->y, line, nullptr, nullptr});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.top < b.top; });
+    return items;
+}
+
+// ---- The reading view ----------------------------------------------------------------
+
+static int run_size(const TextRun* run)
+{
+    return run->face ? run->face->char_height : 10;
+}
+
+static bool blank(const std::string& text)
+{
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// The size most of the article's letters have: the body text.
+static int body_size(const Art* art)
+{
+    std::map<int, size_t> letters;
     for (const ArtLine* line : art_oldest_first(art->lines))
         for (const TextRun* run = line->runs; run; run = run->next)
-            put_run(out, art, run, placement(art, site, line->y), context);
-    out += "</div>\n</div>\n";
-    out += skin("site/bottom.png", site.skinTop + site.bandHeight, site.skinBottom);
-    out += "</div>\n<audio id=\"tune\" preload=\"none\"></audio>\n</body>\n</html>\n";
+            letters[run_size(run)] += strlen(run->text);
+    int best = 10;
+    size_t most = 0;
+    for (const auto& pair : letters)
+        if (pair.second > most) {
+            most = pair.second;
+            best = pair.first;
+        }
+    return best;
+}
+
+// A line's heading level from its size and weight against the body text; 0 for text.
+static int heading_level(const ArtLine* line, int body)
+{
+    int size = 0;
+    bool bold = true, any = false;
+    for (const TextRun* run = line->runs; run; run = run->next) {
+        if (blank(run->text))
+            continue;
+        any = true;
+        size = std::max(size, run_size(run));
+        bold = bold && run->face && run->face->bold;
+    }
+    if (!any)
+        return 0;
+    if (size * 10 >= body * 16)
+        return 1;
+    if (size * 10 >= body * 12)
+        return 2;
+    if (size > body || (bold && size == body && line->runs && !line->runs->next && strlen(line->runs->text) < 60))
+        return 3;
+    return 0;
+}
+
+struct Reading {
+    std::string out;
+    std::string open;        // the element open: "", "p", "h1", "h2", "h3"
+    int openLevel = 0;
+    const ArtLine* last = nullptr;
+    int lastHeading = 0;     // the level of the last heading written
+    bool hadH1 = false;
+    int widest = 1;
+
+    void close()
+    {
+        if (!open.empty())
+            out += "</" + open + ">\n";
+        open.clear();
+        last = nullptr;
+    }
+};
+
+static std::string reading_runs(PageBuild& b, const ArtLine* line)
+{
+    std::string out;
+    const TextRun* previous = nullptr;
+    for (const TextRun* run = line->runs; run; previous = run, run = run->next) {
+        std::string text = html_utf8_face(run->text, art_model_face_name(b.art, run->face));
+        if (previous && previous->x + previous->width < run->x - 1 && !text.empty() && text[0] != ' ' &&
+            !out.empty() && out.back() != ' ')
+            out += ' ';
+        std::string family = html_face_family(art_model_face_name(b.art, run->face));
+        std::string style = "color:" + colour_css(run->colour) + ";font-family:" +
+                            (family.empty() ? "m,monospace" : family + ",sans-serif");
+        if (run->face && run->face->bold)
+            style += ";font-weight:bold";
+        if (run->face && run->face->italic)
+            style += ";font-style:italic";
+        std::string span = "<span class=\"" + b.styles.of(style) + "\">" + html_escape(text) + "</span>";
+        const HtmlLink* link = link_of(b.context, run->isLink, run->linkId);
+        if (link && !link->href.empty()) {
+            std::string audio = link->audio.empty() ? "" : " data-tune=\"" + html_escape(link->audio) + "\"";
+            std::string caption = link->caption.empty() ? "" : " title=\"" + html_escape(link->caption) + "\"";
+            span = "<a href=\"" + html_escape(link->href) + "\"" + caption + audio + ">" + span + "</a>";
+        }
+        out += span;
+    }
     return out;
 }
 
-std::string html_page_head(const std::string& page, const std::string& title)
+static void reading_line(Reading& r, PageBuild& b, const ArtLine* line, int body)
 {
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           html_escape(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + html_relative(page, "site/site.css") +
-           "\">\n<script src=\"" + html_relative(page, "site/site.js") + "\"></script>\n</head>\n";
+    std::string text = reading_runs(b, line);
+    bool empty = true;
+    for (const TextRun* run = line->runs; run; run = run->next)
+        empty = empty && blank(run->text);
+    if (empty) {
+        r.close();
+        return;
+    }
+    int level = heading_level(line, body);
+    if (level == 1 && r.hadH1 && !(r.open == "h1" && r.last))
+        level = 2;
+    if (level > 0)
+        level = std::min(level, r.lastHeading + 1);
+    std::string tag = level ? "h" + std::to_string(level) : "p";
+    // Lines the layout broke from one paragraph or heading join again.
+    bool joins = r.open == tag && r.last && line->y - (r.last->y + r.last->height) < r.last->height &&
+                 (level > 0 || r.last->width * 4 >= r.widest * 3);
+    if (joins) {
+        r.out += ' ' + text;
+    } else {
+        r.close();
+        r.out += "<" + tag + ">" + text;
+        r.open = tag;
+        if (level) {
+            r.lastHeading = level;
+            r.hadH1 = r.hadH1 || level == 1;
+        }
+    }
+    r.last = line;
 }
 
-std::string html_navigation(const HtmlSite& site, const std::string& page)
+static std::string reading_view(PageBuild& b, const std::string& title)
 {
+    Reading r;
+    int body = body_size(b.art);
+    for (const ArtLine* line : art_oldest_first(b.art->lines))
+        r.widest = std::max(r.widest, line->width);
+    // One first-level heading: the title when the article has no large line first.
+    std::vector<Item> items = items_in_order(b.art);
+    int firstLevel = 0;
+    for (const Item& item : items) {
+        bool any = false;
+        for (const TextRun* run = item.line ? item.line->runs : nullptr; run; run = run->next)
+            any = any || !blank(run->text);
+        if (any) {
+            firstLevel = heading_level(item.line, body);
+            break;
+        }
+    }
+    if (firstLevel != 1 && !title.empty()) {
+        r.out += "<h1>" + html_escape(title) + "</h1>\n";
+        r.hadH1 = true;
+        r.lastHeading = 1;
+    }
+    for (const Item& item : items) {
+        if (item.line) {
+            reading_line(r, b, item.line, body);
+        } else if (item.picture) {
+            r.close();
+            const ArtPicture* pic = item.picture;
+            const HtmlLink* link = link_of(b.context, pic->isLink, pic->linkId);
+            std::string file = picture_file(b.art, pic->basePix, b.context);
+            std::string image = "<img src=\"" + html_escape(html_relative(b.context.page, file)) + "\" alt=\"" +
+                                html_escape(picture_alt(link)) + "\" width=\"" + std::to_string(pic->basePix->width) +
+                                "\" height=\"" + std::to_string(pic->basePix->height) + "\">";
+            if (link && !link->href.empty())
+                image = "<a href=\"" + html_escape(link->href) + "\">" + image + "</a>";
+            r.out += "<p class=\"pic\">" + image + "</p>\n";
+        }
+    }
+    r.close();
+    return "<main id=\"read\">\n" + r.out + "</main>\n";
+}
+
+// ---- The page ------------------------------------------------------------------------
+
+static std::string panel_buttons(PageBuild& b)
+{
+    static const char* const kNames[] = {"",         "Index",     "Help",      "Next tune", "Previous tune",
+                                         "Line up",  "Line down", "Page up",   "Page down", "Tune 1",
+                                         "Tune 2",   "Tune 3",    "Tune 4",    "Silence",   "Playlist"};
+    std::string out;
+    for (const HtmlButton& button : b.site.buttons) {
+        if (button.action < 1 || button.action > 14)
+            continue;
+        std::string place = "left:" + px(button.x) + ";top:" + px(button.y) + ";width:" + px(button.width) +
+                            ";height:" + px(button.height);
+        out += "<button type=\"button\" class=\"pb " + b.styles.of(place) + "\" data-action=\"" +
+               std::to_string(button.action) + "\" aria-label=\"" + kNames[button.action] + "\" title=\"" +
+               kNames[button.action] + "\"></button>\n";
+    }
+    return out;
+}
+
+std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context,
+                              HtmlPageStyles* styles)
+{
+    PageBuild b{site, art, context, *styles, {}};
+    std::string title = title_text(art);
+    if (title.empty())
+        title = html_utf8_face(art->name, nullptr);
+    HtmlHead head{context.page, title, context.lang, context.description, html_page_style_sheet(context.page)};
+    std::string out = html_page_head(head);
+    out += "<body>\n" + html_navigation(site, context.page, context.tunes);
+    int panelHeight = site.skinTop + site.bandHeight + site.skinBottom;
+    out += "<div id=\"mag\" class=\"" + b.styles.of("height:" + px(panelHeight)) + "\">\n";
+    auto skin = [&](const char* file, int top, int height) {
+        if (!site.skin || height <= 0)
+            return std::string();
+        return "<img class=\"skin " + b.styles.of("top:" + px(top)) + "\" src=\"" + html_relative(context.page, file) +
+               "\" alt=\"\" width=\"640\" height=\"" + std::to_string(height) + "\">\n";
+    };
+    out += skin("site/top.png", 0, site.skinTop);
+    out += caption_box(b);
+    std::string background =
+        site.skin ? ";background-image:url(\"" + html_relative(context.page, "site/band.png") + "\")" : "";
+    // The band's background is named from the page's style sheet, one folder apart.
+    if (site.skin)
+        background = ";background-image:url(\"" + html_relative(html_page_style_sheet(context.page), "site/band.png") +
+                     "\")";
+    out += "<div id=\"band\" tabindex=\"-1\" data-stops=\"" + page_stops(art, site) + "\" class=\"" +
+           b.styles.of("top:" + px(site.skinTop) + ";height:" + px(site.bandHeight) + background) + "\">\n";
+    int height = article_height(art, site);
+    out += "<div id=\"art\" class=\"" + b.styles.of("left:" + px(site.articleX) + ";height:" + px(height)) + "\">\n";
+    out += "<h1 class=\"hidden\">" + html_escape(title) + "</h1>\n";
+    for (const Item& item : items_in_order(art)) {
+        if (item.picture)
+            put_picture(out, b, item.picture, placement(art, site, item.picture->y));
+        else if (item.rule)
+            put_rule(out, b, item.rule, placement(art, site, item.top));
+        else
+            for (const TextRun* run = item.line->runs; run; run = run->next)
+                put_run(out, b, run, placement(art, site, item.line->y));
+    }
+    out += "</div>\n</div>\n";
+    out += skin("site/bottom.png", site.skinTop + site.bandHeight, site.skinBottom);
+    out += panel_buttons(b);
+    out += "</div>\n";
+    out += reading_view(b, title);
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+std::string html_page_style_sheet(const std::string& page)
+{
+    std::string sheet = page;
+    if (sheet.size() > 5 && sheet.compare(sheet.size() - 5, 5, ".html") == 0)
+        sheet.erase(sheet.size() - 5);
+    return sheet + ".css";
+}
+
+std::string html_page_head(const HtmlHead& head)
+{
+    std::string out = "<!DOCTYPE html>\n<html lang=\"" + html_escape(head.lang.empty() ? "en" : head.lang) +
+                      "\">\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+                      html_escape(head.title) + "</title>\n";
+    if (!head.description.empty())
+        out += "<meta name=\"description\" content=\"" + html_escape(head.description) + "\">\n";
+    out += "<link rel=\"icon\" href=\"" + html_relative(head.page, "site/icon.png") + "\">\n";
+    out += "<link rel=\"stylesheet\" href=\"" + html_relative(head.page, "site/site.css") + "\">\n";
+    if (!head.styleSheet.empty())
+        out += "<link rel=\"stylesheet\" href=\"" + html_escape(html_relative(head.page, head.styleSheet)) + "\">\n";
+    out += "<script src=\"" + html_relative(head.page, "site/site.js") + "\"></script>\n</head>\n";
+    return out;
+}
+
+std::string html_navigation(const HtmlSite& site, const std::string& page, int tunes)
+{
+    // Back is a link to the front page that the script turns into the
+    // browser's own Back.
     std::string out = "<nav id=\"nav\"><a href=\"" + html_relative(page, "index.html") + "\">Index</a> "
-                      "<button type=\"button\" id=\"back\">Back</button> ";
+                      "<a href=\"" + html_relative(page, "index.html") + "\" id=\"back\">Back</a> ";
     if (!site.helpPage.empty())
-        out += "<a href=\"" + html_relative(page, site.helpPage) + "\">Help</a> ";
-    out += "<a href=\"" + html_relative(page, "search.html") + "\">Search</a></nav>\n";
+        out += "<a href=\"" + html_relative(page, site.helpPage) + "\" id=\"help\">Help</a> ";
+    out += "<a href=\"" + html_relative(page, "search.html") + "\" id=\"find\">Search</a> "
+           "<button type=\"button\" id=\"view\">Reading view</button>";
+    if (tunes)
+        out += " <audio id=\"tune\" controls loop preload=\"none\"></audio>";
+    out += "</nav>\n";
     return out;
 }

@@ -53,26 +53,40 @@ window.orvaneSearch = function () {
   }
   function run(query) {
     list.textContent = '';
-    var found = 0, i, shown = {};
+    var found = 0, i, shown = {}, scored = [];
     for (i = 0; i < ORVANE_INDEX.length; i++) {
       var s = score(ORVANE_INDEX[i], query);
-      if (s > 0) { add(ORVANE_INDEX[i], 'with score ' + s); shown[i] = 1; found++; }
+      if (s > 0) { scored.push({ entry: ORVANE_INDEX[i], score: s, at: i }); shown[i] = 1; }
     }
+    // Best score first, as the reader lists them; equal scores keep the index order.
+    scored.sort(function (a, b) { return b.score - a.score || a.at - b.at; });
+    for (i = 0; i < scored.length; i++) { add(scored[i].entry, 'with score ' + scored[i].score); found++; }
     var plain = /^[tak]:/.test(query) ? '' : query;
     for (i = 0; i < ORVANE_INDEX.length; i++) {
       if (!shown[i] && has(ORVANE_INDEX[i].text, plain)) { add(ORVANE_INDEX[i], 'in the text'); found++; }
     }
     total.textContent = 'Found total ' + found + ' results!';
   }
+  // The query in the address's fragment: any text, even one that is not
+  // valid percent-encoding.
+  function fromHash() {
+    var text = location.hash.slice(1);
+    try { text = decodeURIComponent(text); } catch (e) {}
+    return text;
+  }
   form.addEventListener('submit', function (event) {
     event.preventDefault();
     run(input.value);
     if (history.replaceState) history.replaceState(null, '', '#' + encodeURIComponent(input.value));
   });
-  if (location.hash.length > 1) {
-    input.value = decodeURIComponent(location.hash.slice(1));
-    run(input.value);
+  function fromAddress() {
+    if (location.hash.length > 1) {
+      input.value = fromHash();
+      run(input.value);
+    }
   }
+  window.addEventListener('hashchange', fromAddress);
+  fromAddress();
 };
 )JS";
 
@@ -91,7 +105,7 @@ int html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& 
     if (!html_write_file(site.out + "site/search-index.js", index))
         return 0;
 
-    std::string page = html_page_head("search.html", "Search");
+    std::string page = html_page_head({"search.html", "Search", site.lang, "Search the articles of the issue", ""});
     page += "<body>\n" + html_navigation(site, "search.html");
     page += "<div id=\"search\">\n<h1>Search</h1>\n"
             "<form id=\"search-form\" action=\"search.html\"><p><label for=\"query\">Words:</label> "
