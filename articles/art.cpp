@@ -6,7 +6,9 @@
 #include "base/misc.h"
 #include "articles/parse.h"
 #include "gfx/pixload.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -398,4 +400,19 @@ void art_justify_lines(Art* art)
     for (ArtLine* line = art->lines; line; line = line->next)
         if (line->justified)
             justify_line(line);
+}
+
+const char* art_bitmap_text(const char* text, char* latin1)
+{
+    if (!text || !textenc_is_utf8())
+        return text;
+    const unsigned char* s = (const unsigned char*)text;
+    size_t n = strlen(text), out = 0;
+    for (size_t p = 0; p < n && out < ART_TEXT_SIZE - 1;) {
+        unsigned code;
+        p += (size_t)utf8_decode(s + p, n - p, &code);
+        latin1[out++] = code < 0x100 ? (char)code : '?';
+    }
+    latin1[out] = 0;
+    return latin1;
 }

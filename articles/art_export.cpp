@@ -5,6 +5,8 @@
 #include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
+#include "text/textenc.h"
+#include "text/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,5 +69,7 @@ int art_export_text(const Art* art)
         append_untagged(piece, text);
     fclose(source);
     resource_unlock(path);
+    if (textenc_is_utf8())
+        text = utf8_clean(text.data(), text.size());
     return ownfile_write(name.c_str(), text.data(), text.size()) ? number : -1;
 }

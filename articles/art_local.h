@@ -17,6 +17,10 @@ void art_add_rule(Art* art, int x1, int x2, int y1, int y2, uint32_t colour);
 GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height,
                            int bold, int italic, int underline);
 void art_justify_lines(Art* art);
+// The text as the bitmap font's 8-bit codes: the text itself in a Latin-1
+// issue; in a UTF-8 issue each character below U+0100 as its code and every
+// other one as '?', in latin1 (ART_TEXT_SIZE bytes, the text cut to fit).
+const char* art_bitmap_text(const char* text, char* latin1);
 
 // ---- The view ------------------------------------------------------------------
 

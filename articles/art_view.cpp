@@ -453,7 +453,8 @@ static int hit_line(const Art* art, const ArtLine* line, int x0, int off)
                                held((long long)x0 + run->x), held((long long)off + run->y),
                                run->face);
         } else {
-            hit = bitfont_hit_test(art_bitmap_font(), art->pointerX, art->pointerY, run->text,
+            char latin1[ART_TEXT_SIZE];
+            hit = bitfont_hit_test(art_bitmap_font(), art->pointerX, art->pointerY, art_bitmap_text(run->text, latin1),
                                    held((long long)x0 + run->x), held((long long)off + run->y));
         }
         if (hit)
@@ -501,7 +502,8 @@ static void draw_line_runs(Art* art, const ArtLine* line, int x0, int off)
                           held((long long)off + run->y), colour, run->face, art->view, 0,
                           run->antialias);
         } else {
-            bitfont_draw_text(art_bitmap_font(), run->text, held((long long)x0 + run->x),
+            char latin1[ART_TEXT_SIZE];
+            bitfont_draw_text(art_bitmap_font(), art_bitmap_text(run->text, latin1), held((long long)x0 + run->x),
                               held((long long)off + run->y), colour, art->view, 0);
         }
     }
@@ -613,7 +615,8 @@ void art_draw_caption_text(Art* art, const char* text, int x, int y, Pix* target
         ttf_draw_text(engine, text, x, y, art->titleColour, art->titleFace, target, 0,
                       art->titleAntialias);
     } else {
-        bitfont_draw_text(art_bitmap_font(), text, x, y, art->titleColour, target, 0);
+        char latin1[ART_TEXT_SIZE];
+        bitfont_draw_text(art_bitmap_font(), art_bitmap_text(text, latin1), x, y, art->titleColour, target, 0);
     }
 }
 

@@ -10,7 +10,9 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/gfx.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -150,7 +152,8 @@ static void measure(const ParseState& st, const char* text, int* width, int* hei
     *width = 0;
     *height = 0;
     if (!st.faceHandle) {
-        bitfont_measure(art_bitmap_font(), text, width, height);
+        char latin1[ART_TEXT_SIZE];
+        bitfont_measure(art_bitmap_font(), art_bitmap_text(text, latin1), width, height);
         return;
     }
     TtfEngine* engine = art_text_engine();
@@ -565,11 +568,43 @@ static void start_state(ParseState& st)
     st.link = -1;
 }
 
+// In a UTF-8 issue a piece never ends inside a character, and its bad
+// sequences become U+FFFD; what no longer fits the piece is read again as the
+// next one, as the rest of any over-long line is.
+// read is the number of bytes the line reader took; a zero byte inside them
+// ends the text early, and then nothing is read again.
+static void clean_utf8_piece(FILE* file, char* text, long read)
+{
+    size_t n = strlen(text);
+    bool whole = read == (long)n;
+    size_t keep = n;
+    if (whole && n == (size_t)PIECE_MAX && text[n - 1] != '\n')
+        keep -= (size_t)utf8_cut_tail(text, n);
+    std::string clean;
+    const unsigned char* s = (const unsigned char*)text;
+    size_t p = 0;
+    while (p < keep) {
+        unsigned code;
+        int length = utf8_decode(s + p, keep - p, &code);
+        std::string bytes = utf8_clean(text + p, (size_t)length);
+        if (clean.size() + bytes.size() > (size_t)PIECE_MAX)
+            break;
+        clean += bytes;
+        p += (size_t)length;
+    }
+    if (p < n && whole)
+        fseek(file, -(long)(n - p), SEEK_CUR);
+    memcpy(text, clean.c_str(), clean.size() + 1);
+}
+
 // Reads the next source line into the line text; 0 at the end of the file.
 static int read_source_line(FILE* file, ParseState& st)
 {
+    long before = ftell(file);
     if (!fgets(st.lineText, sizeof st.lineText, file))
         return 0;
+    if (textenc_is_utf8())
+        clean_utf8_piece(file, st.lineText, ftell(file) - before);
     if (st.lineText[0] == '\n' || st.lineText[0] == '\r')
         strcpy(st.lineText, " \n");
     return 1;

@@ -15,6 +15,7 @@
 #include "gfx/gifload.h"
 #include "music/msx.h"
 #include "platform/sdl.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 #include "ui/begcover.h"
 #include "ui/endcover.h"
@@ -75,6 +76,7 @@ static void init_video()
 
 static void load_font_list()
 {
+    textenc_load();
     if (!ttf_engine_add_font_list(magazine.ttf_engine, "DATA/configs/fonts.txt"))
         FATAL("Cannot open configs/fonts.txt file !");
 }

@@ -9,6 +9,8 @@
 #include FT_SIZES_H
 #include FT_SFNT_NAMES_H
 
+#include <hb.h>
+
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -145,6 +147,9 @@ static void read_remap_table(TtfFont* font)
 void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
 {
     font->engine = engine;
+    font->active_width = 0;
+    font->active_height = 0;
+    font->shaping_face = nullptr;
     copy_limited(font->name, name, sizeof font->name);
     open_face(font);
     read_properties(font);
@@ -158,6 +163,9 @@ void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
 
 void ttf_font_close(TtfFont* font)
 {
+    if (font->shaping_face)
+        hb_face_destroy(font->shaping_face);
+    font->shaping_face = nullptr;
     if (font->instance)
         FT_Done_Size(font->instance);
     font->instance = nullptr;
@@ -206,14 +214,19 @@ struct OutlineCopies {
     }
 };
 
-struct RenderPass {
+// The render target and the grey classes of one palette: what moving a
+// rendered glyph into 1-bit planes needs, for a whole set or a single glyph.
+struct RasterContext {
     TtfFont* font;
-    GlyphSet* set;
     FT_Bitmap* target;
     unsigned char grey_class[256];   // rasteriser coverage -> class value
     unsigned char solid_of[256];     // coverage -> 1 when the class is solid (v >= 3)
     unsigned char bold_of[256];      // coverage -> 1 when the class is bold-solid (v >= 2)
     unsigned char half_of[256];      // coverage -> 1 when the class is an edge (v = 1 or 2)
+};
+
+struct RenderPass : RasterContext {
+    GlyphSet* set;
     GlyphBox box[kCodes];
     OutlineCopies copies;
 };
@@ -230,7 +243,7 @@ static int coverage_level(int coverage)
     return 1 + coverage * 3 / 255;
 }
 
-static void build_grey_classes(RenderPass* pass, const int palette[5])
+static void build_grey_classes(RasterContext* pass, const int palette[5])
 {
     for (int level = 0; level < 5; level++)
         pass->font->grey_palette[level] = palette[level];
@@ -250,14 +263,15 @@ static int effective_points(int points)
     return points < 1 ? 1 : points;
 }
 
-static void set_char_size(RenderPass* pass)
+static void set_font_size(TtfFont* font, int charWidth, int charHeight)
 {
-    TtfFont* font = pass->font;
-    FT_F26Dot6 width = (FT_F26Dot6)effective_points(pass->set->char_width) * 64;
-    FT_F26Dot6 height = (FT_F26Dot6)effective_points(pass->set->char_height) * 64;
+    FT_F26Dot6 width = (FT_F26Dot6)effective_points(charWidth) * 64;
+    FT_F26Dot6 height = (FT_F26Dot6)effective_points(charHeight) * 64;
     if (FT_Activate_Size(font->instance) != 0 ||
         FT_Set_Char_Size(font->face, width, height, kDpi, kDpi) != 0)
         FATAL("FreeType: Could not set device resolutions !");
+    font->active_width = charWidth;
+    font->active_height = charHeight;
     font->metrics = font->face->size->metrics;
 }
 
@@ -278,6 +292,11 @@ static void slant(FT_Outline* outline, int charHeight)
 
 // The box gets a one-pixel margin on every side; an all-zero box (no points)
 // stays all zero.
+static void set_char_size(RenderPass* pass)
+{
+    set_font_size(pass->font, pass->set->char_width, pass->set->char_height);
+}
+
 static int box_pixel(FT_Pos value, double margin)
 {
     if (value == 0)
@@ -380,7 +399,7 @@ static void allocate_planes(GlyphSet* set, int runningWidth, const GlyphBox& ove
 }
 
 // Class value of a target pixel; outside the 640x480 target nothing is inked.
-static inline int class_at(const RenderPass* pass, int row, int column)
+static inline int class_at(const RasterContext* pass, int row, int column)
 {
     if (row < 0 || row >= kTargetHeight || column < 0 || column >= kTargetWidth)
         return 0;
@@ -390,7 +409,7 @@ static inline int class_at(const RenderPass* pass, int row, int column)
 // One box row lying inside the target, with its right neighbour column and
 // the rest of its last group of eight: eight pixels are looked at together
 // and skipped together when they are all empty.
-static void move_row_inside(const RenderPass* pass, const unsigned char* source, int width,
+static void move_row_inside(const RasterContext* pass, const unsigned char* source, int width,
                             int bold, unsigned char* solid, unsigned char* half)
 {
     const unsigned char* solidOf = bold ? pass->bold_of : pass->solid_of;
@@ -418,7 +437,7 @@ static void move_row_inside(const RenderPass* pass, const unsigned char* source,
 }
 
 // A box row that reaches beyond the target: pixels outside count as empty.
-static void move_row_clipped(const RenderPass* pass, int row, int xMin, int width, int bold,
+static void move_row_clipped(const RasterContext* pass, int row, int xMin, int width, int bold,
                              unsigned char* solid, unsigned char* half)
 {
     int right = class_at(pass, row, xMin);
@@ -434,6 +453,9 @@ static void move_row_clipped(const RenderPass* pass, int row, int xMin, int widt
     }
 }
 
+static void move_box(const RasterContext* pass, const GlyphBox& box, int width, int bold,
+                     unsigned char* solidBase, unsigned char* halfBase, size_t stride);
+
 // Copies the glyph's classes into the planes, still bottom-up: plane row r
 // is target row yMin + r.
 static void move_glyph(RenderPass* pass, int c)
@@ -447,13 +469,21 @@ static void move_glyph(RenderPass* pass, int c)
     if (box.xMin < 0 || box.yMin < 0 || box.xMax < 0 || box.yMax < 0 || set->offset[c] < 0 ||
         set->offset[c] + width > set->atlas_width)
         FATAL("Internal error !");
-    int bold = set->bold != 0;
+    move_box(pass, box, width, set->bold != 0, set->solid + set->offset[c], set->half + set->offset[c],
+             (size_t)set->atlas_width);
+}
+
+// Plane row r (from stride-byte rows at solidBase and halfBase) gets target
+// row yMin + r of the box.
+static void move_box(const RasterContext* pass, const GlyphBox& box, int width, int bold,
+                     unsigned char* solidBase, unsigned char* halfBase, size_t stride)
+{
     // Whole groups of eight plus the bold neighbour stay inside the row.
     int columnsInside = box.xMin + (width + 7) / 8 * 8 + 1 <= kTargetWidth;
     for (int r = 0; r < box.yMax - box.yMin; r++) {
         int row = box.yMin + r;
-        unsigned char* solid = set->solid + (size_t)r * set->atlas_width + set->offset[c];
-        unsigned char* half = set->half + (size_t)r * set->atlas_width + set->offset[c];
+        unsigned char* solid = solidBase + (size_t)r * stride;
+        unsigned char* half = halfBase + (size_t)r * stride;
         if (columnsInside && row < kTargetHeight)
             move_row_inside(pass, pass->target->buffer + row * kTargetWidth + box.xMin, width,
                             bold, solid, half);
@@ -463,7 +493,7 @@ static void move_glyph(RenderPass* pass, int c)
 }
 
 // Only the part of the target the glyph may have touched is cleared.
-static void clear_touched(RenderPass* pass, const GlyphBox& box)
+static void clear_touched(const RasterContext* pass, const GlyphBox& box)
 {
     int firstColumn = box.xMin - 2 > 0 ? box.xMin - 2 : 0;
     int endColumn = box.xMax < kTargetWidth ? box.xMax : kTargetWidth;
@@ -480,7 +510,7 @@ static void clear_touched(RenderPass* pass, const GlyphBox& box)
 // box: given the whole 640x480 map it walks all its rows, which costs twice
 // the glyph itself. The outline moves by whole pixels, so the coverage is the
 // same as rendered into the whole map.
-static void rasterise(RenderPass* pass, FT_Outline* copy, const GlyphBox& box)
+static void rasterise(const RasterContext* pass, FT_Outline* copy, const GlyphBox& box)
 {
     int left = box.xMin > 0 ? box.xMin : 0;
     int bottom = box.yMin > 0 ? box.yMin : 0;
@@ -548,4 +578,80 @@ void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const in
     for (int c = 0; c < kCodes; c++)
         render_glyph(pass, c);
     flip_planes(set);
+}
+
+// ---------------------------------------------------------------------------
+// Single glyphs (UTF-8 issues: any glyph of a face, made when first drawn)
+
+size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int charHeight, int bold,
+                              int italic, FT_Bitmap* target, const int palette[5], TtfGlyphBits* out)
+{
+    *out = TtfGlyphBits{0, 0, 0, -kOriginY, {}, {}};
+    if (font->active_width != charWidth || font->active_height != charHeight)
+        set_font_size(font, charWidth, charHeight);
+    if (FT_Load_Glyph(font->face, glyph, FT_LOAD_NO_BITMAP) != 0 ||
+        font->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return 0;
+    const FT_Outline* source = &font->glyph->outline;
+    FT_Outline copy;
+    if (FT_Outline_New(font->engine, (FT_UInt)source->n_points, source->n_contours, &copy) != 0)
+        return 0;
+    struct CopyOwner {
+        FT_Library library;
+        FT_Outline* outline;
+        ~CopyOwner() { FT_Outline_Done(library, outline); }
+    } owner{font->engine, &copy};
+    if (FT_Outline_Copy(source, &copy) != 0)
+        return 0;
+    if (italic)
+        slant(&copy, effective_points(charHeight));
+    FT_Outline_Translate(&copy, kOriginX * 64, kOriginY * 64);
+    copy.flags |= FT_OUTLINE_HIGH_PRECISION | FT_OUTLINE_SMART_DROPOUTS;
+    FT_BBox bbox;
+    if (FT_Outline_Get_BBox(&copy, &bbox) != 0)
+        return 0;
+    GlyphBox box = {box_pixel(bbox.xMin, -1), box_pixel(bbox.yMin, -1), box_pixel(bbox.xMax, 1),
+                    box_pixel(bbox.yMax, 1)};
+    int width = box.xMax - box.xMin;
+    int rows = box.yMax - box.yMin;
+    out->top = box.yMin - kOriginY;
+    if (width <= 0 || rows <= 0 || width >= kMaxBoxWidth || rows >= kMaxBoxHeight || box.xMin < 0 ||
+        box.yMin < 0)
+        return 0;
+
+    RasterContext context;
+    context.font = font;
+    context.target = target;
+    int fontPalette[5];
+    memcpy(fontPalette, font->grey_palette, sizeof fontPalette);
+    build_grey_classes(&context, palette);
+    memcpy(font->grey_palette, fontPalette, sizeof fontPalette);
+    rasterise(&context, &copy, box);
+    out->width = width;
+    out->rows = rows;
+    out->stride = (width + 7) / 8;
+    out->solid.assign((size_t)out->stride * rows, 0);
+    out->half.assign((size_t)out->stride * rows, 0);
+    move_box(&context, box, width, bold != 0, out->solid.data(), out->half.data(), (size_t)out->stride);
+    clear_touched(&context, box);
+    // Moved bottom-up; drawn top-down.
+    for (int t = 0; t < rows / 2; t++) {
+        for (std::vector<unsigned char>* plane : {&out->solid, &out->half}) {
+            unsigned char* a = plane->data() + (size_t)t * out->stride;
+            unsigned char* b = plane->data() + (size_t)(rows - 1 - t) * out->stride;
+            for (int k = 0; k < out->stride; k++)
+                std::swap(a[k], b[k]);
+        }
+    }
+    return out->solid.size() + out->half.size();
+}
+
+hb_face_t* ttf_shaping_face(TtfFont* font)
+{
+    if (!font->shaping_face && font->lock) {
+        hb_blob_t* blob = hb_blob_create_from_file(font->lock->path);
+        font->shaping_face = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+    }
+    return font->shaping_face;
 }

@@ -6,6 +6,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <vector>
+
+struct hb_face_t;
+
 struct ResourceLock;
 
 // One face at one size and style, pre-rendered for all 256 character codes.
@@ -49,6 +53,22 @@ struct TtfFont {
     FT_Size instance;
     FT_Size_Metrics metrics;
     int grey_palette[5];          // coverage level 0..4 -> class value
+    int active_width;             // the instance's character size (points), 0 before the first
+    int active_height;
+    hb_face_t* shaping_face;      // the face for shaping, made at its first use, or null
+};
+
+// One glyph rendered alone, as the planes of a set hold it but packed: rows
+// top-down of stride bytes, pixel j of a row bit j % 8 of byte j / 8. Its
+// lowest row is drawn on the row top rows above the baseline row, as a set's
+// glyph with the same top.
+struct TtfGlyphBits {
+    int width;                    // box width in pixels, 0 for a glyph without ink
+    int rows;
+    int stride;
+    int top;                      // (lowest row of the box) - 240
+    std::vector<unsigned char> solid;
+    std::vector<unsigned char> half;
 };
 
 // Opens the face named by the resource name, its size instance at 96 dpi, its
@@ -62,3 +82,11 @@ unsigned ttf_char_to_glyph(TtfFont* font, int code);
 // set; allocates both planes. target is the engine's 640x480 bottom-up grey
 // map; palette maps coverage levels 0..4 to class values. Every failure is fatal.
 void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5]);
+// Renders the glyph of that index alone at the size and style, with the same
+// rasteriser, box and grey classes as ttf_render_glyphs. Never stops: a glyph
+// that cannot be loaded, has no outline or is larger than the target gives
+// bits without ink. Returns the bytes the bits take.
+size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int charHeight, int bold,
+                              int italic, FT_Bitmap* target, const int palette[5], TtfGlyphBits* out);
+// The face's shaping face (HarfBuzz, read from the font file), made once.
+hb_face_t* ttf_shaping_face(TtfFont* font);

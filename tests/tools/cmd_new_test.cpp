@@ -67,6 +67,24 @@ TEST(MagtoolNew, TheFolderNameBecomesALatin1TitleThatFits)
     }
 }
 
+TEST(MagtoolNew, Utf8DeclaresItsEncodingAndKeepsTheTitleWhole)
+{
+    MakerDir dir;
+    support::ToolRun made = magtool_run("new --utf8 '\xE2\x82\xAC-\xC5\x81\xC3\xB3\x64\xC5\xBA'");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string folder = "\xE2\x82\xAC-\xC5\x81\xC3\xB3\x64\xC5\xBA";
+    EXPECT_NE(support::read_text(folder + "/DATA/configs/text.txt").find("encoding = utf-8\n"), std::string::npos);
+    std::string index = support::read_text(folder + "/DATA/arts/index.art");
+    EXPECT_NE(index.find("Welcome to " + folder + "<"), std::string::npos) << index.substr(0, 200);
+    EXPECT_NE(support::read_text(folder + "/README.txt").find("Texts are UTF-8"), std::string::npos);
+    support::ToolRun lint = support::run_tool("(cd '" + folder + "' && " + magtool() + " lint --strict)");
+    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    // Without the option the issue is Latin-1, as before.
+    support::ToolRun plain = magtool_run("new latin");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(support::file_exists("latin/DATA/configs/text.txt"));
+}
+
 TEST(MagtoolNew, TheBinaryFilesAreWhatTheMakersMakeOfSrc)
 {
     MakerDir dir;

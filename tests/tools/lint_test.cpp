@@ -507,6 +507,25 @@ const Note kNotes[] = {
          absent->push_back("UTF-8");
          absent->push_back("Windows-1252");
      }, false},
+    {"UTF-8 issue: its text is meant, its bad bytes are problems", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         auto* f = static_cast<LintNote*>(t);
+         write_file(f->at("DATA/configs/text.txt"), "encoding = utf-8\n");
+         int line = f->append({"caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D", "ok then caf\xE9 \x93"});
+         want->push_back(help_at(line + 1) + "invalid UTF-8 at column 12 (byte E9): the reader shows U+FFFD there");
+         absent->push_back("warning: UTF-8 text");
+         absent->push_back("Windows-1252");
+     }, false},
+    {"UTF-8 issue: a bad search list line", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         write_file(f->at("DATA/configs/text.txt"), "encoding = utf-8\n");
+         f->append_line("DATA/configs/search.lst", "DATA/arts/caf\xE9.art");
+         want->push_back(where("DATA/configs/search.lst", line_count(f->at("DATA/configs/search.lst"))) +
+                         "invalid UTF-8 at column 14 (byte E9)");
+     }, false},
+    {"an encoding the reader does not know", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         write_file(static_cast<LintNote*>(t)->at("DATA/configs/text.txt"), "# ours\nencoding = koi8-r\n");
+         want->push_back(where("DATA/configs/text.txt", 2) + "unknown encoding \"koi8-r\" (utf-8 or latin-1)");
+     }, false},
     {"byte-order mark in an article", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
          auto* f = static_cast<LintNote*>(t);
          write_file(f->at(kHelp), "\xEF\xBB\xBF" + read_file(f->at(kHelp)));

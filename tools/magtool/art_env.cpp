@@ -3,6 +3,7 @@
 #include "base/misc.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 
 #include <cerrno>
@@ -44,6 +45,7 @@ void art_env_open(ArtEnv* env, const IssueOptions& options, const char* article,
     openedIssue = &env->issue;
     register_exit_handler(close_opened_issue);
     magtool_issue_resources(env->issue);
+    textenc_load();
     env->engine = new TtfEngine();
     ttf_engine_init(env->engine);
     // An issue without a font list still shows its bitmap-font text.

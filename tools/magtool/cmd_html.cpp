@@ -15,6 +15,7 @@
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
 #include "shell/magazine.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 #include "ui/panel.h"
 
@@ -108,6 +109,7 @@ static void send_file(const std::string& file)
 
 static void open_fonts()
 {
+    textenc_load();
     TtfEngine* engine = new TtfEngine();
     ttf_engine_init(engine);
     std::vector<std::string> faces;

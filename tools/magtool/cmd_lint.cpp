@@ -346,6 +346,7 @@ static int run_lint(int argc, char** argv)
     OpenIssue opened{};
     LintIssue issue{};
     if (open_issue(options, &opened)) {
+        lint_check_text_encoding();
         check_setup();
         check_keydefs();
         check_fixed_files();

@@ -22,7 +22,7 @@ static int run_new(int argc, char** argv);
 
 static const MagtoolCommand kNewCommand = {
     "new",
-    "DIR [--fonts FONTDIR]",
+    "DIR [--fonts FONTDIR] [--utf8]",
     "write a complete small issue to start from",
     "Writes a new unpacked issue into DIR (created; it must not exist or be\n"
     "empty): the DATA/ tree with index.art, help.art and about.art, one panel\n"
@@ -32,7 +32,10 @@ static const MagtoolCommand kNewCommand = {
     "read under src/ (keys.txt, setup.txt, mask.txt); and README.txt with the\n"
     "next steps. The issue is named after DIR's last component.\n"
     "--fonts FONTDIR  where DejaVuSans.ttf, DejaVuSans-Bold.ttf and\n"
-    "                 DejaVuSansMono.ttf are (default " ORVANE_DEJAVU_DIR ").",
+    "                 DejaVuSansMono.ttf are (default " ORVANE_DEJAVU_DIR ").\n"
+    "--utf8           a UTF-8 issue: DATA/configs/text.txt declares\n"
+    "                 `encoding = utf-8` and every text is UTF-8 (without it\n"
+    "                 the texts are 8-bit Latin-1, as in every older issue).",
     run_new,
 };
 static MagtoolRegistrar registrar(kNewCommand);
@@ -46,7 +49,8 @@ struct NewIssue {
     std::string root;
     std::string fonts;
     std::string title;          // UTF-8, for the pictures and README.txt
-    std::string articleTitle;   // the same in Latin-1, for the articles
+    std::string articleTitle;   // the same in the articles' encoding
+    bool utf8 = false;          // a UTF-8 issue (text.txt declares it)
     NewPanelLayout layout;
     bool ok = true;
 
@@ -171,7 +175,7 @@ static std::string index_article(const std::string& title)
            "<#FACENAME::FIXED#><#COLOR:80E0FF#>The bitmap font (:FIXED) is DATA/fonts/fixed.fnt.\n";
 }
 
-static std::string about_article(const std::string& title)
+static std::string about_article(const std::string& title, bool utf8)
 {
     return header("Making " + title, "about making authors magtool") + kHeading + "Making this issue<#NBOLD#>\n" +
            kBody +
@@ -181,7 +185,7 @@ static std::string about_article(const std::string& title)
            "every tag and every file.\n"
            "\n"
            "<#COLOR:F2C14E#>What is where<#COLOR:E8E8F0#>\n"
-           "<#GOTO:20:+0#>DATA/arts<#GOTO:170:+0#>the articles (Latin-1 text)\n"
+           "<#GOTO:20:+0#>DATA/arts<#GOTO:170:+0#>the articles (" + (utf8 ? "UTF-8" : "Latin-1") + " text)\n"
            "<#GOTO:20:+0#>DATA/configs<#GOTO:170:+0#>fonts, panels, keys, music and search lists\n"
            "<#GOTO:20:+0#>DATA/panels<#GOTO:170:+0#>the panel, its buttons and mask, the covers\n"
            "<#GOTO:20:+0#>DATA/fonts<#GOTO:170:+0#>TrueType faces and the bitmap font\n"
@@ -222,9 +226,11 @@ static std::string help_article(const std::string& title)
 static void write_texts(NewIssue& issue)
 {
     issue.write("DATA/arts/index.art", index_article(issue.articleTitle));
-    issue.write("DATA/arts/about.art", about_article(issue.articleTitle));
+    issue.write("DATA/arts/about.art", about_article(issue.articleTitle, issue.utf8));
     issue.write("DATA/arts/help.art", help_article(issue.articleTitle));
     issue.write("DATA/configs/fonts.txt", "DATA/fonts/DejaVuSans.ttf\n");
+    if (issue.utf8)
+        issue.write("DATA/configs/text.txt", "# The texts of this issue are UTF-8.\nencoding = utf-8\n");
     issue.write("DATA/configs/panels.txt", "DATA/panels/main.txt\n");
     issue.write("DATA/panels/main.txt", panel_file(issue.layout));
     issue.write("DATA/configs/msx.txt", "1\nDATA/msx/tune1.xm\n");
@@ -281,8 +287,12 @@ static void write_made(NewIssue& issue)
     }
 }
 
-static std::string readme(const std::string& title)
+static std::string readme(const std::string& title, bool utf8)
 {
+    std::string texts = utf8 ? "Texts are UTF-8, as\n"
+                               "   DATA/configs/text.txt declares (`encoding = utf-8`).\n"
+                             : "Texts are Latin-1: convert what an\n"
+                               "   editor saved as UTF-8 with `magtool latin1 DATA/arts/*.art`.\n";
     return title + ": a new issue, made by magtool new.\n"
         "\n"
         "Try it\n"
@@ -295,8 +305,7 @@ static std::string readme(const std::string& title)
         "1. Write the articles in DATA/arts: index.art is the first page, help.art the\n"
         "   F1 page. Link others with <#LINK:ART:DATA/arts/name.art#>text<#ENDL#> and\n"
         "   list them in DATA/configs/search.lst to make them searchable.\n"
-        "   `magtool help tags` lists every tag. Texts are Latin-1: convert what an\n"
-        "   editor saved as UTF-8 with `magtool latin1 DATA/arts/*.art`.\n"
+        "   `magtool help tags` lists every tag. " + texts +
         "2. Paint your own pictures over the ones in DATA/panels, keeping their sizes\n"
         "   (`magtool help files` lists every name and size): the covers cov.png,\n"
         "   tamsel.png, cov2.png and text.png, the panel skin and its buttons in\n"
@@ -372,6 +381,8 @@ static int run_new(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--fonts") && i + 1 < argc)
             issue.fonts = argv[++i];
+        else if (!strcmp(argv[i], "--utf8"))
+            issue.utf8 = true;
         else if (argv[i][0] == '-' || !issue.root.empty())
             return magtool_usage_error(kNewCommand);
         else
@@ -385,6 +396,8 @@ static int run_new(int argc, char** argv)
     if (issue.title.empty() || issue.title == "." || issue.title == "..")
         issue.title = "My issue";
     issue_titles(&issue);
+    if (issue.utf8)
+        issue.articleTitle = issue.title;
     bool created;
     if (!usable_folder(issue.root, &created))
         return 1;
@@ -392,7 +405,7 @@ static int run_new(int argc, char** argv)
     write_texts(issue);
     write_made(issue);
     issue.ok = new_paint_pictures(issue.root, issue.fonts, issue.title, issue.layout) && issue.ok;
-    issue.write("README.txt", readme(issue.title));
+    issue.write("README.txt", readme(issue.title, issue.utf8));
     if (!issue.ok) {
         // Half an issue would only mislead: take back what this run wrote.
         std::error_code error;

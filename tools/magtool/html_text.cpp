@@ -4,7 +4,9 @@
 
 #include "base/misc.h"
 #include "articles/art.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
+#include "text/utf8.h"
 #include "tools/magtool/lint.h"
 
 #include <array>
@@ -225,6 +227,9 @@ std::string html_utf8_face(const char* text, const char* faceName)
     std::string out;
     if (!text)
         return out;
+    // A UTF-8 issue's texts are the characters themselves.
+    if (textenc_is_utf8())
+        return utf8_clean(text, strlen(text));
     int index = pool_index(faceName);
     const CodeTable* table = index >= 0 ? &codes_of(index) : nullptr;
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {

@@ -58,10 +58,13 @@ struct LintNote {
 // faceHasTable gets each FACENAME argument), a byte-order mark, CR-only line ends.
 std::vector<LintNote> lint_markup_notes(const std::string& source,
                                         const std::function<bool(const std::string&)>& faceHasTable);
+// In a UTF-8 issue: the first bad UTF-8 sequence of every line, by column.
+std::vector<LintNote> lint_utf8_notes(const std::string& bytes);
 // The byte-order mark and CR-only line ends alone (configuration files).
 std::vector<LintNote> lint_byte_order_mark(const std::string& bytes);
 std::vector<LintNote> lint_line_ends(const std::string& bytes);
-// Warns for every note of a text configuration file: its byte-order mark and CR-only line ends.
+// Warns for every note of a text configuration file: its byte-order mark and
+// CR-only line ends; in a UTF-8 issue its bad UTF-8 is a problem.
 void lint_check_text_file(const std::string& name);
 
 // ---- The issue's files ---------------------------------------------------------
@@ -99,6 +102,9 @@ void lint_queue_article(LintIssue* issue, const std::string& name, const std::st
 
 void lint_check_panels(LintIssue* issue);
 void lint_check_fonts(LintIssue* issue);
+// Reads DATA/configs/text.txt (a fault is a problem) and makes its encoding
+// the one the checks that follow assume.
+void lint_check_text_encoding();
 void lint_check_articles(LintIssue* issue);
 // A tune name as msx_play gets it (a module, "+SILENCE" or "+PLIST"), reported at file:line.
 void lint_check_tune(const std::string& name, const std::string& file, int line);

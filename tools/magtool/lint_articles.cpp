@@ -11,6 +11,7 @@
 #include "music/msx.h"
 #include "platform/mixer.h"
 #include "shell/magazine.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 
 #include <algorithm>
@@ -363,6 +364,9 @@ static void check_article(LintIssue* issue, size_t index)
     std::stable_sort(notes.begin(), notes.end(), [](const LintNote& a, const LintNote& b) { return a.line < b.line; });
     for (const LintNote& note : notes)
         lint_warning(name, note.line, note.message);
+    if (textenc_is_utf8())
+        for (const LintNote& note : lint_utf8_notes(source))
+            lint_problem(name, note.line, note.message);
     std::vector<std::string> lines = split_lines(source);
     LintOutcome load = load_reporting_stops(name, &lines);
     if (!load.ok)

@@ -3,6 +3,9 @@
 // text in an encoding other than the 8-bit codes the faces draw.
 #include "tools/magtool/lint.h"
 
+#include "text/textenc.h"
+#include "text/utf8.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -155,8 +158,9 @@ std::vector<LintNote> lint_markup_notes(const std::string& source,
             line.erase(0, 3);   // reported once above
         line = line.substr(0, line.find_first_of(std::string("\r\0", 2)));
         EncodingCount encoding;
+        // A UTF-8 issue means its multi-byte text; its bad bytes are lint_utf8_notes' business.
         auto text = [&](size_t from, size_t to) {
-            if (!tableFace)
+            if (!tableFace && !textenc_is_utf8())
                 encoding.add(line, from, to);
         };
         size_t p = 0;
@@ -207,5 +211,25 @@ std::vector<LintNote> lint_markup_notes(const std::string& source,
     }
     if (openLink)
         notes.push_back({openLink, "LINK without ENDL: the link runs to the end of the article"});
+    return notes;
+}
+
+std::vector<LintNote> lint_utf8_notes(const std::string& bytes)
+{
+    std::vector<LintNote> notes;
+    int line = 1;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        size_t bad = utf8_first_invalid(bytes.data() + start, end - start);
+        if (bad < end - start)
+            notes.push_back({line, "invalid UTF-8 at column " + std::to_string(bad + 1) + " (byte " +
+                                       hex_byte((unsigned char)bytes[start + bad]) + "): the reader shows U+FFFD there;"
+                                       " save the file as UTF-8"});
+        start = end + 1;
+        line++;
+    }
     return notes;
 }

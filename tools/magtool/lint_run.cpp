@@ -7,6 +7,7 @@
 #include "fsys/config.h"
 #include "gfx/loadreason.h"
 #include "fsys/mx_fsys.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 
 #include <csignal>
@@ -212,6 +213,21 @@ void lint_check_text_file(const std::string& name)
         for (const LintNote& note : notes)
             lint_warning(name, note.line, note.message);
     }
+    if (textenc_is_utf8())
+        for (const LintNote& note : lint_utf8_notes(bytes))
+            lint_problem(name, note.line, note.message);
+}
+
+void lint_check_text_encoding()
+{
+    textenc_set(TEXTENC_LATIN1);
+    std::string bytes;
+    if (!lint_read_resource(TEXTENC_FILE, &bytes))
+        return;
+    TextencDeclaration declaration = textenc_parse(bytes);
+    if (!declaration.ok)
+        lint_problem(TEXTENC_FILE, declaration.line, declaration.message + "; the reader reads the texts as Latin-1");
+    textenc_set(declaration.encoding);
 }
 
 int lint_problem_count()

@@ -113,6 +113,14 @@ static std::string files_configs()
         "One TrueType file per line (a DATA name such as DATA/fonts/DejaVuSans.ttf); the line is also the face's "
         "name for FACENAME. No empty lines. A .ttt file beside a font (its name with the last letter replaced "
         "by t) sends 18 character codes to fixed glyphs of the face, one \"character glyph-index\" per line.");
+    out += "## DATA/configs/text.txt\n\n";
+    out += paragraph(
+        "The issue's text encoding, declared once: the line `encoding = utf-8` makes every text of the issue "
+        "UTF-8 (articles, search.lst, captions, exported fil_N.txt and search results), drawn with any character "
+        "a face holds; a character no face of fonts.txt holds shows as U+FFFD, and so does a byte sequence that "
+        "is not UTF-8 (lint reports its line and column). Without the file (or with `encoding = latin-1`) the "
+        "texts are 8-bit Latin-1 and the .ttt tables apply, exactly as in older issues. Lines starting with # "
+        "are comments. `magtool new --utf8` writes it.");
     out += "## DATA/fonts/fixed.fnt\n\n";
     out += paragraph(
         "The 8x16 bitmap font of :FIXED text and the search query: 4096 bytes, 16 per character in code order, "
