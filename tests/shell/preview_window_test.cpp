@@ -101,6 +101,14 @@ protected:
     std::string window_;
 };
 
+// The time includes our own screenshots; the sanitizer build runs every part
+// several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+static const long kEditShownWithin = 3000;
+#else
+static const long kEditShownWithin = 1000;
+#endif
+
 TEST_F(Preview, AnEditIsShownWithinASecondAtThePageShown)
 {
     // No covers: the article is the first thing shown. Line 0 holds one letter.
@@ -116,7 +124,7 @@ TEST_F(Preview, AnEditIsShownWithinASecondAtThePageShown)
                          std::chrono::steady_clock::now() - edited)
                          .count();
     ASSERT_GE(ms, 0) << "the edit never showed";
-    EXPECT_LT(sinceEdit, 1000) << "shown after " << sinceEdit << " ms";
+    EXPECT_LT(sinceEdit, kEditShownWithin) << "shown after " << sinceEdit << " ms";
     support::Image page = support::read_image("edited.png");
     EXPECT_TRUE(lit(page, 25, 0) && !lit(page, 26, 0)) << "the page shown stays";
     EXPECT_TRUE(reader_.still_running());
