@@ -273,13 +273,14 @@ void magazine_frame()
         skip_begin_cover();
     if (begcover_finished() == 0 || endcover_running() != 0)
         mouse_cursor_hide();
-    if (begcover_finished() == 0)
-        begin_cover_frame();
-    else if (endcover_running()) {
-        // Only the cover is drawn while it runs: the page stays under its fade-in.
+    if (endcover_running()) {
+        // Only the end cover is drawn while it runs, even over the begin
+        // cover: the page (or the begin cover) stays under its fade-in.
         if (endcover_draw(&m.frame))
             keydefs_request_quit();   // the end cover's time is up
-    } else
+    } else if (begcover_finished() == 0)
+        begin_cover_frame();
+    else
         magazine_steps();
     if (!m.frame_abandoned)
         magazine_present_frame();

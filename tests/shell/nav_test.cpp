@@ -272,6 +272,12 @@ TEST_F(Nav, ButtonOneEndsTheIssueThroughTheEndCover)
     EXPECT_EQ(endCoverStarted, 1);
     EXPECT_EQ(mouseState->button_bits, 0);
     EXPECT_NE(endcover_running(), 0);
+    // What the click shows: the end cover's background over the page.
+    main_event_loop_pass();   // the cover's clock starts at its first frame
+    recorder().now += 3000;
+    main_event_loop_pass();
+    const uint32_t* corner = (const uint32_t*)screenSurface->pixels;
+    EXPECT_EQ(corner[5 * screenSurface->pitch / 4 + 5] & 0xFFFFFF, (uint32_t)END_COLOUR);
     main_event_loop_reset();
 }
 

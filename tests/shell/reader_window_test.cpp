@@ -101,6 +101,15 @@ protected:
 
     std::string x(const std::string& command) { return reader_.x(command); }
 
+    // The colour at (5, 5) of the window now, as #RRGGBB.
+    std::string corner_colour()
+    {
+        x("import -window " + window_ + " corner.png");
+        std::string pixel = run("/usr/bin/convert corner.png -crop 1x1+5+5 -depth 8 txt:- | tail -n1");
+        size_t hash = pixel.find('#');
+        return hash == std::string::npos ? pixel : pixel.substr(hash, 7);
+    }
+
     // Waits for the reader to end; its exit status, or -1 after the time-out.
     int wait_for_end(int ms) { return reader_.wait_for_end(ms); }
 
@@ -129,6 +138,11 @@ TEST_F(ReaderWindow, OpensTitledWindowDrawsAndEndsOnTwoCloseRequests)
     ASSERT_TRUE(send_close_request(reader_.display, id));
     pause_ms(700);
     EXPECT_TRUE(still_running()) << "the first close request must start the end cover";
+    // The end cover fades in over the begin cover: its background fills the
+    // corner once the fade is over.
+    EXPECT_NE(corner_colour(), "#204080") << "the begin cover stays on screen";
+    pause_ms(1800);
+    EXPECT_EQ(corner_colour(), "#605040") << "the end cover's background is not on screen";
     ASSERT_TRUE(send_close_request(reader_.display, id));
     EXPECT_EQ(wait_for_end(10000), 0);
 }
@@ -138,8 +152,9 @@ TEST_F(ReaderWindow, EscapeEndsTheEndCover)
     ASSERT_FALSE(window_.empty()) << "no window appeared";
     unsigned long id = std::stoul(window_);
     ASSERT_TRUE(send_close_request(reader_.display, id));
-    pause_ms(700);
+    pause_ms(2500);
     ASSERT_TRUE(still_running());
+    ASSERT_EQ(corner_colour(), "#605040") << "the end cover's background is not on screen";
     // X reports key code 9 for Escape; keydefs.cfg holds its PC scan code 1.
     x("xdotool mousemove 100 100");
     x("xdotool keydown Escape");
