@@ -375,7 +375,10 @@ static void justify_line(ArtLine* line)
     for (TextRun* run = first; run; run = run->next) {
         float share = ((float)run->width / span + carry) * slack;
         int extra = truncate_share(share);
-        int length = (int)strlen(run->text);
+        // Gaps fall between characters: shaped clusters in a UTF-8 issue,
+        // never inside one.
+        int length = run->face ? ttf_text_units(run->face, run->text)
+                     : textenc_is_utf8() ? utf8_length(run->text) : (int)strlen(run->text);
         int spaces = count_spaces(run->text);
         if (run->justifyMode == 2) {
             int gaps = length <= 2 ? 1 : length - 1;

@@ -3,6 +3,8 @@
 
 #include "base/misc.h"
 #include "fsys/config.h"
+#include "text/textenc.h"
+#include "text/ttfshape.h"
 
 #include <cstdio>
 #include <cstring>
@@ -130,12 +132,12 @@ static int split_mask(char* name, unsigned* mask)
     return 0;
 }
 
-static TtfFont* find_face(TtfEngine* engine, const char* name)
+static int find_face(TtfEngine* engine, const char* name)
 {
     for (int i = 0; i < engine->font_count; i++)
         if (engine->fontPool[i] && compare_nocase(engine->fontPool[i]->name, name) == 0)
-            return engine->fontPool[i];
-    return nullptr;
+            return i;
+    return -1;
 }
 
 GlyphSet* ttf_glyphs_preload(TtfEngine* engine, const char* face, int width, int height, int bold,
@@ -148,9 +150,10 @@ GlyphSet* ttf_glyphs_preload(TtfEngine* engine, const char* face, int width, int
     copy_limited(name, face, sizeof name);
     unsigned mask = 0;
     int masked = split_mask(name, &mask);
-    TtfFont* font = find_face(engine, name);
-    if (!font)
+    int faceIndex = find_face(engine, name);
+    if (faceIndex < 0)
         return nullptr;
+    TtfFont* font = engine->fontPool[faceIndex];
 
     GlyphSet* set = (GlyphSet*)xalloc((int)sizeof(GlyphSet), __LINE__, kUnit);
     // A fatal stop that unwinds (a trap) must not lose the half-built set.
@@ -168,6 +171,8 @@ GlyphSet* ttf_glyphs_preload(TtfEngine* engine, const char* face, int width, int
     if (masked)
         mask_palette(mask, palette);
     ttf_render_glyphs(font, set, &engine->raster, palette);
+    if (textenc_is_utf8())
+        set->shaping = ttf_shaping_create(engine, faceIndex, width, height, bold, italic, palette);
     owner.set = nullptr;
     return set;
 }
@@ -176,6 +181,7 @@ void ttf_glyph_set_free(GlyphSet* set)
 {
     if (!set)
         return;
+    ttf_shaping_free(set->shaping);
     if (set->solid)
         xfree(set->solid, __LINE__, kUnit);
     if (set->half)

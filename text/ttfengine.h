@@ -54,6 +54,10 @@ struct TtfExtent {
     int width;
     int height;
 };
+// Characters of the text as justification spreads letter gaps: its bytes
+// with a Latin-1 set (or none), its shaped clusters with a UTF-8 set.
+int ttf_text_units(const GlyphSet* set, const char* text);
+
 // The advance ttf_draw_text would return and the line height of the set;
 // (0, 0) for a null set or text.
 TtfExtent ttf_measure(TtfEngine* engine, const char* text, const GlyphSet* set);

@@ -2,9 +2,11 @@
 #include "text/ttfengine.h"
 
 #include "gfx/gfx.h"
+#include "text/ttfshape.h"
 
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 static const char kSample[] = "TAPiry-jpg";
 
@@ -40,17 +42,34 @@ static inline void apply_bits(uint32_t* pixel, unsigned solid, unsigned half, in
     }
 }
 
-// Wholly inside the target: a zero byte skips eight pixels at once.
-static void draw_glyph_inside(uint32_t colour, const GlyphSet* set, int c, int x, int t,
-                              Pix* target, int antialias)
+// One glyph's planes: a character's slice of a set's atlas, or a glyph
+// rendered alone.
+struct GlyphPlanes {
+    const unsigned char* solid;
+    const unsigned char* half;
+    size_t stride;    // bytes per row
+    int width;        // box width in pixels
+    int rows;
+    int top;          // (lowest row of the box) - 240
+};
+
+static GlyphPlanes set_planes(const GlyphSet* set, int c)
 {
-    int w = set->glyph_width[c];
+    return {set->solid + set->offset[c], set->half + set->offset[c], (size_t)set->atlas_width,
+            set->glyph_width[c], set->atlas_height, set->top[c]};
+}
+
+// Wholly inside the target: a zero byte skips eight pixels at once.
+static void draw_glyph_inside(uint32_t colour, const GlyphPlanes& planes, int x, int t, Pix* target,
+                              int antialias)
+{
+    int w = planes.width;
     int fullBytes = w >> 3;
     int rest = w & 7;
-    for (int r = 0; r < set->atlas_height; r++) {
-        size_t base = (size_t)r * set->atlas_width + set->offset[c];
-        const unsigned char* solid = set->solid + base;
-        const unsigned char* half = antialias ? set->half + base : nullptr;
+    for (int r = 0; r < planes.rows; r++) {
+        size_t base = (size_t)r * planes.stride;
+        const unsigned char* solid = planes.solid + base;
+        const unsigned char* half = antialias ? planes.half + base : nullptr;
         uint32_t* pixel = target->pixels + (size_t)(t + r) * target->width + x;
         for (int k = 0; k < fullBytes; k++, pixel += 8) {
             unsigned s = solid[k];
@@ -64,46 +83,124 @@ static void draw_glyph_inside(uint32_t colour, const GlyphSet* set, int c, int x
 }
 
 // Touching an edge: every pixel is checked against the target.
-static void draw_glyph_clipped(uint32_t colour, const GlyphSet* set, int c, int x, int t,
-                               Pix* target, int antialias)
+static void draw_glyph_clipped(uint32_t colour, const GlyphPlanes& planes, int x, int t, Pix* target,
+                               int antialias)
 {
-    int w = set->glyph_width[c];
-    for (int r = 0; r < set->atlas_height; r++) {
+    int w = planes.width;
+    for (int r = 0; r < planes.rows; r++) {
         int row = t + r;
         if (row < 0 || row >= target->height)
             continue;
-        size_t base = (size_t)r * set->atlas_width + set->offset[c];
+        size_t base = (size_t)r * planes.stride;
         uint32_t* line = target->pixels + (size_t)row * target->width;
         for (int j = 0; j < w; j++) {
             int column = x + j;
             if (column < 0 || column >= target->width)
                 continue;
             unsigned bit = 1u << (j & 7);
-            if (set->solid[base + (j >> 3)] & bit)
+            if (planes.solid[base + (j >> 3)] & bit)
                 line[column] = colour;
-            if (antialias && (set->half[base + (j >> 3)] & bit))
+            if (antialias && (planes.half[base + (j >> 3)] & bit))
                 line[column] = half_tone(line[column], colour);
         }
     }
 }
 
-void ttf_draw_glyph(TtfEngine*, uint32_t colour, const GlyphSet* set, int c, int x, int y,
-                    Pix* target, int skipPartial, int antialias)
+static void draw_planes(uint32_t colour, const GlyphPlanes& planes, int x, int y, Pix* target,
+                        int skipPartial, int antialias)
 {
-    if (!set || !target || !target->pixels || c < 0 || c > 255)
+    if (!target || !target->pixels)
         return;
-    int h = set->atlas_height;
-    int w = set->glyph_width[c];
-    int t = y - h - set->top[c];
+    int h = planes.rows;
+    int w = planes.width;
+    int t = y - h - planes.top;
     if (w <= 0 || x + w < 0 || t + h < 0 || x >= target->width || t >= target->height)
         return;
     int inside = x >= 0 && t >= 0 && x + w < target->width && t + h < target->height;
     if (skipPartial && !(t >= 0 && t + h < target->height))
         return;
     if (inside)
-        draw_glyph_inside(colour, set, c, x, t, target, antialias);
+        draw_glyph_inside(colour, planes, x, t, target, antialias);
     else
-        draw_glyph_clipped(colour, set, c, x, t, target, antialias);
+        draw_glyph_clipped(colour, planes, x, t, target, antialias);
+}
+
+void ttf_draw_glyph(TtfEngine*, uint32_t colour, const GlyphSet* set, int c, int x, int y,
+                    Pix* target, int skipPartial, int antialias)
+{
+    if (!set || c < 0 || c > 255)
+        return;
+    draw_planes(colour, set_planes(set, c), x, y, target, skipPartial, antialias);
+}
+
+// ---- Shaped text (UTF-8 issues) ------------------------------------------------
+
+// The pen after a shaped glyph: its advance, and the spacing after the last
+// glyph of a character as after a Latin-1 character.
+static float shaped_step(const TtfEngine* engine, const TtfShapedGlyph& glyph, float pen)
+{
+    pen = pen + glyph.advance;
+    if (glyph.clusterEnd) {
+        pen = pen + engine->letter_spacing;
+        if (glyph.space)
+            pen = pen + engine->space_extra;
+    }
+    return pen;
+}
+
+static float shaped_draw(TtfEngine* engine, const char* text, int x, int y, uint32_t colour,
+                         const GlyphSet* set, Pix* target, int skipPartial, int antialias)
+{
+    float pen = (float)x;
+    for (const TtfShapedGlyph& glyph : ttf_shape(set->shaping, text)) {
+        if (!glyph.space) {
+            const TtfGlyphBits* bits = ttf_shaping_glyph(set->shaping, glyph.face, glyph.glyph);
+            if (bits && bits->width > 0) {
+                GlyphPlanes planes = {bits->solid.data(), bits->half.data(), (size_t)bits->stride,
+                                      bits->width, bits->rows, bits->top};
+                draw_planes(colour, planes, floor_pixels(pen + glyph.xOffset + 0.5f) + bits->left,
+                            y - floor_pixels(glyph.yOffset + 0.5f), target, skipPartial, antialias);
+            }
+        }
+        pen = shaped_step(engine, glyph, pen);
+    }
+    return pen;
+}
+
+static float shaped_advance(const TtfEngine* engine, const char* text, const GlyphSet* set)
+{
+    float pen = 0;
+    for (const TtfShapedGlyph& glyph : ttf_shape(set->shaping, text))
+        pen = shaped_step(engine, glyph, pen);
+    return pen;
+}
+
+// Rows above the baseline the text's glyphs reach (marks raised by their
+// offsets included).
+static int shaped_ascent(const char* text, const GlyphSet* set)
+{
+    int ascent = 0;
+    for (const TtfShapedGlyph& glyph : ttf_shape(set->shaping, text)) {
+        const TtfGlyphBits* bits = ttf_shaping_glyph(set->shaping, glyph.face, glyph.glyph);
+        if (bits && bits->width > 0) {
+            int reach = bits->top + bits->rows + floor_pixels(glyph.yOffset + 0.5f);
+            if (reach > ascent)
+                ascent = reach;
+        }
+    }
+    return ascent;
+}
+
+int ttf_text_units(const GlyphSet* set, const char* text)
+{
+    if (!text)
+        return 0;
+    if (!set || !set->shaping)
+        return (int)strlen(text);
+    int units = 0;
+    for (const TtfShapedGlyph& glyph : ttf_shape(set->shaping, text))
+        units += glyph.clusterEnd;
+    return units;
 }
 
 int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t colour,
@@ -112,15 +209,19 @@ int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t co
     if (!set || !text || !*text)
         return 0;
     float pen = (float)x;
-    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        int c = *p;
-        if (c != ' ')
-            ttf_draw_glyph(engine, colour, set, c, floor_pixels(pen + 0.5f), y, target,
-                           skipPartial, antialias);
-        pen = pen + engine->letter_spacing;
-        if (c == ' ')
-            pen = pen + engine->space_extra;
-        pen = pen + (float)set->advance[c];
+    if (set->shaping) {
+        pen = shaped_draw(engine, text, x, y, colour, set, target, skipPartial, antialias);
+    } else {
+        for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
+            int c = *p;
+            if (c != ' ')
+                ttf_draw_glyph(engine, colour, set, c, floor_pixels(pen + 0.5f), y, target,
+                               skipPartial, antialias);
+            pen = pen + engine->letter_spacing;
+            if (c == ' ')
+                pen = pen + engine->space_extra;
+            pen = pen + (float)set->advance[c];
+        }
     }
     if (set->underline && target && target->pixels && y >= 0 && y < target->height) {
         int from = x > 0 ? x : 0;
@@ -136,6 +237,8 @@ int ttf_draw_text(TtfEngine* engine, const char* text, int x, int y, uint32_t co
 
 static float run_advance(const TtfEngine* engine, const char* text, const GlyphSet* set)
 {
+    if (set->shaping)
+        return shaped_advance(engine, text, set);
     float sum = 0;
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
         sum = (float)set->advance[*p] + sum + engine->letter_spacing;
@@ -175,5 +278,10 @@ TtfExtent ttf_measure(TtfEngine* engine, const char* text, const GlyphSet* set)
     for (const unsigned char* p = (const unsigned char*)kSample; *p; p++)
         if (set->atlas_height + set->top[*p] > extent.height)
             extent.height = set->atlas_height + set->top[*p];
+    if (set->shaping) {
+        int ascent = shaped_ascent(text, set) + ttf_descent(set);
+        if (ascent > extent.height)
+            extent.height = ascent;
+    }
     return extent;
 }

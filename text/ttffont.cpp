@@ -586,7 +586,7 @@ void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const in
 size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int charHeight, int bold,
                               int italic, FT_Bitmap* target, const int palette[5], TtfGlyphBits* out)
 {
-    *out = TtfGlyphBits{0, 0, 0, -kOriginY, {}, {}};
+    *out = TtfGlyphBits{0, 0, 0, -kOriginY, 0, {}, {}};
     if (font->active_width != charWidth || font->active_height != charHeight)
         set_font_size(font, charWidth, charHeight);
     if (FT_Load_Glyph(font->face, glyph, FT_LOAD_NO_BITMAP) != 0 ||
@@ -615,6 +615,7 @@ size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int 
     int width = box.xMax - box.xMin;
     int rows = box.yMax - box.yMin;
     out->top = box.yMin - kOriginY;
+    out->left = box.xMin - kOriginX;
     if (width <= 0 || rows <= 0 || width >= kMaxBoxWidth || rows >= kMaxBoxHeight || box.xMin < 0 ||
         box.yMin < 0)
         return 0;

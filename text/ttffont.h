@@ -31,6 +31,10 @@ struct GlyphSet {
     int italic;
     int underline;
     int bold;
+    // Made in a UTF-8 issue (owned by the set ttf_glyphs_preload returned,
+    // shared by its byte copies): texts are shaped and drawn with any glyph;
+    // null in a Latin-1 issue, whose texts use the 256 codes above.
+    struct TtfShaping* shaping;
 };
 
 // Counts of the opened face (for the log).
@@ -61,12 +65,14 @@ struct TtfFont {
 // One glyph rendered alone, as the planes of a set hold it but packed: rows
 // top-down of stride bytes, pixel j of a row bit j % 8 of byte j / 8. Its
 // lowest row is drawn on the row top rows above the baseline row, as a set's
-// glyph with the same top.
+// glyph with the same top. Unlike a set's glyph it keeps its bearing: shaped
+// text places marks by their outlines.
 struct TtfGlyphBits {
     int width;                    // box width in pixels, 0 for a glyph without ink
     int rows;
     int stride;
     int top;                      // (lowest row of the box) - 240
+    int left;                     // the box's left column from the glyph origin (its bearing, less the margin)
     std::vector<unsigned char> solid;
     std::vector<unsigned char> half;
 };
