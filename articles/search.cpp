@@ -10,6 +10,8 @@
 #include "gfx/bitfont.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
+#include "text/textenc.h"
+#include "text/utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +180,9 @@ int search_contains_nocase(const char* text, const char* term)
 {
     if (!text || !term || !*term)
         return 0;
+    // A UTF-8 issue matches by Unicode simple case folding: ŁÓDŹ is łódź.
+    if (textenc_is_utf8())
+        return utf8_fold_text(text).find(utf8_fold_text(term)) != std::string::npos;
     size_t termLength = strlen(term);
     size_t textLength = strlen(text);
     for (size_t at = 0; at + termLength <= textLength; at++) {

@@ -152,6 +152,12 @@ int utf8_length(const char* text)
     return count;
 }
 
+int utf8_is_right_to_left(unsigned code)
+{
+    UCharDirection direction = u_charDirection((UChar32)code);
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
 unsigned utf8_fold(unsigned code)
 {
     return (unsigned)u_foldCase((UChar32)code, U_FOLD_CASE_DEFAULT);

@@ -26,6 +26,8 @@ std::string utf8_clean(const char* s, size_t n);
 int utf8_cut_tail(const char* s, size_t n);
 // Number of characters (code points) of a NUL-ended UTF-8 text.
 int utf8_length(const char* text);
+// 1 for a character of a right-to-left script (bidirectional class R or AL).
+int utf8_is_right_to_left(unsigned code);
 // Unicode simple case folding (CaseFolding.txt, status C and S).
 unsigned utf8_fold(unsigned code);
 // The text with every character simply case-folded.

@@ -9,6 +9,7 @@
 #include "gfx/gfx.h"
 #include "support/picture_fixtures.h"
 #include "platform/sdl.h"
+#include "text/textenc.h"
 #include "support/child.h"
 #include "support/fatal.h"
 #include "support/files.h"
@@ -83,6 +84,32 @@ TEST(SearchScore, FoldsOnlyPlainLetters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(search_contains_nocase(c.text, c.term), c.found) << c.term;
+}
+
+TEST(SearchScore, AUtf8IssueFoldsEveryScript)
+{
+    const struct {
+        const char* text;
+        const char* term;
+        int found;
+    } cases[] = {
+        {"Wycieczka do \xC5\x81\xC3\x93\x44\xC5\xB9", "\xC5\x82\xC3\xB3\x64\xC5\xBA", 1},           // ŁÓDŹ / łódź
+        {"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91 2004", "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1", 1},  // ΑΘΗΝΑ / αθηνα
+        {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90", "\xD0\xBC\xD0\xBE\xD1\x81", 1},          // МОСКВА / мос
+        {"\xC3\x84pfel", "\xC3\xA4PFEL", 1},
+        {"\xC5\x81\xC3\x93\x44\xC5\xB9", "lodz", 0},   // folding keeps the letters' marks
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x9C\xAC", 1},
+    };
+    textenc_set(TEXTENC_UTF8);
+    for (const auto& c : cases)
+        EXPECT_EQ(search_contains_nocase(c.text, c.term), c.found) << c.term;
+    SearchEntry entry = {};
+    entry.title = const_cast<char*>("\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91");
+    entry.keywords = const_cast<char*>("\xC5\x81\xC3\x93\x44\xC5\xB9");
+    EXPECT_EQ(search_score(&entry, "t:\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"), 1);
+    EXPECT_EQ(search_score(&entry, "k:\xC5\x82\xC3\xB3\x64\xC5\xBA"), 1);
+    EXPECT_EQ(search_score(&entry, "a:\xC5\x82\xC3\xB3\x64\xC5\xBA"), 0);
+    textenc_set(TEXTENC_LATIN1);
 }
 
 // ---- Header scan ------------------------------------------------------------------

@@ -522,6 +522,23 @@ const Note kNotes[] = {
          want->push_back(where("DATA/configs/search.lst", line_count(f->at("DATA/configs/search.lst"))) +
                          "invalid UTF-8 at column 14 (byte E9)");
      }, false},
+    {"UTF-8 issue: a character no face has", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         auto* f = static_cast<LintNote*>(t);
+         write_file(f->at("DATA/configs/text.txt"), "encoding = utf-8\n");
+         // DejaVu has Cyrillic but no kanji and nothing in the private-use area.
+         int line = f->append({"<#FACENAME:DATA/fonts/DejaVuSans.ttf#>\xD0\x96 \xE6\x97\xA5 \xEE\x80\x80", "\xE6\x97\xA5 again"});
+         want->push_back(help_at(line) + "warning: no face has U+65E5: the reader shows U+FFFD");
+         want->push_back(help_at(line) + "warning: no face has U+E000");
+         absent->push_back("U+0416");
+         absent->push_back(help_at(line + 1));
+     }, false},   // the demo's own Latin-1 articles are bad UTF-8
+    {"UTF-8 issue: right-to-left text", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         write_file(f->at("DATA/configs/text.txt"), "encoding = utf-8\n");
+         int line = f->append({"Shalom: \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"});
+         want->push_back(help_at(line) + "right-to-left text (U+05E9 at column 9): the reader lays out left-to-right"
+                                         " lines only");
+     }, false},
     {"an encoding the reader does not know", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
          write_file(static_cast<LintNote*>(t)->at("DATA/configs/text.txt"), "# ours\nencoding = koi8-r\n");
          want->push_back(where("DATA/configs/text.txt", 2) + "unknown encoding \"koi8-r\" (utf-8 or latin-1)");

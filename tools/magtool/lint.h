@@ -60,6 +60,14 @@ std::vector<LintNote> lint_markup_notes(const std::string& source,
                                         const std::function<bool(const std::string&)>& faceHasTable);
 // In a UTF-8 issue: the first bad UTF-8 sequence of every line, by column.
 std::vector<LintNote> lint_utf8_notes(const std::string& bytes);
+// In a UTF-8 issue, the characters of an article's text (outside its tags)
+// that the reader cannot show: warnings for those no face has (hasChar says),
+// once each at its first line; problems for right-to-left text.
+struct Utf8TextNotes {
+    std::vector<LintNote> missing;
+    std::vector<LintNote> rightToLeft;
+};
+Utf8TextNotes lint_utf8_text_notes(const std::string& source, const std::function<bool(unsigned)>& hasChar);
 // The byte-order mark and CR-only line ends alone (configuration files).
 std::vector<LintNote> lint_byte_order_mark(const std::string& bytes);
 std::vector<LintNote> lint_line_ends(const std::string& bytes);

@@ -13,6 +13,7 @@
 #include "shell/magazine.h"
 #include "text/textenc.h"
 #include "text/ttfengine.h"
+#include "text/ttfshape.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -364,9 +365,17 @@ static void check_article(LintIssue* issue, size_t index)
     std::stable_sort(notes.begin(), notes.end(), [](const LintNote& a, const LintNote& b) { return a.line < b.line; });
     for (const LintNote& note : notes)
         lint_warning(name, note.line, note.message);
-    if (textenc_is_utf8())
+    if (textenc_is_utf8()) {
         for (const LintNote& note : lint_utf8_notes(source))
             lint_problem(name, note.line, note.message);
+        Utf8TextNotes text = lint_utf8_text_notes(source, [](unsigned code) {
+            return code < 0x80 || (textEngine && ttf_pool_has_char(textEngine, code));
+        });
+        for (const LintNote& note : text.rightToLeft)
+            lint_problem(name, note.line, note.message);
+        for (const LintNote& note : text.missing)
+            lint_warning(name, note.line, note.message);
+    }
     std::vector<std::string> lines = split_lines(source);
     LintOutcome load = load_reporting_stops(name, &lines);
     if (!load.ok)

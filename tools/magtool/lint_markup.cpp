@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -230,6 +231,81 @@ std::vector<LintNote> lint_utf8_notes(const std::string& bytes)
                                        " save the file as UTF-8"});
         start = end + 1;
         line++;
+    }
+    return notes;
+}
+
+// Calls each with every character of the line's text: outside tags, and the
+// texts of the header tags.
+static void each_text_character(const std::string& line, const std::function<void(unsigned, size_t)>& each)
+{
+    size_t p = 0;
+    auto text = [&](size_t from, size_t to) {
+        const unsigned char* s = (const unsigned char*)line.data();
+        for (size_t q = from; q < to;) {
+            unsigned code;
+            int length = utf8_decode(s + q, to - q, &code);
+            each(code, q);
+            q += (size_t)length;
+        }
+    };
+    while (p < line.size()) {
+        size_t tag = line.find("<#", p);
+        text(p, tag == std::string::npos ? line.size() : tag);
+        if (tag == std::string::npos)
+            return;
+        const char* known = known_key(line, tag + 2);
+        if (known && (!strcmp(known, "TITLE#>") || !strcmp(known, "AUTHOR#>") || !strcmp(known, "KEYWORDS#>"))) {
+            size_t body = tag + 2 + strlen(known);
+            size_t end = line.find("<#END#>", body);
+            if (end == std::string::npos)
+                return;
+            text(body, end);
+            p = end + 7;
+            continue;
+        }
+        size_t close = line.find("#>", tag + 2);
+        if (close == std::string::npos)
+            return;
+        p = close + 2;
+    }
+}
+
+static std::string code_name(unsigned code)
+{
+    char name[16];
+    snprintf(name, sizeof name, "U+%04X", code);
+    return name;
+}
+
+Utf8TextNotes lint_utf8_text_notes(const std::string& source, const std::function<bool(unsigned)>& hasChar)
+{
+    Utf8TextNotes notes;
+    std::set<unsigned> reported;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < source.size()) {
+        size_t next = source.find('\n', start);
+        if (next == std::string::npos)
+            next = source.size();
+        lineNumber++;
+        std::string line = source.substr(start, next - start);
+        start = next + 1;
+        line = line.substr(0, line.find_first_of(std::string("\r\0", 2)));
+        bool rightToLeft = false;
+        each_text_character(line, [&](unsigned code, size_t column) {
+            if (code < 0x20 || code == UTF8_REPLACEMENT)
+                return;   // the bad bytes are reported as such
+            if (!rightToLeft && utf8_is_right_to_left(code)) {
+                rightToLeft = true;
+                notes.rightToLeft.push_back(
+                    {lineNumber, "right-to-left text (" + code_name(code) + " at column " + std::to_string(column + 1) +
+                                     "): the reader lays out left-to-right lines only and would show it in"
+                                     " reverse order; leave it out or set it as a picture"});
+            }
+            if (!hasChar(code) && reported.insert(code).second)
+                notes.missing.push_back({lineNumber, "no face has " + code_name(code) + ": the reader shows U+FFFD"});
+        });
     }
     return notes;
 }
