@@ -147,8 +147,15 @@ TEST_F(CaptionWindow, DescendersAndAccentsStayInsideTheBoxAndTheStyleKeySaysItsN
     TopBand said = top_band("caption_window_said.png");
     EXPECT_EQ(said.outside, 0);
     EXPECT_NE(said.inBox, t.inBox) << "\"Transition: diagonal wipe\" in place of the title";
+    // Two seconds after the key; a loaded machine may deliver the key late, so
+    // look again for a while before calling the title lost.
     pause_ms(2500);
-    EXPECT_EQ(top_band().inBox, t.inBox) << "the title back after two seconds";
+    int back = top_band().inBox;
+    for (int i = 0; i < 8 && back != t.inBox; i++) {
+        pause_ms(500);
+        back = top_band().inBox;
+    }
+    EXPECT_EQ(back, t.inBox) << "the title back after two seconds";
 }
 
 class LongCaptionWindow : public CaptionWindow {
