@@ -12,12 +12,15 @@
 #include "gfx/gfx.h"
 #include "text/textenc.h"
 #include "text/ttfengine.h"
+#include "text/linebreak.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 static const char kUnit[] = "parse";
 
@@ -40,6 +43,8 @@ struct ParseState {
     int justifyLimit;
     int link;
     int hlinePending, gotoPending;
+    int wrapPending;            // a justified line of a UTF-8 issue was broken at its limit
+    int wrapX;                  // where the broken line started: its rest starts there too
     int gotoX, gotoY;
     char lineText[ART_TEXT_SIZE];
     char continuation[ART_TEXT_SIZE];
@@ -498,8 +503,63 @@ static char* skip_to_tag_end(char* p)
     return p + 2;
 }
 
+// In a UTF-8 issue a justified piece that runs past the justification limit
+// is broken after its last line-break opportunity that fits, or after its
+// first when none does; the spaces at the break go with it. Returns the bytes
+// of the piece that stay on this line and sets *rest to where the next line
+// starts; the whole piece (and *rest at its end) when it fits or cannot break.
+static size_t wrap_point(const ParseState& st, const char* piece, int penX, size_t* rest)
+{
+    size_t n = strlen(piece);
+    *rest = n;
+    if (!textenc_is_utf8() || st.justifyMode == 0)
+        return n;
+    int width, height;
+    measure(st, piece, &width, &height);
+    if ((long long)penX + width <= st.justifyLimit)
+        return n;
+    std::vector<size_t> breaks = linebreak_opportunities(piece, n);
+    if (breaks.empty())
+        return n;
+    auto kept_end = [&](size_t at) {
+        size_t end = at;
+        while (end > 0 && piece[end - 1] == ' ')
+            end--;
+        return end;
+    };
+    for (size_t i = breaks.size(); i-- > 0;) {
+        size_t end = kept_end(breaks[i]);
+        std::string head(piece, end);
+        measure(st, head.c_str(), &width, &height);
+        if ((long long)penX + width <= st.justifyLimit || i == 0) {
+            *rest = breaks[i];
+            return end;
+        }
+    }
+    return n;
+}
+
+// The rest of the line text after a break: the piece's rest, then what
+// follows the piece (its tags included), for the next pass.
+static void wrap_line(ParseState& st, size_t rest, const char* after, int lineX)
+{
+    std::string next = std::string(st.piece + rest) + after;
+    copy_limited(st.continuation, next.c_str(), sizeof st.continuation);
+    st.wrapPending = 1;
+    st.wrapX = lineX;
+}
+
+// A break after a soft hyphen shows a hyphen.
+static void show_soft_hyphen(char* piece)
+{
+    size_t n = strlen(piece);
+    if (n >= 2 && (unsigned char)piece[n - 2] == 0xC2 && (unsigned char)piece[n - 1] == 0xAD && n + 1 < ART_TEXT_SIZE)
+        strcat(piece, "-");
+}
+
 static void layout_tagged(Art* art, ParseState& st)
 {
+    int lineX = st.penX;
     char* p = st.lineText;
     ArtLine* line = nullptr;
     long long widthSum = 0;
@@ -510,6 +570,14 @@ static void layout_tagged(Art* art, ParseState& st)
             resolve_face(art, st);
             if (!line)
                 line = new_line(art, st);
+            size_t rest;
+            size_t keep = wrap_point(st, st.piece, st.penX, &rest);
+            bool wrapped = rest < strlen(st.piece);
+            if (wrapped) {
+                wrap_line(st, rest, p, lineX);
+                st.piece[keep] = 0;
+                show_soft_hyphen(st.piece);
+            }
             int width, height;
             measure(st, st.piece, &width, &height);
             append_run(line, new_run(st, st.piece, st.penX, st.penY, width, height));
@@ -517,6 +585,8 @@ static void layout_tagged(Art* art, ParseState& st)
                 lineHeight = height;
             widthSum += width;
             st.penX = clamp_coord((long long)st.penX + width);
+            if (wrapped)
+                break;
         }
         if (is_line_end(*p))
             break;
@@ -655,6 +725,10 @@ void parse_article(Art* art, const char* name)
             st.hlinePending = 0;
             strcpy(st.lineText, st.continuation);
             st.penX = 0;
+        } else if (st.wrapPending) {
+            st.wrapPending = 0;
+            strcpy(st.lineText, st.continuation);
+            st.penX = st.wrapX;
         } else if (st.gotoPending) {
             st.penX = st.gotoX;
             st.penY = st.gotoY;
@@ -673,7 +747,7 @@ void parse_article(Art* art, const char* name)
         }
         if (is_blank(st.lineText))
             layout_blank(art, st);
-        else if (!strstr(st.lineText, "<#"))
+        else if (!strstr(st.lineText, "<#") && !textenc_is_utf8())
             layout_plain(art, st);
         else
             layout_tagged(art, st);

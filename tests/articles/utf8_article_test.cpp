@@ -5,6 +5,10 @@
 
 #include "articles/art_local.h"
 #include "text/textenc.h"
+#include "text/ttfengine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace arttest;
 
@@ -93,6 +97,91 @@ TEST_F(Utf8Article, ExportIsUtf8)
     ASSERT_GE(number, 0);
     EXPECT_EQ(read_text("fil_" + std::to_string(number) + ".txt"),
               "\xC5\x81\xC3\xB3\x64\xC5\xBA\nx" + kFffd + "y\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Justified lines of a UTF-8 issue break at their limit where the Unicode
+// line-breaking rules allow: a real Japanese face, 16 pixels an ideograph.
+class Utf8Wrap : public Utf8Article {
+protected:
+    TtfEngine* engine = nullptr;
+
+    void SetUp() override
+    {
+        Utf8Article::SetUp();
+        for (const char* path : {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+            struct stat info;
+            if (stat(path, &info) != 0)
+                GTEST_SKIP() << path << " missing";
+            ASSERT_EQ(symlink(path, strrchr(path, '/') + 1), 0);
+        }
+        engine = new TtfEngine();
+        ttf_engine_init(engine);
+        ttf_font_pool_add(engine, "DATA/fonts/ipag.ttf");
+        ttf_font_pool_add(engine, "DATA/fonts/DejaVuSans.ttf");
+        art_use_fonts(engine, font);
+    }
+    void TearDown() override
+    {
+        Utf8Article::TearDown();
+        if (engine) {
+            ttf_engine_done(engine);
+            delete engine;
+        }
+    }
+
+    // The lines' texts, '|' between lines.
+    std::string lines_of(const Art* art)
+    {
+        std::string out;
+        for (const ArtLine* line : oldest_first(art->lines)) {
+            std::string text;
+            for (const TextRun* run = line->runs; run; run = run->next)
+                text += run->text;
+            if (!text.empty())
+                out += (out.empty() ? "" : "|") + text;
+        }
+        return out;
+    }
+};
+
+TEST_F(Utf8Wrap, JustifiedLinesBreakWhereTheRulesAllow)
+{
+    struct {
+        const char* source;
+        const char* lines;
+    } cases[] = {
+        {"<#FACENAME:DATA/fonts/ipag.ttf#><#SIZE:12:12#><#JUSTIFY2#><#JLIMIT:48#>日本語は、とても\n", "日本語|は、と|ても"},
+        // No break before the full stop: the second line keeps 本。 together.
+        {"<#FACENAME:DATA/fonts/ipag.ttf#><#SIZE:12:12#><#JUSTIFY2#><#JLIMIT:32#>日本。語\n", "日|本。|語"},
+        // Unjustified text is never broken, as in every issue.
+        {"<#FACENAME:DATA/fonts/ipag.ttf#><#SIZE:12:12#><#JLIMIT:32#>日本。語\n", "日本。語"},
+        // A break after a soft hyphen shows a hyphen; a no-break space holds.
+        {"<#FACENAME:DATA/fonts/DejaVuSans.ttf#><#SIZE:12:12#><#JUSTIFY1#><#JLIMIT:70#>co\xC2\xADoperate\n",
+         "co\xC2\xAD-|operate"},
+        {"<#FACENAME:DATA/fonts/DejaVuSans.ttf#><#SIZE:12:12#><#JUSTIFY1#><#JLIMIT:70#>go 10\xC2\xA0km\n",
+         "go|10\xC2\xA0km"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lines_of(load(c.source)), c.lines) << c.source;
+}
+
+TEST_F(Utf8Wrap, EveryBrokenLineIsStretchedToTheLimit)
+{
+    Art* art = load("<#FACENAME:DATA/fonts/ipag.ttf#><#SIZE:12:12#><#JUSTIFY2#><#JLIMIT:100#>日本語の文章は単語の間に空白を置かずに書きます\n");
+    int lines = 0;
+    for (const ArtLine* line : oldest_first(art->lines)) {
+        if (!line->runs)
+            continue;
+        lines++;
+        EXPECT_EQ(line->width, 100);
+        EXPECT_EQ(line->x, 0);
+    }
+    EXPECT_GE(lines, 3);
 }
 
 }  // namespace
