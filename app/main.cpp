@@ -376,6 +376,7 @@ int orvane_main(int argc, char** argv)
     }
     if (readerOptions.issue && !enter_issue_folder(readerOptions.issue))
         return OPTIONS_BAD_STATUS;
+    main_install_signal_handlers();
     if (readerOptions.preview)
         return preview_main(readerOptions.preview);
     main_start();

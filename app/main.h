@@ -60,8 +60,10 @@ void main_install_presentation();
 // The keyed cursor blit into the locked screen.
 void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen);
 
-// SIGINT/SIGTERM: handled at the next loop pass or presentation, where the
-// temporary files are removed before the process ends.
+// SIGINT, SIGTERM, SIGHUP: handled at the next loop pass or presentation,
+// where the temporary files are removed before the process ends by the
+// signal; a reader stuck elsewhere is ended by a watchdog within a second,
+// its private folder removed. Installing again in a forked child is fine.
 void main_install_signal_handlers();
 void main_check_signal();
 // While the launcher and setup dialogs wait for the user (1 on, 0 off): a

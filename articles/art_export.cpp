@@ -8,6 +8,7 @@
 #include "text/textenc.h"
 #include "text/utf8.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,23 +16,38 @@
 // Counts every name tried in this run.
 static int exportCounter;
 
-// The next name whose file cannot be opened yet (a dangling link included:
-// the write replaces the link, never what it points at).
-static std::string choose_output(int* number)
+// Names tried before an export gives up.
+enum { EXPORT_NAMES_TRIED_MAX = 1 << 16 };
+
+// Whether the file of an export name can be opened (a dangling link cannot:
+// the export replaces the link, never what it points at).
+static bool is_taken(const char* name)
 {
-    for (;;) {
-        char name[64];
-        snprintf(name, sizeof name, "DATA/saved/fil_%i.txt", exportCounter);
-        exportCounter++;
-        ResourceLock* lock = resource_lock(name);
-        FILE* existing = fopen(lock->path, "rb");
-        resource_unlock(lock->path);
-        if (!existing) {
-            *number = exportCounter - 1;
-            return name;
-        }
+    ResourceLock* lock = resource_lock(name);
+    FILE* existing = fopen(lock->path, "rb");
+    resource_unlock(lock->path);
+    if (existing)
         fclose(existing);
+    return existing != nullptr;
+}
+
+// Writes text to the next free name. Another reader of the same issue may
+// export at the same time: the name is taken by exclusive creation, and a
+// name taken meanwhile passes on to the next number.
+static int write_next(const std::string& text)
+{
+    for (int tried = 0; tried < EXPORT_NAMES_TRIED_MAX; tried++) {
+        char name[64];
+        int number = exportCounter++;
+        snprintf(name, sizeof name, "DATA/saved/fil_%i.txt", number);
+        if (is_taken(name))
+            continue;
+        if (ownfile_create(name, text.data(), text.size()))
+            return number;
+        if (errno != EEXIST)
+            return -1;
     }
+    return -1;
 }
 
 // Appends one piece without its tags: a "<#" inside the piece starts a tag
@@ -61,8 +77,6 @@ int art_export_text(const Art* art)
         resource_unlock(path);
         return -1;
     }
-    int number;
-    std::string name = choose_output(&number);
     std::string text;
     char piece[ART_TEXT_SIZE];
     while (fgets(piece, sizeof piece, source))
@@ -71,5 +85,5 @@ int art_export_text(const Art* art)
     resource_unlock(path);
     if (textenc_is_utf8())
         text = utf8_clean(text.data(), text.size());
-    return ownfile_write(name.c_str(), text.data(), text.size()) ? number : -1;
+    return write_next(text);
 }

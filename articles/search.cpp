@@ -13,6 +13,7 @@
 #include "text/textenc.h"
 #include "text/utf8.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -241,13 +242,15 @@ static void write_result_page(FILE* file, const char* query)
     fprintf(file, "\nThats all ...\n\n");
 }
 
+// Another reader of the same issue may be numbering its pages too: each
+// page takes the next number whose name is free, by exclusive creation.
+enum { SEARCH_NAMES_TRIED_MAX = 1 << 16 };
+
 static void run_search(char* resultName, int* searchActive)
 {
     SearchEngine& s = searchEngine;
     s.active = 0;
     *searchActive = 0;
-    snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
-    s.resultCounter++;
     // The page is made in memory and written whole among the reader's own
     // files, so a link planted at its name is replaced, not followed.
     char* page = nullptr;
@@ -257,10 +260,23 @@ static void run_search(char* resultName, int* searchActive)
         FATAL("Internal error !");
     write_result_page(file, s.query);
     fclose(file);
-    int written = ownfile_write(resultName, page, size);
+    int written = 0;
+    for (int tried = 0; !written && tried < SEARCH_NAMES_TRIED_MAX; tried++) {
+        snprintf(resultName, SEARCH_NAME_SIZE, "DATA/search/search_%i.art", s.resultCounter);
+        s.resultCounter++;
+        written = ownfile_create(resultName, page, size);
+        if (!written && errno != EEXIST)
+            break;
+    }
     free(page);
-    if (!written)
-        FATAL("Internal error !");
+    if (written)
+        return;
+    // No page: the magazine goes on, and the caption says why.
+    resultName[0] = 0;
+    if (!ownfile_writable())
+        snprintf(s.note, sizeof s.note, "Not searched: nowhere to write the results");
+    else
+        snprintf(s.note, sizeof s.note, "Not searched: cannot write the results");
 }
 
 // ---- Typing --------------------------------------------------------------------

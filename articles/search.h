@@ -23,7 +23,8 @@ struct SearchEngine {
     char query[SEARCH_QUERY_MAX + 1];
     int queryLength;
     int active;                          // 1 while a query is being typed
-    int resultCounter;                   // number of the next result page
+    int resultCounter;                   // number of the next result page to try
+    char note[128];                      // why the last search wrote no page; "" when it did
 };
 
 extern SearchEngine searchEngine;
@@ -51,6 +52,8 @@ struct SearchInput {
 // state, draws the panel into frame; on Return writes the result article,
 // puts its name into resultName (SEARCH_NAME_SIZE bytes) and sets
 // *searchActive to 0; a cancel closes the box (*searchActive 0, no search).
+// A page that cannot be written leaves resultName empty and says why in
+// searchEngine.note, for the caption.
 void search_frame(const SearchInput& input, char* resultName, int* searchActive, Pix* frame);
 void search_done();
 

@@ -26,12 +26,15 @@ static char stopSubject[1024];
 
 void fatal_about(const char* file, const char* reason)
 {
-    if (!file)
+    if (!file) {
         pendingSubject[0] = 0;
-    else if (reason && *reason)
-        snprintf(pendingSubject, sizeof pendingSubject, "%s: %s", file, reason);
-    else
-        copy_limited(pendingSubject, file, sizeof pendingSubject);
+        return;
+    }
+    // The file's name may come from the issue: it is printed escaped.
+    std::string subject = printable_name(file);
+    if (reason && *reason)
+        subject += std::string(": ") + printable_name(reason);
+    copy_limited(pendingSubject, subject.c_str(), sizeof pendingSubject);
 }
 
 const char* fatal_subject()
@@ -49,6 +52,21 @@ std::string fatal_message(const char* text)
     if (first == std::string::npos)
         return "";
     return message.substr(first, message.find_last_not_of(" \n\r\t\a") - first + 1);
+}
+
+std::string printable_name(const std::string& name)
+{
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        } else {
+            shown += (char)c;
+        }
+    }
+    return shown;
 }
 
 void fatal_error(int line, const char* unit, const char* message)

@@ -20,6 +20,11 @@ const char* fatal_subject();
 // -> "MESSAGE" (the whole text, trimmed, when it has no " : ").
 std::string fatal_message(const char* text);
 
+// A name taken from an archive or a tree as it may be printed: control
+// characters (below 0x20, and 0x7F) become \xHH, so a name cannot retitle
+// or redraw a terminal. Every other byte stays.
+std::string printable_name(const std::string& name);
+
 // Each unit defines `static const char kUnit[] = "name";` and stops with FATAL.
 #define FATAL(message) fatal_error(__LINE__, kUnit, message)
 

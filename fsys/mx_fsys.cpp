@@ -23,7 +23,6 @@ static const int kNameField = 257;
 static const int kMatchBuffer = 1024;
 static const int kMaxPath = 259;
 static const int kCopyChunk = 1024;
-static const int kMaxFileSize = 256 << 20;
 
 static int archiveOpen = 0;
 static int closeRegistered = 0;
@@ -486,11 +485,15 @@ static void extract_compressed(Extraction& x, const ResourceEntry* entry)
     struct stat info;
     if (fstat(fileno(x.archive), &info) != 0 || (long long)entry->dataOffset + entry->storedSize > (long long)info.st_size)
         extraction_stop(x, __LINE__, "Read error !");
-    if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024))
+    if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024)) {
+        fatal_about(entry->name, "its coded data is too short for its size");
         extraction_stop(x, __LINE__, "HUFF broken !");
+    }
     HuffFeed feed = {feed_read, feed_write, &x};
-    if (huff_decode_stream(&feed, entry->storedSize, entry->fileSize) != entry->fileSize)
+    if (huff_decode_stream(&feed, entry->storedSize, entry->fileSize) != entry->fileSize) {
+        fatal_about(entry->name, "its coded data does not decode to its size");
         extraction_stop(x, __LINE__, "HUFF broken !");
+    }
 }
 
 // A tree's file is copied whole, whatever its size is by now.
@@ -518,8 +521,10 @@ void resource_extract(const ResourceEntry* entry, const char* path)
     if (fseek(x.archive, entry->dataOffset, SEEK_SET) != 0)
         extraction_stop(x, __LINE__, "Read error !");
     // No file of an issue is that large: a bigger one is a bomb.
-    if (!treeOpen && entry->fileSize > kMaxFileSize)
+    if (!treeOpen && entry->fileSize > kResourceMaxFileSize) {
+        fatal_about(entry->name, "over the limit of 256 MiB for one file");
         extraction_stop(x, __LINE__, "HUFF broken !");
+    }
     if (treeOpen)
         extract_tree_file(x);
     else if (entry->compressed)

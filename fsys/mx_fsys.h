@@ -65,6 +65,10 @@ const ResourceEntry* resource_find(const char* name);
 // failures are fatal stops with the same messages.
 void resource_extract(const ResourceEntry* entry, const char* path);
 
+// No file of an issue is larger: an entry declaring more is refused when
+// extracted ("HUFF broken !", naming it) and when packed.
+enum { kResourceMaxFileSize = 256 << 20 };
+
 // Fills the 270-byte header of an entry (packing); 0 when the name does
 // not fit its 256 characters.
 int resource_pack_header(unsigned char* header, const char* name, int storedSize, int fileSize, int compressed);

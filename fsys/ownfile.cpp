@@ -26,6 +26,7 @@ static std::string privateDir;       // "" until made
 static pid_t privateOwner = 0;       // a forked child leaves its parent's folder alone
 static pid_t sweptBy = 0;            // a forked run sweeps at its own start
 static std::string ownDir;           // "" until settled for the open issue
+static bool ownInIssue = true;       // ownDir is the issue folder itself
 static std::string announcedDir;     // the state folder last said on stderr
 
 // ---- Paths -------------------------------------------------------------------
@@ -78,6 +79,26 @@ static unsigned path_hash(const std::string& text)
     return hash;
 }
 
+// A folder of ours: made 0700 when missing; a link planted at its name is
+// replaced, never followed; anything else, or a folder of another user, is
+// refused.
+static bool own_subfolder(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        unlink(path.c_str());
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ours = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+    if (ours && (info.st_mode & 077))
+        fchmod(fd, 0700);
+    close(fd);
+    return ours;
+}
+
 static std::string state_folder(const char* issueDir)
 {
     char* real = realpath(issueDir, nullptr);
@@ -88,7 +109,17 @@ static std::string state_folder(const char* issueDir)
         name = "root";
     char hash[16];
     snprintf(hash, sizeof hash, "%08x", path_hash(path));
-    return state_home() + "/orvane/" + name + "-" + hash;
+    return name + "-" + hash;
+}
+
+// The state folder of the issue, made and checked; "" when there is none.
+static std::string make_state_folder(const char* issueDir)
+{
+    std::string home = state_home();
+    if (!make_folders(home) || !own_subfolder(home + "/orvane"))
+        return "";
+    std::string state = home + "/orvane/" + state_folder(issueDir);
+    return own_subfolder(state) ? state : "";
 }
 
 static const std::string& own_folder()
@@ -97,12 +128,14 @@ static const std::string& own_folder()
         return ownDir;
     const char* issueDir = resource_issue_dir();
     ownDir = issueDir;
+    ownInIssue = true;
     if (is_writable_folder(issueDir))
         return ownDir;
-    std::string state = state_folder(issueDir);
-    if (!make_folders(state))
-        return ownDir;   // the writes fail and say so where they can
+    std::string state = make_state_folder(issueDir);
+    if (state.empty())
+        return ownDir;   // nowhere to write: the writes fail and say so where they can
     ownDir = state;
+    ownInIssue = false;
     if (announcedDir != state) {
         announcedDir = state;
         fprintf(stderr, "orvane: the issue folder is read-only; settings, search results and exports go to %s\n",
@@ -119,6 +152,25 @@ const char* ownfile_path(const char* name)
     std::string& path = paths[next++ % 4];
     path = join(own_folder(), resource_plain_name(name));
     return path.c_str();
+}
+
+int ownfile_writable()
+{
+    return is_writable_folder(own_folder().c_str());
+}
+
+std::string ownfile_shown_path(const char* name)
+{
+    std::string path = ownfile_path(name);
+    if (ownInIssue)
+        return resource_plain_name(name);
+    const char* home = getenv("HOME");
+    size_t length = home ? strlen(home) : 0;
+    while (length > 1 && home[length - 1] == '/')
+        length--;
+    if (length > 1 && path.compare(0, length, home, length) == 0 && path[length] == '/')
+        return "~" + path.substr(length);
+    return path;
 }
 
 // ---- Writing -------------------------------------------------------------------
@@ -154,6 +206,16 @@ static int create_beside(const std::string& target, std::string& made)
     return -1;
 }
 
+static void sync_folder_of(const std::string& target)
+{
+    std::string dir = target.rfind('/') == std::string::npos ? "." : target.substr(0, target.rfind('/') + 1);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);   // the rename itself reaches the disk
+        close(dirFd);
+    }
+}
+
 int ownfile_write(const char* name, const void* data, size_t size)
 {
     std::string target = ownfile_path(name);
@@ -164,16 +226,52 @@ int ownfile_write(const char* name, const void* data, size_t size)
     bool ok = write_all(fd, data, size) && fsync(fd) == 0;
     ok &= close(fd) == 0;
     if (ok && rename(made.c_str(), target.c_str()) == 0) {
-        std::string dir = target.rfind('/') == std::string::npos ? "." : target.substr(0, target.rfind('/') + 1);
-        int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            fsync(dirFd);   // the rename itself reaches the disk
-            close(dirFd);
-        }
+        sync_folder_of(target);
         return 1;
     }
     int error = errno;   // the caller may say why
     unlink(made.c_str());
+    errno = error;
+    return 0;
+}
+
+// Moves made to target unless something stands there: atomically where the
+// file system can, else by a hard link.
+static bool move_if_free(const std::string& made, const std::string& target)
+{
+    if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    return link(made.c_str(), target.c_str()) == 0;
+}
+
+int ownfile_create(const char* name, const void* data, size_t size)
+{
+    std::string target = ownfile_path(name);
+    // A link at the name is no file of ours: it goes, and the name is taken
+    // anew (by us, or by whoever is quicker).
+    struct stat info;
+    if (lstat(target.c_str(), &info) == 0) {
+        if (!S_ISLNK(info.st_mode)) {
+            errno = EEXIST;
+            return 0;
+        }
+        unlink(target.c_str());
+    }
+    std::string made;
+    int fd = create_beside(target, made);
+    if (fd < 0)
+        return 0;
+    bool ok = write_all(fd, data, size) && fsync(fd) == 0;
+    ok &= close(fd) == 0;
+    ok = ok && move_if_free(made, target);
+    int error = errno;
+    unlink(made.c_str());   // after a link, the name beside; after a move, nothing
+    if (ok) {
+        sync_folder_of(target);
+        return 1;
+    }
     errno = error;
     return 0;
 }
@@ -284,6 +382,12 @@ const char* ownfile_private_dir()
     privateDir = pattern;
     privateOwner = getpid();
     return privateDir.c_str();
+}
+
+void ownfile_remove_private()
+{
+    if (!privateDir.empty() && privateOwner == getpid())
+        remove_tree(privateDir);
 }
 
 void ownfile_close()

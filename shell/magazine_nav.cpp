@@ -11,6 +11,7 @@
 #include "articles/search.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
+#include "fsys/ownfile.h"
 #include "music/msx.h"
 #include "platform/sdl.h"
 #include "ui/panel.h"
@@ -297,6 +298,10 @@ static void search_typing_frame(Magazine& m)
     search_frame(input, m.pending_article, &m.search_active, &m.frame);
     if (m.search_active == 0)
         keydefs_capture_off();
+    if (searchEngine.note[0]) {
+        magazine_say(searchEngine.note);
+        searchEngine.note[0] = 0;
+    }
 }
 
 static void step_search()
@@ -370,12 +375,16 @@ static void say_music()
 static void export_article()
 {
     int number = art_export_text(magazine.article);
-    char text[64];
-    if (number < 0)
-        snprintf(text, sizeof text, "Export failed");
-    else
-        snprintf(text, sizeof text, "Exported to fil_%i.txt", number);
-    magazine_say(text);
+    if (number < 0) {
+        magazine_say(ownfile_writable() ? "Export failed" : "Not exported: nowhere to write");
+        return;
+    }
+    // Named where a person finds it: the plain name in the issue folder,
+    // else the state folder's path.
+    char name[64];
+    snprintf(name, sizeof name, "DATA/saved/fil_%i.txt", number);
+    std::string text = "Exported to " + ownfile_shown_path(name);
+    magazine_say(text.c_str());
 }
 
 static void step_panel_buttons()

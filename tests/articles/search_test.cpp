@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,7 +301,7 @@ protected:
         frame_step();
         keys[13] = 0;
         EXPECT_EQ(searchActive, 0);
-        return read_text(std::string(resultName).substr(12));
+        return resultName[0] ? read_text(std::string(resultName).substr(12)) : "<no page>";
     }
 
     static Uint8* fake_key_state(int* count)
@@ -381,17 +383,57 @@ TEST_F(SearchIssue, WritesTheResultPageInListOrder)
     EXPECT_EQ(search_for(""), page("", "", 0));
 }
 
-TEST_F(SearchIssue, NumbersResultPagesFromZeroInEveryRun)
+// A page already on disk (an earlier run's, or another reader's of the
+// same issue) is never overwritten: the numbers run past it.
+TEST_F(SearchIssue, ResultPagesTakeTheNextFreeNumber)
 {
-    support::put_file("search_0.art", "left behind by an earlier run, and longer than a result page " +
-                                   std::string(500, 'x'));
+    const std::string earlier = "left behind by an earlier run, and longer than a result page " + std::string(500, 'x');
+    support::put_file("search_0.art", earlier);
+    mkdir("search_2.art", 0755);
     init();
     EXPECT_EQ(search_for("ann"), page("ann", found("DATA/arts/first.art", 1), 1));
-    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+    EXPECT_STREQ(resultName, "DATA/search/search_1.art");
+    search_for("demo");
+    EXPECT_STREQ(resultName, "DATA/search/search_3.art");
+    EXPECT_EQ(read_text("search_0.art"), earlier);
     search_done();
     init();
     search_for("demo");
-    EXPECT_STREQ(resultName, "DATA/search/search_0.art");
+    EXPECT_STREQ(resultName, "DATA/search/search_4.art");
+}
+
+// Two readers of one issue search at once: each page gets a name of its own.
+TEST_F(SearchIssue, TwoReadersNeverShareAResultPage)
+{
+    init();
+    enum { READERS = 2, SEARCHES = 20 };
+    std::vector<pid_t> children;
+    for (int r = 0; r < READERS; r++) {
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < SEARCHES; i++) {
+                search_for(r == 0 ? "ann" : "demo");
+                if (!resultName[0])
+                    _exit(3);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int ann = 0, demo = 0;
+    for (int n = 0; n < READERS * SEARCHES; n++) {
+        std::string text = read_text("search_" + std::to_string(n) + ".art");
+        ann += text == page("ann", found("DATA/arts/first.art", 1), 1);
+        demo += text.find("<#COLOR:FF00#>demo\n") != std::string::npos;
+    }
+    EXPECT_EQ(ann, SEARCHES);
+    EXPECT_EQ(demo, SEARCHES);
 }
 
 // A link planted at the result page's name is replaced by the page; what it
@@ -619,11 +661,21 @@ TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)
     }
 }
 
-TEST_F(SearchIssue, AResultPageThatCannotBeWrittenStops)
+// A page that cannot be written (the file size limit stands in for a full
+// disk) ends nothing: no page is opened, and the caption is told why.
+TEST_F(SearchIssue, AResultPageThatCannotBeWrittenIsSaid)
 {
     init();
-    ASSERT_EQ(mkdir("search_0.art", 0700), 0);
-    EXPECT_EQ(message_of(child_stdout([this] { search_for("x"); })), "Internal error ! ");
+    support::ChildResult child = support::run_child([this] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        search_for("x");
+        printf("[%s] [%s]", resultName, searchEngine.note);
+        exit(0);
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.out, "[] [Not searched: cannot write the results]");
 }
 
 }  // namespace

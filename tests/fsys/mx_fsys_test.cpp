@@ -282,6 +282,31 @@ TEST(Archive, FatalStops)
 
 using TrappedStop = support::FatalStop;
 
+// "HUFF broken !" alone does not say which file: the second line does.
+TEST(Archive, HuffStopNamesTheEntry)
+{
+    const std::string ok = archive_stored("DATA/ok.txt", "fine");
+    struct Case { const char* what; std::string archive; const char* reason; };
+    const Case cases[] = {
+        {"over the limit", ok + archive_header("DATA/pics/bomb.png", 40 << 20, (256 << 20) + 1, 1) + archive_huff("abc"),
+         "over the limit of 256 MiB for one file"},
+        {"stored over the limit", ok + archive_header("DATA/pics/bomb.png", (256 << 20) + 1, (256 << 20) + 1, 0),
+         "over the limit of 256 MiB for one file"},
+        {"decodes short", ok + archive_header("DATA/pics/bomb.png", (int)archive_huff("abc").size(), 4, 1) + archive_huff("abc"),
+         "its coded data does not decode to its size"},
+        {"stream shorter than its table", ok + archive_header("DATA/pics/bomb.png", 3, 0, 1) + "abc",
+         "its coded data is too short for its size"},
+    };
+    for (const Case& c : cases) {
+        ReaderDir dir;
+        put_file("data.rs", c.archive);
+        std::string text = support::trapped_fatal_text([] { resource_lock("data\\pics\\BOMB.PNG"); });
+        EXPECT_EQ(fatal_without_line(text), fatal_stop_text("mx_fsys", "HUFF broken !")) << c.what;
+        EXPECT_EQ(std::string(fatal_subject()), std::string("DATA/pics/bomb.png: ") + c.reason) << c.what;
+        resource_close();
+    }
+}
+
 // Fuzzers and tests trap the stop: the extraction must leave nothing open.
 TEST(Archive, TrappedStopLeaksNothing)
 {

@@ -6,6 +6,7 @@
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/reader_dir.h"
+#include "support/tool.h"
 
 #include <gtest/gtest.h>
 #include "fsys/ownfile.h"
@@ -150,6 +151,71 @@ TEST(OwnFile, ReadOnlyIssueWritesToItsStateFolder)
     std::string elsewhere = in_read_only_issue(dir.file("state"), print_path).out;
     EXPECT_TRUE(std::regex_match(elsewhere, std::regex(state + "/setup.cfg"))) << elsewhere;
     EXPECT_NE(elsewhere, folder + "/setup.cfg");
+}
+
+// The state folder is ours alone: a link planted at its name (or at the
+// orvane folder above it) is replaced, never followed; anything else standing
+// there, or a folder of another user, leaves the issue with nowhere to write.
+TEST(OwnFile, StateFolderIsNeverAPlantedLink)
+{
+    if (!support::read_only_possible())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    ReaderDir dir;
+    mkdir("issue", 0755);
+    put_file("issue/data.rs", "");
+    auto write_settings = [] {
+        printf("%d %d %s", ownfile_write("setup.cfg", "settings", 8), ownfile_writable(), ownfile_path("setup.cfg"));
+    };
+    // Where the folder goes, from a first run.
+    std::string first = in_read_only_issue(dir.file("state"), write_settings).out;
+    ASSERT_EQ(first.compare(0, 4, "1 1 "), 0) << first;
+    const std::string folder = first.substr(4, first.rfind('/') - 4);
+    enum Planted { LINK_AT_FOLDER, LINK_AT_ORVANE, FILE_AT_FOLDER, FOLDER_OF_ANOTHER, OPEN_FOLDER };
+    struct Case { const char* what; Planted planted; bool written; };
+    const Case cases[] = {
+        {"a link at the state folder", LINK_AT_FOLDER, true},
+        {"a link at the orvane folder", LINK_AT_ORVANE, true},
+        {"a file at the state folder", FILE_AT_FOLDER, false},
+        {"a folder of another user", FOLDER_OF_ANOTHER, false},
+        {"a folder open to everyone", OPEN_FOLDER, true},
+    };
+    for (const Case& c : cases) {
+        if (c.planted == FOLDER_OF_ANOTHER && geteuid() != 0)
+            continue;   // only root can give a folder away
+        shell_status("rm -rf state elsewhere");
+        mkdir("elsewhere", 0755);
+        mkdir("state", 0755);
+        mkdir("state/orvane", 0700);
+        switch (c.planted) {
+        case LINK_AT_FOLDER: ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), folder.c_str()), 0); break;
+        case LINK_AT_ORVANE:
+            rmdir("state/orvane");
+            ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), "state/orvane"), 0);
+            break;
+        case FILE_AT_FOLDER: put_file(folder, "a file"); break;
+        case FOLDER_OF_ANOTHER:
+            mkdir(folder.c_str(), 0777);
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            break;
+        case OPEN_FOLDER: mkdir(folder.c_str(), 0777); chmod(folder.c_str(), 0777); break;
+        }
+        std::string out = in_read_only_issue(dir.file("state"), write_settings).out;
+        EXPECT_EQ(files_with_prefix("elsewhere", "").size(), 2u) << c.what;   // "." and ".." only
+        struct stat info;
+        if (c.written) {
+            EXPECT_EQ(out, "1 1 " + folder + "/setup.cfg") << c.what;
+            ASSERT_EQ(lstat(folder.c_str(), &info), 0) << c.what;
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.what;
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what;
+            ASSERT_EQ(lstat("state/orvane", &info), 0) << c.what;
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.what;
+            EXPECT_EQ(read_text(folder + "/setup.cfg", "<missing>"), "settings") << c.what;
+        } else {
+            EXPECT_EQ(out.compare(0, 4, "0 0 "), 0) << c.what << ": " << out;
+            EXPECT_FALSE(file_exists(folder + "/setup.cfg")) << c.what;
+        }
+        EXPECT_FALSE(file_exists("issue/setup.cfg")) << c.what;
+    }
 }
 
 // Where the private folder goes: the runtime folder, else TMPDIR, else /tmp,

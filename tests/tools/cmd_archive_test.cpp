@@ -5,6 +5,7 @@
 #include "support/tool.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace support;
 
@@ -153,6 +154,99 @@ TEST_F(MagtoolArchive, UnpackDoesNotWriteThroughPlantedLinks)
     EXPECT_FALSE(file_exists("elsewhere/x.txt"));
 }
 
+// A tree from elsewhere may hold links to the author's own files: pack
+// follows a link only while it stays inside the issue folder.
+TEST_F(MagtoolArchive, PackRefusesLinksLeadingOutsideTheIssue)
+{
+    make_file("secret/shadow", "root:password");
+    make_file("myissue/DATA/arts/index.art", "index");
+    make_file("myissue/shared/face.ttf", "inside");
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    const std::string secret = std::string(here) + "/secret/shadow";
+    struct Case { const char* what; std::string target; bool inside; };
+    const Case cases[] = {
+        {"absolute link out", secret, false},
+        {"relative link out", "../../../secret/shadow", false},
+        {"link out through a link inside", "../../in", false},
+        {"link inside the issue folder", "../../shared/face.ttf", true},
+    };
+    symlink("../secret", "myissue/in");
+    for (const Case& c : cases) {
+        unlink("myissue/DATA/fonts/x.ttf");
+        unlink("data.rs");
+        mkdir("myissue/DATA/fonts", 0777);
+        std::string target = c.target == "../../in" ? "../../in/shadow" : c.target;
+        ASSERT_EQ(symlink(target.c_str(), "myissue/DATA/fonts/x.ttf"), 0) << c.what;
+        ToolRun pack = magtool("pack myissue data.rs");
+        if (c.inside) {
+            EXPECT_EQ(pack.status, 0) << c.what << ": " << pack.err;
+            EXPECT_EQ(pack.err, "") << c.what;
+            EXPECT_NE(magtool("list data.rs").out.find("DATA/fonts/x.ttf 6 6 0\n"), std::string::npos) << c.what;
+            continue;
+        }
+        EXPECT_EQ(pack.status, 1) << c.what;
+        EXPECT_NE(pack.err.find("magtool pack: myissue/DATA/fonts/x.ttf: a link outside the issue folder (to " + secret + ")\n"),
+                  std::string::npos) << c.what << ": " << pack.err;
+        EXPECT_NE(pack.err.find("--follow-links"), std::string::npos) << c.what;
+        EXPECT_FALSE(file_exists("data.rs")) << c.what;
+
+        // Said on purpose: packed, and each such link named on stderr.
+        ToolRun follow = magtool("pack myissue data.rs --follow-links");
+        EXPECT_EQ(follow.status, 0) << c.what << ": " << follow.err;
+        EXPECT_EQ(follow.err, "magtool pack: followed a link outside the issue folder: myissue/DATA/fonts/x.ttf -> " +
+                                  secret + "\n") << c.what;
+        EXPECT_NE(magtool("list data.rs").out.find("DATA/fonts/x.ttf 13 13 0\n"), std::string::npos) << c.what;
+    }
+}
+
+// The reader refuses an entry over 256 MiB: pack says so before writing one.
+TEST_F(MagtoolArchive, PackRefusesAFileOverTheReadersLimit)
+{
+    make_file("myissue/DATA/arts/index.art", "index");
+    make_file("myissue/DATA/msx/huge.xm", "");
+    ASSERT_EQ(truncate("myissue/DATA/msx/huge.xm", (256LL << 20) + 1), 0);   // sparse: nothing is read
+    ToolRun pack = magtool("pack myissue data.rs");
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, "magtool pack: myissue/DATA/msx/huge.xm: 268435457 bytes, over the reader's limit of 256 MiB "
+                        "for one file\n");
+    EXPECT_FALSE(file_exists("data.rs"));
+    EXPECT_FALSE(file_exists("data.rs.partial"));
+}
+
+// Names come from strangers: a terminal's escape sequences in them are
+// printed as text.
+TEST_F(MagtoolArchive, NamesArePrintedWithControlsEscaped)
+{
+    const std::string title = "DATA/\x1b]2;owned\x07.art";
+    const std::string shown = "DATA/\\x1b]2;owned\\x07.art";
+    put_file("names.rs", archive_stored(title, "x") + archive_stored("DATA/tab\there", "y"));
+    put_file("unsafe.rs", archive_stored("../\x1b[2J", "z"));
+    make_file("myissue/DATA/arts/index.art", "index");
+    make_file("myissue/\x1b[31mnote", "beside");
+    ASSERT_EQ(symlink("/etc/hostname", "myissue/DATA/\x1b[1m"), 0);
+    struct Case { const char* arguments; int status; std::string out; std::string err; };
+    const Case cases[] = {
+        {"list names.rs", 0, shown + " 1 1 0\nDATA/tab\\x09here 1 1 0\n", ""},
+        {"unpack unsafe.rs out", 1, "",
+         "magtool unpack: unsafe.rs: refusing entry \"../\\x1b[2J\": absolute, with a .. component or no file name\n"
+         "magtool unpack: unsafe.rs: nothing written\n"},
+        {"pack myissue data.rs", 1, "",
+         "magtool pack: myissue/DATA/\\x1b[1m: a link outside the issue folder (to /etc/hostname)\n"
+         "magtool pack: nothing written; --follow-links packs links that lead outside myissue\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = magtool(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_EQ(r.out, c.out) << c.arguments;
+        EXPECT_EQ(r.err, c.err) << c.arguments;
+    }
+    unlink("myissue/DATA/\x1b[1m");
+    ToolRun pack = magtool("pack myissue data.rs");
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_NE(pack.out.find("left out (outside DATA/): \\x1b[31mnote\n"), std::string::npos) << pack.out;
+}
+
 TEST_F(MagtoolArchive, ErrorsNameTheFile)
 {
     std::string code = archive_huff(text(500));
@@ -165,9 +259,9 @@ TEST_F(MagtoolArchive, ErrorsNameTheFile)
         {"list missing.rs", 1, "magtool list: missing.rs: Cannot open resource file !\n"},
         {"unpack huff.rs out", 1, "magtool unpack: huff.rs: DATA/h.txt: HUFF broken !\n"},
         {"pack missing data.rs", 1, "magtool pack: missing: not a directory\n"},
-        {"pack root", 2, "usage: magtool pack ROOT ARCHIVE [--store]\n"},
+        {"pack root", 2, "usage: magtool pack ROOT ARCHIVE [--store] [--follow-links]\n"},
         {"pack root huff.rs/data.rs", 1, "magtool pack: huff.rs/data.rs.partial: Not a directory\n"},
-        {"pack root a.rs --fast", 2, "usage: magtool pack ROOT ARCHIVE [--store]\n"},
+        {"pack root a.rs --fast", 2, "usage: magtool pack ROOT ARCHIVE [--store] [--follow-links]\n"},
         {"list", 2, "usage: magtool list ARCHIVE\n"},
         {"unpack huff.rs", 2, "usage: magtool unpack ARCHIVE DIR\n"},
     };

@@ -1,6 +1,7 @@
 // magtool pack: builds a data.rs from a directory tree.
 #include "tools/magtool/magtool.h"
 
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 
 #include <dirent.h>
@@ -21,7 +22,7 @@ static int run_pack(int argc, char** argv);
 
 static const MagtoolCommand kPackCommand = {
     "pack",
-    "ROOT ARCHIVE [--store]",
+    "ROOT ARCHIVE [--store] [--follow-links]",
     "pack a directory tree into a resource archive (data.rs)",
     "When ROOT is an issue folder (it holds a DATA folder), every regular file\n"
     "of its DATA tree becomes an entry named by its path relative to ROOT with /\n"
@@ -29,11 +30,16 @@ static const MagtoolCommand kPackCommand = {
     "reader can look up. The other files of ROOT (setup.cfg, the reader's\n"
     "search_N.art and fil_N.txt, notes) are left out and listed. Without a DATA\n"
     "folder every file below ROOT is packed. Entries are in sorted order, each\n"
-    "Huffman-coded when that is smaller than the file, else stored. Symbolic\n"
-    "links to files are followed, links to directories are not; the archive\n"
-    "itself is skipped when it lies below ROOT. The archive's folder is created\n"
-    "when missing.\n"
-    "--store  store every entry uncoded.",
+    "Huffman-coded when that is smaller than the file, else stored. A symbolic\n"
+    "link to a file inside ROOT is followed; a link that leads outside ROOT is\n"
+    "refused, naming it, so a tree got from elsewhere cannot pack /etc/shadow;\n"
+    "links to directories are not followed. A file larger than the reader's\n"
+    "limit for one entry (256 MiB) is refused, naming it. The archive itself is\n"
+    "skipped when it lies below ROOT. The archive's folder is created when\n"
+    "missing. Names are printed with control characters escaped (\\xHH).\n"
+    "--store         store every entry uncoded.\n"
+    "--follow-links  pack links that lead outside ROOT too (shared fonts kept\n"
+    "                elsewhere), each listed on standard error.",
     run_pack,
 };
 static MagtoolRegistrar registrar(kPackCommand);
@@ -50,13 +56,45 @@ struct PackTree {
     ino_t skipInode;
     int haveSkip;
     std::string error;
+    std::string rootReal;                  // ROOT with its links resolved; "" lists without checking links
+    int followOutside;                     // --follow-links
+    std::vector<std::string> followed;     // "PATH -> TARGET" of links taken from outside ROOT
+    std::vector<std::string> refused;      // the same, of links not taken
 };
+
+// Whether path (resolved) lies inside the folder root (resolved).
+static bool is_inside(const std::string& path, const std::string& root)
+{
+    if (root == "/")
+        return true;
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// A link to a file: kept when it stays inside ROOT or outside ones are
+// followed; otherwise the pack is refused, naming it.
+static bool link_allowed(PackTree& tree, const std::string& path)
+{
+    if (tree.rootReal.empty())
+        return true;
+    char* real = realpath(path.c_str(), nullptr);
+    std::string target = real ? real : "";
+    free(real);
+    if (!target.empty() && is_inside(target, tree.rootReal))
+        return true;
+    if (tree.followOutside) {
+        tree.followed.push_back(printable_name(path) + " -> " + printable_name(target));
+        return true;
+    }
+    tree.refused.push_back(printable_name(path) + ": a link outside the issue folder (to " +
+                           (target.empty() ? std::string("a missing file") : printable_name(target)) + ")");
+    return false;
+}
 
 static void collect(PackTree& tree, const std::string& dir, const std::string& prefix)
 {
     DIR* d = opendir(dir.c_str());
     if (!d) {
-        tree.error = dir + ": " + strerror(errno);
+        tree.error = printable_name(dir) + ": " + strerror(errno);
         return;
     }
     std::vector<std::string> names;
@@ -71,7 +109,7 @@ static void collect(PackTree& tree, const std::string& dir, const std::string& p
         std::string path = dir + "/" + name;
         struct stat link, target;
         if (lstat(path.c_str(), &link) != 0) {
-            tree.error = path + ": " + strerror(errno);
+            tree.error = printable_name(path) + ": " + strerror(errno);
             return;
         }
         if (S_ISDIR(link.st_mode)) {
@@ -82,6 +120,8 @@ static void collect(PackTree& tree, const std::string& dir, const std::string& p
         if (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
             continue;
         if (tree.haveSkip && target.st_dev == tree.skipDevice && target.st_ino == tree.skipInode)
+            continue;
+        if (S_ISLNK(link.st_mode) && !link_allowed(tree, path))
             continue;
         tree.files.push_back({prefix + name, path, (long long)target.st_size});
     }
@@ -195,10 +235,12 @@ static int pack_error(Progress& progress, const std::string& message, FILE* out,
 static int run_pack(int argc, char** argv)
 {
     std::vector<const char*> positional;
-    int store = 0;
+    int store = 0, followLinks = 0;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--store"))
             store = 1;
+        else if (!strcmp(argv[i], "--follow-links"))
+            followLinks = 1;
         else if (argv[i][0] == '-' && argv[i][1])
             return magtool_usage_error(kPackCommand);
         else
@@ -211,9 +253,13 @@ static int run_pack(int argc, char** argv)
     Progress progress{0, isatty(2), 0};
     struct stat rootInfo;
     if (stat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
-        return pack_error(progress, root + ": not a directory", nullptr, "");
+        return pack_error(progress, printable_name(root) + ": not a directory", nullptr, "");
 
     PackTree tree{};
+    char* rootReal = realpath(root.c_str(), nullptr);
+    tree.rootReal = rootReal ? rootReal : root;
+    free(rootReal);
+    tree.followOutside = followLinks;
     struct stat old;
     if (stat(archive.c_str(), &old) == 0) {
         tree.haveSkip = 1;
@@ -231,6 +277,19 @@ static int run_pack(int argc, char** argv)
     }
     if (!tree.error.empty())
         return pack_error(progress, tree.error, nullptr, "");
+    if (!tree.refused.empty()) {
+        for (const std::string& refused : tree.refused)
+            fprintf(stderr, "magtool pack: %s\n", refused.c_str());
+        return pack_error(progress, "nothing written; --follow-links packs links that lead outside " +
+                                        printable_name(root), nullptr, "");
+    }
+    for (const std::string& followed : tree.followed)
+        fprintf(stderr, "magtool pack: followed a link outside the issue folder: %s\n", followed.c_str());
+    for (const PackFile& file : tree.files) {
+        if (file.size > kResourceMaxFileSize)
+            return pack_error(progress, printable_name(file.path) + ": " + std::to_string(file.size) +
+                                            " bytes, over the reader's limit of 256 MiB for one file", nullptr, "");
+    }
     std::string folderError;
     if (!make_parent_folders(archive, folderError))
         return pack_error(progress, folderError, nullptr, "");
@@ -254,10 +313,8 @@ static int run_pack(int argc, char** argv)
     std::vector<unsigned char> data, code;
     for (size_t i = 0; i < tree.files.size(); i++) {
         const PackFile& file = tree.files[i];
-        if (file.size > INT_MAX - 1024)
-            return pack_error(progress, file.path + ": too large for an archive entry", out, partial);
         if (!read_whole(file.path, data, file.size))
-            return pack_error(progress, file.path + ": cannot read (" + strerror(errno ? errno : EIO) + ")", out, partial);
+            return pack_error(progress, printable_name(file.path) + ": cannot read (" + strerror(errno ? errno : EIO) + ")", out, partial);
         int size = (int)data.size();
         const unsigned char* payload = data.data();
         int payloadSize = size;
@@ -273,7 +330,7 @@ static int run_pack(int argc, char** argv)
         }
         unsigned char header[270];
         if (!resource_pack_header(header, file.name.c_str(), payloadSize, size, compressed))
-            return pack_error(progress, file.path + ": name longer than 256 characters", out, partial);
+            return pack_error(progress, printable_name(file.path) + ": name longer than 256 characters", out, partial);
         if (written + 270 + payloadSize > INT_MAX)
             return pack_error(progress, archive + ": archive would pass 2 GiB", out, partial);
         if (fwrite(header, 1, 270, out) != 270 || fwrite(payload, 1, (size_t)payloadSize, out) != (size_t)payloadSize)
@@ -292,6 +349,6 @@ static int run_pack(int argc, char** argv)
     printf("%s: %zu entries (%d coded), %lld bytes from %lld\n", archive.c_str(), tree.files.size(), coded,
            written, done);
     for (const std::string& name : leftOut)
-        printf("left out (outside %s/): %s\n", dataFolder.c_str(), name.c_str());
+        printf("left out (outside %s/): %s\n", printable_name(dataFolder).c_str(), printable_name(name).c_str());
     return 0;
 }

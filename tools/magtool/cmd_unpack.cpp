@@ -3,6 +3,7 @@
 #include "tools/magtool/magtool.h"
 #include "tools/magtool/magtool_archive.h"
 
+#include "base/misc.h"
 #include "fsys/mx_fsys.h"
 
 #include <fcntl.h>
@@ -89,11 +90,11 @@ static bool make_parents(const std::string& dir, const std::string& relative, st
         struct stat info;
         if (lstat(at.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode)) {
-                error = at + ": exists and is not a directory";
+                error = printable_name(at) + ": exists and is not a directory";
                 return false;
             }
         } else if (mkdir(at.c_str(), 0777) != 0) {
-            error = at + ": " + strerror(errno);
+            error = printable_name(at) + ": " + strerror(errno);
             return false;
         }
     }
@@ -107,7 +108,7 @@ static bool prepare_target(const std::string& path, std::string& error)
         unlink(path.c_str());   // replace a link rather than write through it
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-        error = path + ": " + strerror(errno);
+        error = printable_name(path) + ": " + strerror(errno);
         return false;
     }
     close(fd);
@@ -127,7 +128,7 @@ static int run_unpack(int argc, char** argv)
     if (!u.refused.empty()) {
         for (const std::string& name : u.refused)
             fprintf(stderr, "magtool unpack: %s: refusing entry \"%s\": absolute, with a .. component or no file name\n",
-                    archive, name.c_str());
+                    archive, printable_name(name).c_str());
         fprintf(stderr, "magtool unpack: %s: nothing written\n", archive);
         return 1;
     }

@@ -179,7 +179,7 @@ static std::set<std::string> problemFiles;
 
 void lint_problem(const std::string& file, int line, const std::string& message)
 {
-    printf("%s:%i: %s\n", file.c_str(), line, message.c_str());
+    printf("%s:%i: %s\n", printable_name(file).c_str(), line, printable_name(message).c_str());
     fflush(stdout);
     problemCount++;
     problemFiles.insert(file);
@@ -187,7 +187,7 @@ void lint_problem(const std::string& file, int line, const std::string& message)
 
 void lint_warning(const std::string& file, int line, const std::string& message)
 {
-    printf("%s:%i: warning: %s\n", file.c_str(), line, message.c_str());
+    printf("%s:%i: warning: %s\n", printable_name(file).c_str(), line, printable_name(message).c_str());
     fflush(stdout);
     warningCount++;
     problemFiles.insert(file);

@@ -20,7 +20,7 @@ static void archive_stop(const char* text)
     if (subject.empty())
         fprintf(stderr, "magtool %s: %s: %s\n", command.c_str(), archive.c_str(), message.c_str());
     else
-        fprintf(stderr, "magtool %s: %s: %s: %s\n", command.c_str(), archive.c_str(), subject.c_str(), message.c_str());
+        fprintf(stderr, "magtool %s: %s: %s: %s\n", command.c_str(), archive.c_str(), printable_name(subject).c_str(), message.c_str());
     if (!partial.empty())
         unlink(partial.c_str());
     // exit runs the archive's close, which removes any half-written file it holds.
