@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+
+#include "support/mounts.h"
 
 namespace {
 
@@ -66,6 +69,85 @@ TEST_F(Feedback, CommandsSayWhatTheyDidForTwoSeconds)
         EXPECT_EQ(caption_columns(), title);
     }
     EXPECT_EQ(access("fil_0.txt", F_OK), 0);   // the export of a fresh test program
+}
+
+// A read-only issue: the caption says where the export went (the state
+// folder, shortened with ~), or that there is nowhere to write, and then the
+// magazine goes on; a search with nowhere to write says so too.
+TEST_F(Feedback, NotesSayWhereTheReaderWrites)
+{
+    if (!support::read_only_possible())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    static Uint8 keys[SDLK_LAST];
+    write_text("main.txt", kPanelWithCaption);
+    write_text("other.art", "<#TITLE#>Other things<#END#>\nOther article\n");
+    TempDir home("orvane_home", TempDir::Cwd::Stay);
+    support::put_file(home.file("not-a-folder"), "a file where the state folder would go");
+    struct Case { const char* what; std::string stateHome; std::string export_note, search_note; };
+    const Case cases[] = {
+        {"state folder", "", "Exported to ~/.local/state/orvane/" + std::filesystem::path(dir_->path()).filename().string() +
+                                 "-[0-9a-f]{8}/fil_0\\.txt",
+         ""},
+        {"nowhere to write", home.file("not-a-folder"), "Not exported: nowhere to write",
+         "Not searched: nowhere to write the results"},
+    };
+    for (const Case& c : cases) {
+        support::ChildResult child = support::run_child([&] {
+            // The working folder is entered again, through the read-only mount.
+            if (!freopen("/dev/null", "w", stderr) || !support::make_read_only(dir_->path()) ||
+                chdir(dir_->path().c_str()) != 0)
+                _exit(2);
+            setenv("HOME", home.path().c_str(), 1);
+            if (c.stateHome.empty())
+                unsetenv("XDG_STATE_HOME");
+            else
+                setenv("XDG_STATE_HOME", c.stateHome.c_str(), 1);
+            memset(keys, 0, sizeof keys);
+            sdl().SDL_GetKeyState = [](int*) { return keys; };
+            start();
+            engineSetup.mouseSleepDelay = 1000000;
+            const int title = caption_columns();
+            tap(SLOT_EXPORT);
+            frame();
+            printf("%s\n%d\n", ::magazine.saying, caption_columns() > title);
+            for (int i = 0; i < 25; i++)
+                frame();
+            tap(SLOT_SEARCH);
+            for (char ch : std::string("things")) {
+                keys[(int)ch] = 1;
+                frame();
+                keys[(int)ch] = 0;
+                frame();
+            }
+            keys[13] = 1;
+            frame();
+            keys[13] = 0;
+            frame();
+            printf("%s\n%d\n%s\n", ::magazine.saying, caption_columns() > title, ::magazine.article_name);
+            // The magazine goes on: frames are still drawn.
+            printf("%d\n", frame() > 0);
+            fflush(stdout);
+            _exit(0);
+        });
+        support::make_writable_again(dir_->path());
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(child.status, 0) << child.out;
+        std::vector<std::string> lines;
+        std::stringstream out(child.out);
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 6u) << child.out;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.export_note))) << lines[0];
+        EXPECT_EQ(lines[1], "1") << "the note is drawn in the caption box";
+        if (c.search_note.empty()) {
+            EXPECT_EQ(lines[4], "DATA/search/search_0.art");
+        } else {
+            EXPECT_EQ(lines[2], c.search_note);
+            EXPECT_EQ(lines[3], "1") << "the note is drawn in the caption box";
+            EXPECT_EQ(lines[4], "DATA/arts/index.art") << "the page stays";
+        }
+        EXPECT_FALSE(support::file_exists("fil_0.txt"));
+    }
 }
 
 // The title in a TrueType face, with descenders and accents, drawn in the

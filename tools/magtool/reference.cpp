@@ -248,14 +248,46 @@ static std::string files_generated()
 {
     std::string out = "## Files the reader writes\n\n";
     out += paragraph(
-        "DATA/search/search_N.art: the result page of the N-th search of a run (from 0), an article with one "
-        "ART: link per match. DATA/saved/fil_N.txt: an exported article text, tags removed. Both are written as "
-        "search_N.art and fil_N.txt in the issue folder: they belong to the reader, not to the issue.");
+        "DATA/search/search_N.art: a search's result page, an article with one ART: link per match. "
+        "DATA/saved/fil_N.txt: an exported article text, tags removed. Both are written as search_N.art and "
+        "fil_N.txt in the issue folder (or its state folder when the issue folder is read-only): they belong to "
+        "the reader, not to the issue. Each takes the next number whose name is free, by exclusive creation, so "
+        "a page or text of an earlier run, or of another reader of the same issue running at the same time, is "
+        "never overwritten; a link standing at a name is replaced, never followed.");
+    out += paragraph(
+        "The state folder ($XDG_STATE_HOME/orvane/FOLDER-HASH, by default under ~/.local/state) is made with "
+        "mode 0700; a link planted at it (or at orvane/ above it) is replaced by a folder, and anything else "
+        "standing there, or a folder of another user, is not used. With nowhere to write, a search or an export "
+        "says so in the caption box (\"Not searched: nowhere to write the results\", \"Not exported: nowhere to "
+        "write\") and the magazine goes on.");
+    return out;
+}
+
+static std::string files_refused()
+{
+    std::string out = "## What magtool refuses, and why\n\n";
+    out += paragraph(
+        "An issue often comes from someone else, and what the kit reads from it ends up in archives and on "
+        "terminals.");
+    out += paragraph(
+        "`magtool pack` follows a symbolic link only while its target lies inside the folder being packed. A "
+        "link that leads outside it (fonts/x.ttf pointing at /etc/shadow) is refused, naming the link and its "
+        "target, and nothing is written: packing it would hand that file to every reader of the issue. Authors "
+        "who keep shared faces elsewhere pack with --follow-links; each link followed out of the folder is then "
+        "listed on standard error.");
+    out += paragraph(
+        "`magtool pack` refuses a file larger than 256 MiB, naming it: the reader stops on an entry over that "
+        "size (\"HUFF broken !\", with a second line naming the entry), so such an archive could never be read.");
+    out += paragraph(
+        "Names taken from an archive or a tree (`magtool list`, `unpack`, `pack`, `lint`) are printed with "
+        "their control characters escaped as \\xHH: a name holding a terminal's escape sequence cannot retitle "
+        "or redraw the terminal that shows it. `magtool unpack` refuses an archive holding an absolute name or "
+        "one with a .. component, and never writes through a link planted in its folder.");
     return out;
 }
 
 std::string reference_files()
 {
     return "# Issue files\n\n" + files_issue() + files_configs() + files_panels() + files_keys() +
-           files_pictures() + files_setup() + files_generated();
+           files_pictures() + files_setup() + files_generated() + files_refused();
 }
