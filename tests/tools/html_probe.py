@@ -6,8 +6,8 @@ step, and prints what happened as JSON:
 
 STEPS.json holds {"site": DIR, "width": 640, "height": 504, "scale": 1,
 "csp": "default-src 'self'" (optional: the site is then served over http on
-the loopback with that Content-Security-Policy header), "steps": [...]}, each
-step one of:
+the loopback with that Content-Security-Policy header), "nojs": true
+(optional: scripts off), "steps": [...]}, each step one of:
 
     {"open": "index.html"}                 the page (file:// or the server)
     {"click": "CSS selector"}              a real click on the first match
@@ -74,6 +74,8 @@ for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", 
     options.add_argument(flag)
 if os.geteuid() == 0:
     options.add_argument("--no-sandbox")
+if config.get("nojs"):
+    options.add_experimental_option("prefs", {"profile.managed_default_content_settings.javascript": 2})
 options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
 driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 driver.set_page_load_timeout(30)
@@ -84,6 +86,9 @@ driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
 
 
 def settle():
+    if config.get("nojs"):
+        time.sleep(0.5)
+        return
     driver.execute_async_script(
         "var done = arguments[0]; document.fonts.ready.then(function () {"
         " requestAnimationFrame(function () { requestAnimationFrame(done); }); });")

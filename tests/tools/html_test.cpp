@@ -224,21 +224,46 @@ TEST_F(DemoSite, EveryReferenceNamesAFileOfTheSite)
     EXPECT_GT(checked, 50);
 }
 
-// The faces are the issue's own files, byte for byte.
-TEST_F(DemoSite, FacesAreTheIssuesOwnFiles)
+// The faces are the issue's own, cut to the characters an article can show
+// in them and packed as WOFF2.
+TEST_F(DemoSite, FacesAreSubsetsOfTheIssuesOwnFiles)
 {
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
     const char* const faces[] = {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"};
-    for (int i = 0; i < 3; i++) {
-        const char* face = faces[i];
-        std::string copy = site + "/fonts/f" + std::to_string(i) + ".ttf";
-        support::Bytes bytes = support::read_bytes(copy);
-        EXPECT_GT(bytes.size(), 100000u) << copy;
-        EXPECT_EQ(bytes, support::read_bytes(kIssue + "/stage/DATA/fonts/" + face + ".ttf")) << copy;
-    }
     std::string css = support::read_text(site + "/site/site.css");
-    EXPECT_NE(css.find("@font-face{font-family:f0;src:url(\"../fonts/f0.ttf\") format(\"truetype\")}"),
-              std::string::npos);
+    for (int i = 0; i < 3; i++) {
+        std::string family = "f" + std::to_string(i), copy = site + "/fonts/" + family + ".woff2";
+        std::string original = kIssue + "/stage/DATA/fonts/" + faces[i] + ".ttf";
+        support::Bytes bytes = support::read_bytes(copy);
+        ASSERT_GT(bytes.size(), 4u) << copy;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "wOF2");
+        EXPECT_LT(bytes.size() * 3, support::read_bytes(original).size()) << copy;
+        FT_Face cut, whole;
+        ASSERT_EQ(FT_New_Face(library, copy.c_str(), 0, &cut), 0) << copy;
+        ASSERT_EQ(FT_New_Face(library, original.c_str(), 0, &whole), 0) << original;
+        EXPECT_STREQ(cut->family_name, whole->family_name);
+        for (unsigned c = 0x20; c < 0x100; c++) {
+            if (c >= 0x7F && c < 0xA0)
+                continue;
+            EXPECT_EQ(FT_Get_Char_Index(cut, c) != 0, FT_Get_Char_Index(whole, c) != 0) << copy << " U+" << c;
+        }
+        EXPECT_NE(FT_Get_Char_Index(whole, 0x410), 0u) << "the whole face has Cyrillic";
+        EXPECT_EQ(FT_Get_Char_Index(cut, 0x410), 0u) << "no article shows it";
+        FT_Done_Face(cut);
+        FT_Done_Face(whole);
+        EXPECT_NE(css.find("@font-face{font-family:" + family + ";src:url(\"../fonts/" + family +
+                           ".woff2\") format(\"woff2\");font-display:swap}"),
+                  std::string::npos)
+            << css.substr(0, 400);
+    }
+    FT_Done_FreeType(library);
     EXPECT_NE(css.find("image-rendering: pixelated"), std::string::npos);
+    std::smatch saved;
+    ASSERT_TRUE(std::regex_search(run->err, saved, std::regex("faces in ([0-9]+) bytes \\(([0-9]+) as the issue's files")))
+        << run->err;
+    EXPECT_LT(std::stol(saved[1]) * 3, std::stol(saved[2]));
+    EXPECT_EQ(run->err.find("Compressed"), std::string::npos) << "the encoder's own words stay out";
 }
 
 TEST_F(DemoSite, EveryPageIsValidHtml)
@@ -470,6 +495,297 @@ double red_share(const std::string& png)
         for (int x = 0; x < shot.pix.width; x++)
             red += shot.at(x, y) == 0xFF0000;
     return all ? (double)red / (double)all : 1;
+}
+
+std::string shot_step(const std::string& png)
+{
+    return "{\"shot\": " + json_quote(png) + "}";
+}
+
+// The value of a probe's eval step: the raw JSON after "key": up to the next member.
+std::string json_value(const std::string& json, const std::string& key)
+{
+    size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos)
+        return "";
+    at += key.size() + 4;
+    int depth = 0;
+    bool quoted = false;
+    size_t i = at;
+    for (; i < json.size(); i++) {
+        char c = json[i];
+        if (quoted) {
+            if (c == '\\')
+                i++;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == '[' || c == '{')
+            depth++;
+        else if (c == ']' || c == '}') {
+            if (depth == 0)
+                break;
+            depth--;
+        } else if (c == ',' && depth == 0)
+            break;
+    }
+    return json.substr(at, i - at);
+}
+
+// No page carries an inline style or script: each renders under a policy
+// that allows only the site's own files, as it renders without one.
+TEST_F(DemoSite, EveryPageRendersUnderAStrictPolicy)
+{
+    for (const std::string& file : files_below(site)) {
+        if (!ends_with(file, ".html"))
+            continue;
+        std::string text = support::read_text(site + "/" + file);
+        EXPECT_EQ(text.find(" style="), std::string::npos) << file;
+        EXPECT_EQ(text.find("<style"), std::string::npos) << file;
+        EXPECT_FALSE(std::regex_search(text, std::regex("<script(?![^>]*src=)"))) << file;
+    }
+    support::TempDir shots("orvane_html_csp", support::TempDir::Cwd::Stay);
+    const std::string text = "return document.body.innerText;";
+    for (const char* page : {"index.html", "arts/reading.html", "arts/showcase.html", "arts/francais.html"}) {
+        std::string plain = shots.file("plain.png"), strict = shots.file("strict.png");
+        std::string open = probe(site, {open_step(page), shot_step(plain), eval_step(text, "text")});
+        std::string served = probe(site, {open_step(page), shot_step(strict), eval_step(text, "text")},
+                                   "\"csp\": \"default-src 'self'\"");
+        EXPECT_NE(served.find("http://127.0.0.1:"), std::string::npos) << served;
+        EXPECT_EQ(json_value(served, "errors"), "[]") << page << "\n" << served;
+        EXPECT_TRUE(json_strings(served, "failed").empty()) << page << "\n" << served;
+        EXPECT_EQ(json_value(served, "text"), json_value(open, "text")) << page;
+        Picture a(plain), b(strict);
+        EXPECT_GT(same_pixels(a, 0, 0, b), 0.995) << page;
+    }
+}
+
+// The number of bright pixels of a screenshot: text drawn on the dark page.
+long bright_pixels(const std::string& png)
+{
+    Picture shot(png);
+    long bright = 0;
+    for (int y = 0; y < shot.pix.height; y++)
+        for (int x = 0; x < shot.pix.width; x++)
+            bright += drawn_pixel(shot, x, y);
+    return bright;
+}
+
+// Where the magazine no longer fits (a phone, zoom past the fit) the page is
+// the reading view: body text of at least 16 CSS px, no line wider than the window.
+TEST_F(DemoSite, PhonesAndZoomGetTheReadingView)
+{
+    struct Case {
+        const char* what;
+        int width, height, scale;
+    };
+    const Case cases[] = {
+        {"a phone", 375, 667, 1},
+        {"a 1000 px window at 200 %", 500, 400, 2},
+        {"a 1200 px window at 300 %", 400, 300, 3},
+    };
+    const std::string measure =
+        "var read = document.getElementById('read'), mag = document.getElementById('mag');"
+        "var sizes = [], widest = 0, w = document.documentElement.clientWidth;"
+        "read.querySelectorAll('p, li').forEach(function (e) {"
+        "  if (e.textContent.trim()) sizes.push(parseFloat(getComputedStyle(e).fontSize)); });"
+        "read.querySelectorAll('*').forEach(function (e) {"
+        "  widest = Math.max(widest, e.getBoundingClientRect().right); });"
+        "return [getComputedStyle(read).display === 'block' ? 1 : 0, getComputedStyle(mag).display === 'none' ? 1 : 0,"
+        "  Math.min.apply(null, sizes), widest, w, document.documentElement.scrollWidth, sizes.length];";
+    support::TempDir shots("orvane_html_phone", support::TempDir::Cwd::Stay);
+    for (const Case& c : cases) {
+        for (const char* page : {"arts/reading.html", "arts/showcase.html"}) {
+            std::string png = shots.file("phone.png");
+            std::string report =
+                probe(site, {open_step(page), shot_step(png), eval_step(measure, "m")},
+                      "\"width\": " + std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
+                          ", \"scale\": " + std::to_string(c.scale));
+            std::vector<double> m = json_numbers(report, "m");
+            ASSERT_EQ(m.size(), 7u) << report;
+            SCOPED_TRACE(std::string(c.what) + " " + page);
+            EXPECT_EQ(m[0], 1) << "the reading view is shown";
+            EXPECT_EQ(m[1], 1) << "the magazine view is not";
+            EXPECT_GE(m[2], 16) << "body text in CSS px";
+            EXPECT_GT(m[6], 2) << "paragraphs";
+            EXPECT_LE(m[3], m[4] + 0.5) << "no line wider than the window";
+            EXPECT_LE(m[5], m[4]) << "nothing scrolls sideways";
+            EXPECT_GT(bright_pixels(png), c.width * c.height * c.scale * c.scale / 50) << "text is drawn";
+        }
+    }
+}
+
+// The reading view is the article as text: headings from its large lines,
+// paragraphs joined where the layout broke them, pictures with alt text.
+TEST_F(DemoSite, TheReadingViewIsTheArticleAsText)
+{
+    std::string page = support::read_text(site + "/arts/reading.html");
+    size_t read = page.find("<main id=\"read\">");
+    ASSERT_NE(read, std::string::npos);
+    std::string view = page.substr(read);
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(view, first, std::regex("<(h[1-6])>")));
+    EXPECT_EQ(first[1], "h1");
+    EXPECT_NE(view.find("<h1><span class=\"s"), std::string::npos);
+    EXPECT_NE(view.find("<h2>"), std::string::npos) << "the article's section titles";
+    // One paragraph holds the launcher's whole sentence that the layout broke over four lines.
+    EXPECT_TRUE(std::regex_search(view, std::regex("<p>[^\n]*Orvane opens with a small launcher[^\n]*setup\\.cfg\\.")))
+        << view.substr(0, 2000);
+    for (const std::string& file : files_below(site)) {
+        if (!ends_with(file, ".html"))
+            continue;
+        std::string text = support::read_text(site + "/" + file);
+        EXPECT_EQ(std::regex_search(text, std::regex("<img(?![^>]*alt=)")), false) << file;
+        std::regex heading("<h1[ >]");
+        auto h1 = std::distance(std::sregex_iterator(text.begin(), text.end(), heading), std::sregex_iterator());
+        // One in each view: the magazine's for screen readers, the reading view's.
+        EXPECT_LE(h1, 2) << file;
+    }
+}
+
+// A printed article holds every word of the article, on white.
+TEST_F(DemoSite, PrintedArticlesHoldAllTheirWords)
+{
+    support::TempDir out("orvane_html_print", support::TempDir::Cwd::Stay);
+    for (const char* page : {"arts/reading.html", "arts/showcase.html"}) {
+        std::string pdf = out.file("page.pdf");
+        probe(site, {open_step(page), "{\"pdf\": " + json_quote(pdf) + "}"});
+        support::ToolRun text = support::run_tool("pdftotext -layout " + pdf + " -");
+        ASSERT_EQ(text.status, 0) << text.err;
+        std::set<std::string> printed;
+        std::regex word("[A-Za-z][A-Za-z']+");
+        for (auto m = std::sregex_iterator(text.out.begin(), text.out.end(), word); m != std::sregex_iterator(); ++m)
+            printed.insert(m->str());
+        // The article's words as the search index holds them.
+        std::string index = support::read_text(site + "/site/search-index.js");
+        std::smatch entry;
+        ASSERT_TRUE(std::regex_search(index, entry, std::regex(std::string("page:\"") + page + "\"[^\n]*text:\"((?:[^\"\\\\]|\\\\.)*)\"")));
+        std::string shown = entry[1];
+        int words = 0;
+        for (auto m = std::sregex_iterator(shown.begin(), shown.end(), word); m != std::sregex_iterator(); ++m) {
+            words++;
+            EXPECT_TRUE(printed.count(m->str())) << page << ": " << m->str() << " is not printed";
+        }
+        EXPECT_GT(words, 150) << page;
+        ASSERT_EQ(support::shell_status("pdftoppm -r 30 -png -f 1 -l 1 " + pdf + " " + out.file("printed")), 0);
+        std::vector<std::string> pngs = support::files_with_prefix(out.path(), "printed");
+        ASSERT_EQ(pngs.size(), 1u);
+        Picture first(out.file(pngs[0]));
+        EXPECT_EQ(first.at(2, 2), 0xFFFFFFu) << "printed on white";
+        support::shell_status("rm -f " + out.file("printed") + "*");
+    }
+}
+
+// Count of pixels of the focus ring's colour.
+long ring_pixels(const std::string& png)
+{
+    Picture shot(png);
+    long ring = 0;
+    for (int y = 0; y < shot.pix.height; y++)
+        for (int x = 0; x < shot.pix.width; x++)
+            ring += shot.at(x, y) == 0xFFD400;
+    return ring;
+}
+
+// Tab walks the article's links in reading order with a visible ring, and
+// the band turns to the page of the focused link.
+TEST_F(DemoSite, TabFocusIsVisibleAndTheBandFollowsIt)
+{
+    support::TempDir shots("orvane_html_tab", support::TempDir::Cwd::Stay);
+    const std::string focused = "var e = document.activeElement; return [e.closest('#art') ? 1 : 0,"
+                                " document.getElementById('band').scrollTop, e.firstElementChild ?"
+                                " e.firstElementChild.offsetTop : -1];";
+    std::vector<std::string> steps = {open_step("arts/reading.html"), shot_step(shots.file("before.png"))};
+    // The bar's five stops, then the article's first link.
+    steps.push_back("{\"keys\": [\"TAB\", \"TAB\", \"TAB\", \"TAB\", \"TAB\", \"TAB\"]}");
+    steps.push_back(shot_step(shots.file("first.png")));
+    steps.push_back(eval_step(focused, "first"));
+    steps.push_back("{\"keys\": [\"TAB\", \"TAB\", \"TAB\"]}");
+    steps.push_back(eval_step(focused, "later"));
+    steps.push_back(shot_step(shots.file("later.png")));
+    std::string report = probe(site, steps);
+    std::vector<double> first = json_numbers(report, "first"), later = json_numbers(report, "later");
+    ASSERT_EQ(first.size(), 3u) << report;
+    ASSERT_EQ(later.size(), 3u) << report;
+    EXPECT_EQ(first[0], 1) << "the sixth Tab reaches the article";
+    EXPECT_EQ(ring_pixels(shots.file("before.png")), 0);
+    EXPECT_GT(ring_pixels(shots.file("first.png")), 40) << "the focus ring is seen";
+    EXPECT_EQ(later[0], 1) << report;
+    EXPECT_GT(later[2], first[2]) << "links in reading order";
+    EXPECT_LE(later[1], later[2]) << "the band shows the focused link";
+    EXPECT_GT(later[1] + kBandHeight, later[2]) << "the band shows the focused link";
+    EXPECT_GT(ring_pixels(shots.file("later.png")), 40);
+}
+
+const std::string kHideSkin =
+    "document.getElementById('band').style.background = '#000';"
+    "var skins = document.querySelectorAll('img.skin, #caption, #nav');"
+    "for (var i = 0; i < skins.length; i++) skins[i].style.visibility = 'hidden';"
+    "var r = document.getElementById('art').getBoundingClientRect(); return [r.left, r.top];";
+
+// Page Down, Right and the panel's page button turn to the reader's next page
+// stop; Page Up and Left turn back.
+TEST_F(DemoSite, PageKeysTurnTheReadersPages)
+{
+    struct Case {
+        const char* keys;   // JSON members of a keys step, or a button to click
+        int page;           // the reader's page shown after them
+    };
+    const Case cases[] = {
+        {"\"PAGE_DOWN\"", 1},
+        {"\"ARROW_RIGHT\"", 1},
+        {"\"PAGE_DOWN\", \"PAGE_DOWN\"", 2},
+        {"\"PAGE_DOWN\", \"PAGE_DOWN\", \"PAGE_UP\"", 1},
+        {"\"ARROW_RIGHT\", \"ARROW_RIGHT\", \"ARROW_LEFT\"", 1},
+        {".pb[data-action=\"8\"]", 1},
+    };
+    support::TempDir shots("orvane_html_pages", support::TempDir::Cwd::Stay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string reader = shots.file("reader.png"), browser = shots.file("browser.png");
+        ASSERT_EQ(support::shell_status("cd " + issue + " && " + kMagtool + " shot DATA/arts/reading.art " + reader +
+                                        " --height " + std::to_string(kBandHeight) + " --page " +
+                                        std::to_string(c.page) + " >/dev/null"),
+                  0);
+        std::string act = c.keys[0] == '.' ? "{\"click\": " + json_quote(c.keys) + "}"
+                                           : std::string("{\"keys\": [") + c.keys + "]}";
+        std::string report = probe(site, {open_step("arts/reading.html"), act, eval_step(kHideSkin, "art"),
+                                          shot_step(browser)});
+        std::vector<double> art = json_numbers(report, "art");
+        ASSERT_EQ(art.size(), 2u) << report;
+        Picture browserShot(browser), readerShot(reader);
+        std::vector<Rows> browserRows =
+            drawn_rows(browserShot, (int)lround(art[0]), kSkinTop + 24, 640 - kArticleX, kBandHeight);
+        // The reader draws no line the band's edges cut; the browser shows their parts.
+        browserRows.erase(std::remove_if(browserRows.begin(), browserRows.end(),
+                                         [](const Rows& r) { return r.first == 0 || r.last == kBandHeight - 1; }),
+                          browserRows.end());
+        std::vector<Rows> readerRows = drawn_rows(readerShot, 0, 0, 640 - kArticleX, kBandHeight);
+        ASSERT_EQ(browserRows.size(), readerRows.size())
+            << "browser " << rows_text(browserRows) << "\nreader  " << rows_text(readerRows);
+        ASSERT_GE(readerRows.size(), 3u);
+        for (size_t i = 0; i < readerRows.size(); i++) {
+            EXPECT_NEAR(browserRows[i].first, readerRows[i].first, 3) << "row " << i;
+            EXPECT_NEAR(browserRows[i].last, readerRows[i].last, 3) << "row " << i;
+        }
+    }
+}
+
+// Without scripts the page is centred, and Back and the links still lead somewhere.
+TEST_F(DemoSite, WithoutScriptsThePageIsCentredAndBackLeads)
+{
+    const std::string where = "var r = document.getElementById('mag').getBoundingClientRect(); return [r.left, r.width];";
+    std::string report = probe(site, {open_step("arts/reading.html"), eval_step(where, "mag"), "{\"click\": \"#back\"}",
+                                      eval_step("return location.pathname;", "after")},
+                               "\"width\": 1000, \"height\": 600, \"nojs\": true");
+    std::vector<double> mag = json_numbers(report, "mag");
+    ASSERT_EQ(mag.size(), 2u) << report;
+    EXPECT_NEAR(mag[0], 180, 0.5);
+    EXPECT_NEAR(mag[1], 640, 0.5);
+    EXPECT_TRUE(ends_with(json_string(report, "after"), "/index.html")) << report;
 }
 
 TEST(MagtoolHtml, UsageErrorsAndTheHelp)

@@ -246,8 +246,11 @@ static std::string article_text(const Art* art)
 {
     std::string text;
     for (const ArtLine* line : art_oldest_first(art->lines)) {
-        for (const TextRun* run = line->runs; run; run = run->next)
+        for (const TextRun *run = line->runs, *previous = nullptr; run; previous = run, run = run->next) {
+            if (previous && html_runs_apart(previous, run))
+                text += ' ';
             text += html_utf8_face(run->text, art_model_face_name(art, run->face));
+        }
         text += ' ';
     }
     return text;
@@ -543,9 +546,12 @@ static int run_html(int argc, char** argv)
         publish_article(&build, i);
     }
     show_progress(build.articles.size(), build.articles.size(), true);
-    int fonts = 0;
+    HtmlFontBytes fonts;
     std::string faces = html_write_fonts(build.site, "site/site.css", &fonts);
-    if (!fonts || !html_write_site_files(build.site, faces))
+    if (fonts.whole > 0)
+        fprintf(stderr, "magtool html: faces in %zu bytes (%zu as the issue's files, %zu saved)\n", fonts.published,
+                fonts.whole, fonts.whole > fonts.published ? fonts.whole - fonts.published : (size_t)0);
+    if (!fonts.written || !html_write_site_files(build.site, faces))
         lint_problem(build.site.out + "site", 0, "cannot write the style sheet, script or fonts");
     if (!html_write_search(build.site, build.search))
         lint_problem(build.site.out + "search.html", 0, "cannot write the search page");

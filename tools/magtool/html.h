@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,9 +144,17 @@ std::string html_face_family(const char* faceName);
 // Ascent and descent (pixels, as a browser rounds them) of a pool face at a
 // CSS size in pixels; the monospace stack (no face) uses DejaVu Sans Mono's.
 void html_face_metrics(const char* faceName, double sizePx, int* ascent, int* descent);
-// The @font-face rules of every pool face, with each TTF copied into fonts/;
-// *written is 0 when a copy failed.
-std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, int* written);
+// The characters an article can show in a pool face: its codes through the
+// face's table (Latin-1 without the control codes when it has none).
+std::set<unsigned> html_face_characters(const char* faceName);
+// What the faces weigh: as the files, and as published.
+struct HtmlFontBytes {
+    int written = 0;          // 0 when a face could not be written
+    size_t whole = 0, published = 0;
+};
+// The @font-face rules of every pool face, each face written into fonts/ as
+// a WOFF2 subset of its characters (or whole when it cannot be cut).
+std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, HtmlFontBytes* bytes);
 
 // ---- Pictures ------------------------------------------------------------------------
 
@@ -180,6 +189,9 @@ struct HtmlPageContext {
 HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
                             const char* captionFace);
 
+// Two runs of a line that the layout set apart with a gap and no space: a
+// reader sees two words, and the text takes a space between them.
+bool html_runs_apart(const struct TextRun* left, const struct TextRun* right);
 // The whole page of a laid-out article, its classes added to styles (the
 // page's own style sheet, html_page_style_sheet).
 std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context,

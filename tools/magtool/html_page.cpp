@@ -94,8 +94,9 @@ static Placement placement(const Art* art, const HtmlSite& site, int top)
 
 static int article_height(const Art* art, const HtmlSite& site)
 {
+    // The band turns to the last stop as the reader does: there is room below it.
     if (!in_spreads(art, site))
-        return std::max(art->contentHeight, 1);
+        return std::max({art->contentHeight, 1, art->pageStopCount > 1 ? art->pageStops[art->pageStopCount - 1] + site.bandHeight : 0});
     return (art->pageStopCount + 1) / 2 * site.bandHeight;
 }
 
@@ -350,14 +351,20 @@ struct Reading {
     }
 };
 
+bool html_runs_apart(const TextRun* left, const TextRun* right)
+{
+    size_t length = strlen(left->text);
+    bool spaced = (length > 0 && left->text[length - 1] == ' ') || right->text[0] == ' ';
+    return !spaced && right->text[0] && left->x + left->width < right->x - 1;
+}
+
 static std::string reading_runs(PageBuild& b, const ArtLine* line)
 {
     std::string out;
     const TextRun* previous = nullptr;
     for (const TextRun* run = line->runs; run; previous = run, run = run->next) {
         std::string text = html_utf8_face(run->text, art_model_face_name(b.art, run->face));
-        if (previous && previous->x + previous->width < run->x - 1 && !text.empty() && text[0] != ' ' &&
-            !out.empty() && out.back() != ' ')
+        if (previous && html_runs_apart(previous, run))
             out += ' ';
         std::string family = html_face_family(art_model_face_name(b.art, run->face));
         std::string style = "color:" + colour_css(run->colour) + ";font-family:" +

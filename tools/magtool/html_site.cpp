@@ -276,8 +276,6 @@ static const char kScript[] = R"JS(
     buttons();
     document.addEventListener('keydown', keys);
     if (document.fonts && document.fonts.ready) document.fonts.ready.then(justify); else justify();
-    var b = band();
-    if (b && !reading()) b.focus({ preventScroll: true });
     if (window.orvaneSearch) window.orvaneSearch();
   }
   window.addEventListener('resize', function () { fit(); });

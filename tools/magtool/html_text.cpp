@@ -273,23 +273,14 @@ std::string html_read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, int* written)
+std::set<unsigned> html_face_characters(const char* faceName)
 {
-    *written = 1;
-    TtfEngine* engine = art_text_engine();
-    std::string css;
-    for (int i = 0; engine && i < engine->font_count; i++) {
-        TtfFont* font = engine->fontPool[i];
-        if (!font)
-            continue;
-        // Read through the issue, not from the face's extraction: a check's
-        // child may have removed that file, the face keeping it open.
-        // A generated name: the face file's own name never reaches the style sheet.
-        std::string file = "fonts/f" + std::to_string(i) + ".ttf", bytes;
-        if (!lint_read_resource(font->name, &bytes) || !html_write_file(site.out + file, bytes))
-            *written = 0;
-        css += "@font-face{font-family:f" + std::to_string(i) + ";src:url(\"" +
-               html_relative(cssFile, file) + "\") format(\"truetype\")}\n";
+    std::set<unsigned> characters;
+    int index = pool_index(faceName);
+    for (unsigned code = 0x20; code < 256; code++) {
+        unsigned c = index >= 0 ? codes_of(index)[code] : code;
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+            characters.insert(c);
     }
-    return css;
+    return characters;
 }
