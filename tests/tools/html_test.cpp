@@ -311,6 +311,9 @@ TEST_F(DemoSite, LatinOneLettersReadRightInTheBrowser)
         EXPECT_NE(doms[c.page].find(c.text), std::string::npos) << c.page << " lacks " << c.text;
     }
     EXPECT_NE(doms["arts/francais.html"].find("<title>Lettres françaises</title>"), std::string::npos);
+    EXPECT_NE(doms["arts/francais.html"].find("<html lang=\"fr\">"), std::string::npos);
+    EXPECT_NE(doms["arts/deutsch.html"].find("<html lang=\"de\">"), std::string::npos);
+    EXPECT_NE(doms["index.html"].find("<html lang=\"en\">"), std::string::npos);
 }
 
 // The search page runs from file:// on the index written at build time; the
@@ -1177,6 +1180,48 @@ TEST_F(SmallIssue, TableFacesCarryTheCharactersOfTheirGlyphs)
     EXPECT_NE(index.find(">" + expected + "and \xC3\xA9</span>"), std::string::npos) << index;
     EXPECT_NE(index.find("<title>" + expected + "</title>"), std::string::npos)
         << index.substr(0, 400);
+}
+
+// Each page says its article's language, from the web edition's own settings.
+TEST_F(SmallIssue, PagesSayTheLanguageTheSettingsGive)
+{
+    struct Case {
+        const char* settings;   // DATA/configs/html.txt, or null for none
+        const char* index;      // lang of the front page
+        const char* other;      // lang of arts/other.html
+        const char* report;     // what magtool html and lint report, or ""
+    };
+    const Case cases[] = {
+        {nullptr, "en", "en", ""},
+        {"lang = de\n", "de", "de", ""},
+        {"# mostly German\nlang = de\nlang DATA/arts/Other.art = fr\n", "de", "fr", ""},
+        {"lang = pt-BR\nlang data/arts/other.art = en-GB\n", "pt-BR", "en-GB", ""},
+        {"lang = \"><script>\n", "en", "en", "DATA/configs/html.txt:1: not a language tag (such as en, de or pt-BR): \"><script>"},
+        {"colour = red\n", "en", "en", "DATA/configs/html.txt:1: not a setting of the web edition"},
+        {"lang DATA/arts/absent.art = fr\n", "en", "en", "DATA/configs/html.txt:1: lang of an article the issue does not hold"},
+    };
+    put("DATA/arts/index.art", kFace + "front\n");
+    put("DATA/arts/Other.art", kFace + "other\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "no settings");
+        support::shell_status("rm -f " + stage + "/DATA/configs/html.txt");
+        if (c.settings)
+            put("DATA/configs/html.txt", c.settings);
+        support::ToolRun html = publish();
+        ASSERT_EQ(html.status, 0) << html.err;
+        EXPECT_NE(page("index.html").find(std::string("<html lang=\"") + c.index + "\">"), std::string::npos);
+        EXPECT_NE(page("arts/other.html").find(std::string("<html lang=\"") + c.other + "\">"), std::string::npos);
+        support::ToolRun lint = support::run_tool(kMagtool + " lint --issue " + issue);
+        // An article the issue does not hold is a matter for lint: the site has no page for it.
+        if (*c.report && strstr(c.report, "does not hold") == nullptr) {
+            EXPECT_NE(html.out.find(c.report), std::string::npos) << html.out;
+        }
+        if (*c.report) {
+            EXPECT_NE(lint.out.find(c.report), std::string::npos) << lint.out;
+        } else {
+            EXPECT_EQ(lint.out.find("html.txt"), std::string::npos) << lint.out;
+        }
+    }
 }
 
 // Page paths are relative paths that cannot carry a scheme: a planted

@@ -1,5 +1,6 @@
 // magtool lint: checks a whole issue as the reader would load it and reports
 // every problem as FILE:LINE: message.
+#include "tools/magtool/html.h"
 #include "tools/magtool/lint.h"
 #include "tools/magtool/magtool.h"
 #include "tools/magtool/magtool_issue.h"
@@ -357,6 +358,7 @@ static int run_lint(int argc, char** argv)
         lint_queue_article(&issue, "DATA/arts/index.art", "DATA/arts/index.art", 0);
         lint_queue_article(&issue, "DATA/arts/help.art", "DATA/arts/help.art", 0);
         check_search(&issue);
+        html_check_config("DATA/configs/html.txt");
         lint_check_articles(&issue);
     }
     magtool_close_issue(&opened);

@@ -237,6 +237,8 @@ static void write_texts(NewIssue& issue)
     // The search picture is 400 x 90; its query box starts 14 pixels in and 40 down.
     issue.write("DATA/configs/search.txt", "120 195 140 254\n");
     issue.write("DATA/configs/search.lst", "DATA/arts/index.art\nDATA/arts/about.art\nDATA/arts/help.art\n");
+    issue.write("DATA/configs/html.txt", "# The web edition (magtool html); the reader ignores this file.\n"
+                                         "# lang = TAG for every page, lang ARTICLE = TAG for one.\nlang = en\n");
 }
 
 // ---- What the makers produce ----------------------------------------------------

@@ -13,15 +13,18 @@ struct Art;
 struct GlyphSet;
 struct Pix;
 
-// The web edition's settings (DATA/configs/html.txt).
-struct HtmlConfig {
-    std::string lang = "en";                       // every page's language
-    std::map<std::string, std::string> langs;      // page -> its article's language
-};
 struct HtmlConfigProblem {
     int line;
     std::string message;
 };
+// The web edition's settings (DATA/configs/html.txt).
+struct HtmlConfig {
+    std::string lang = "en";                       // every page's language
+    std::map<std::string, std::string> langs;      // page -> its article's language
+    std::vector<HtmlConfigProblem> named;          // the articles named, by line
+};
+// Reports what is wrong in the settings file of that name (magtool lint).
+void html_check_config(const char* name);
 // Reads the settings' text; what is wrong, by line.
 std::vector<HtmlConfigProblem> html_parse_config(const std::string& text, HtmlConfig* config);
 

@@ -49,12 +49,27 @@ std::vector<HtmlConfigProblem> html_parse_config(const std::string& text, HtmlCo
             continue;
         }
         std::string article = trimmed(key.substr(4));
-        if (article.empty())
+        if (article.empty()) {
             config->lang = value;
-        else
+        } else {
             config->langs[html_page_name(article)] = value;
+            config->named.push_back({number, article});
+        }
     }
     return problems;
+}
+
+void html_check_config(const char* name)
+{
+    std::string text;
+    if (!lint_resource_exists(name) || !lint_read_resource(name, &text))
+        return;
+    HtmlConfig config;
+    for (const HtmlConfigProblem& problem : html_parse_config(text, &config))
+        lint_problem(name, problem.line, problem.message);
+    for (const HtmlConfigProblem& article : config.named)
+        if (!lint_resource_exists(article.message))
+            lint_problem(name, article.line, "lang of an article the issue does not hold: " + article.message);
 }
 
 void html_read_config(HtmlSite* site)
