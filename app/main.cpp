@@ -31,15 +31,18 @@ static SDL_Surface* windowIcon = nullptr;
 
 static void set_window_icon()
 {
-    ResourceLock* lock = resource_lock("DATA/panels/icon.bmp");
-    SDL_RWops* stream = sdl().SDL_RWFromFile(lock->path, "rb");
-    // A missing icon leaves the default one; the surface lives for the run.
+    // A missing icon leaves the default one; the surface lives for the run
+    // (SDL copies the pixels out of the bytes).
+    ResourceData file;
+    if (!resource_read("DATA/panels/icon.bmp", &file))
+        return;
+    SDL_RWops* stream = sdl().SDL_RWFromConstMem(file.bytes, (int)file.size);
     SDL_Surface* icon = stream ? sdl().SDL_LoadBMP_RW(stream, 1) : nullptr;
+    resource_data_free(&file);
     if (icon) {
         sdl().SDL_WM_SetIcon(icon, nullptr);
         windowIcon = icon;
     }
-    resource_unlock(lock->path);
 }
 
 static void log_driver_properties()

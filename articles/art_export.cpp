@@ -24,7 +24,7 @@ enum { EXPORT_NAMES_TRIED_MAX = 1 << 16 };
 static bool is_taken(const char* name)
 {
     ResourceLock* lock = resource_lock(name);
-    FILE* existing = fopen(lock->path, "rb");
+    FILE* existing = resource_fopen(lock);
     resource_unlock(lock->path);
     if (existing)
         fclose(existing);
@@ -72,7 +72,7 @@ int art_export_text(const Art* art)
     ResourceLock* lock = resource_lock(art->name);
     char path[sizeof lock->path];
     copy_limited(path, lock->path, sizeof path);
-    FILE* source = fopen(path, "rb");
+    FILE* source = resource_fopen(lock);
     if (!source) {
         resource_unlock(path);
         return -1;

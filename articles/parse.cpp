@@ -612,17 +612,11 @@ static void layout_tagged(Art* art, ParseState& st)
 
 // Closes the article on every way out, a trapped fatal stop included.
 struct ArticleFile {
-    FILE* file;
-    ResourceLock* lock;
+    ConfigFile source;   // the article's bytes in memory and a stream over them
     ~ArticleFile()
     {
-        if (file)
-            fclose(file);
-        if (lock) {
-            char path[sizeof lock->path];
-            copy_limited(path, lock->path, sizeof path);
-            resource_unlock(path);
-        }
+        if (source.file)
+            config_close(&source);
     }
 };
 
@@ -700,13 +694,18 @@ static void finish_article(Art* art)
 
 void parse_article(Art* art, const char* name)
 {
-    ArticleFile source = {nullptr, resource_lock(name)};
-    source.file = fopen(source.lock->path, "rb");
-    if (!source.file) {
+    ArticleFile article = {};
+    if (!config_open(&article.source, name)) {
+        // The message names the path a lock resolves the name to (a name
+        // that cannot be read is no archive entry: nothing is extracted).
         char message[400];
-        snprintf(message, sizeof message, "Cannot open %s file !", source.lock->path);
+        char path[sizeof(ResourceLock::path)];
+        copy_limited(path, resource_lock(name)->path, sizeof path);
+        resource_unlock(path);
+        snprintf(message, sizeof message, "Cannot open %s file !", path);
         FATAL(message);
     }
+    ConfigFile& source = article.source;
     ParseState* state = new ParseState();
     struct StateGuard {
         ParseState* st;
@@ -752,11 +751,6 @@ void parse_article(Art* art, const char* name)
         else
             layout_tagged(art, st);
     }
-    fclose(source.file);
-    source.file = nullptr;
-    char path[sizeof source.lock->path];
-    copy_limited(path, source.lock->path, sizeof path);
-    source.lock = nullptr;
-    resource_unlock(path);
+    config_close(&source);
     finish_article(art);
 }

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "ui/panel.h"
 
+#include <filesystem>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,7 +94,8 @@ void setup_issue()
     write_text("data.rs", "");
     for (int i = 0; i < 3; i++) {
         std::string source = std::string("/usr/share/fonts/truetype/dejavu/") + kFontFiles[i];
-        if (symlink(source.c_str(), kFontFiles[i]) != 0)
+        std::error_code error;   // a copy: the reader follows no link out of the issue
+        if (!std::filesystem::copy_file(source, kFontFiles[i], error))
             abort();
     }
     resource_open();

@@ -78,8 +78,8 @@ std::string setup_issue(int articles)
             std::string list;
             for (int i = 0; i < n; i++) {
                 list += "DATA/arts/" + article_file(i) + "\n";
-                if (symlink((root + "/" + article_file(i)).c_str(), (dir + "/" + article_file(i)).c_str()))
-                    abort();
+                // A copy: the reader follows no link out of the issue.
+                std::filesystem::copy_file(root + "/" + article_file(i), dir + "/" + article_file(i));
             }
             write_text(dir + "/search.lst", list);
             fixtures::make_jpg(dir + "/search.jpg", 64, 32, 3, fixtures::Bytes(64 * 32 * 3, 0x40));

@@ -11,6 +11,7 @@
 #include "text/ttfengine.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,7 +33,8 @@ static void enter_font_dir()
         return;
     done = true;
     static support::TempDir dir("text_bench");
-    if (symlink(kDejaVuSans, "sans.ttf") != 0)
+    std::error_code error;   // a copy: the reader follows no link out of the issue
+    if (!std::filesystem::copy_file(kDejaVuSans, "sans.ttf", error))
         abort();
     FILE* archive = fopen("data.rs", "wb");   // an empty archive: names are plain files
     if (!archive)

@@ -1,23 +1,26 @@
 #include "fsys/config.h"
 
+#include "base/misc.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+static const char kUnit[] = "config";
+
 int config_open(ConfigFile* config, const char* name)
 {
     config->file = nullptr;
-    config->path[0] = 0;
+    config->data = ResourceData{};
     if (!name[0])
         return 0;
-    ResourceLock* lock = resource_lock(name);
-    // Later locks may reuse the lock record: keep the path it gave.
-    memcpy(config->path, lock->path, sizeof config->path);
-    config->file = fopen(config->path, "rb");
-    if (!config->file) {
-        resource_unlock(config->path);
+    if (!resource_read(name, &config->data))
         return 0;
+    config->file = fmemopen(config->data.bytes, (size_t)config->data.size, "rb");
+    if (!config->file) {
+        resource_data_free(&config->data);
+        FATAL("Out Of Memory !");
     }
     return 1;
 }
@@ -26,7 +29,7 @@ void config_close(ConfigFile* config)
 {
     fclose(config->file);
     config->file = nullptr;
-    resource_unlock(config->path);
+    resource_data_free(&config->data);
 }
 
 int config_read_line(FILE* file, char* line, int size)

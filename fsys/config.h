@@ -11,12 +11,13 @@
 enum { CONFIG_LINE_SIZE = 1024 };   // at most 1023 characters of a line are kept
 
 struct ConfigFile {
-    FILE* file;
-    char path[sizeof(ResourceLock::path)];   // the locked path, unlocked by config_close
+    FILE* file;          // a stream over data
+    ResourceData data;   // the file's bytes (resource_read), freed by config_close
 };
 
-// Locks and opens a resource name for reading. 0, with nothing left locked or
-// open, when it cannot be opened; an empty name is no file.
+// Reads a resource name into memory and opens a stream over it. 0, with
+// nothing left open, when it cannot be read (resource_refusal() says why);
+// an empty name is no file.
 int config_open(ConfigFile* config, const char* name);
 void config_close(ConfigFile* config);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,9 @@ static int tempCounter = 0;                   // never reset: reopening keeps nu
 static char archivePath[4096] = "data.rs";
 static char issueDir[4096] = ".";
 static int treeOpen = 0;                      // the directory lists a DATA/ tree
+static int archiveFd = -1;                    // data.rs, kept open for reads into memory
+static long long archiveSize = 0;
+static const char* refusal = "";              // why the last read failed
 
 static int read_le32(const unsigned char* p)
 {
@@ -277,6 +281,13 @@ static void open_archive(const char* path)
     }
     header_reader_release();
     build_index();
+    // Reads into memory share one descriptor (pread: a forked child's reads
+    // do not move the parent's offset).
+    archiveFd = open(archivePath, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (archiveFd < 0 || fstat(archiveFd, &info) != 0)
+        FATAL("Cannot open resource file !");
+    archiveSize = (long long)info.st_size;
     log_message("LOG: Finished!");
 }
 
@@ -658,5 +669,236 @@ void resource_close()
         delete locks;
         locks = next;
     }
+    if (archiveFd >= 0)
+        close(archiveFd);
+    archiveFd = -1;
+    archiveSize = 0;
     ownfile_close();
+}
+
+// ---- Reads into memory --------------------------------------------------------
+
+int resource_extraction_count()
+{
+    return tempCounter;
+}
+
+const char* resource_refusal()
+{
+    return refusal;
+}
+
+static int refuse(const char* reason)
+{
+    refusal = reason;
+    return -1;
+}
+
+static const char* kind_refusal(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a regular file";
+    if (S_ISDIR(mode))
+        return "is a folder, not a regular file";
+    return "is not a regular file";
+}
+
+// Where a link at path leads: inside the issue folder, outside it, or nowhere.
+enum LinkTarget { LINK_INSIDE, LINK_OUTSIDE, LINK_DANGLING };
+
+static LinkTarget link_target(const char* path)
+{
+    char* target = realpath(path, nullptr);
+    if (!target)
+        return LINK_DANGLING;
+    char* issue = realpath(issueDir, nullptr);
+    bool inside = false;
+    if (issue) {
+        size_t length = strlen(issue);
+        inside = !strncmp(target, issue, length) && (target[length] == '/' || !strcmp(issue, "/"));
+    }
+    free(target);
+    free(issue);
+    return inside ? LINK_INSIDE : LINK_OUTSIDE;
+}
+
+// Opens an issue file for reading: never blocks (a FIFO or a device is
+// opened non-blocking and then refused), follows a link only to a target
+// inside the issue folder, and accepts only a regular file. -1 with the
+// refusal set otherwise.
+static int open_issue_file(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) {
+        LinkTarget target = link_target(path);
+        if (target == LINK_OUTSIDE)
+            return refuse("is a link outside the issue");
+        if (target == LINK_DANGLING)
+            return refuse("missing");
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    struct stat info;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return refuse("missing");
+    if (fd < 0)   // a socket cannot be opened at all
+        return refuse(stat(path, &info) == 0 && !S_ISREG(info.st_mode) ? kind_refusal(info.st_mode) : "cannot be read");
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const char* reason = fstat(fd, &info) == 0 ? kind_refusal(info.st_mode) : "cannot be read";
+        close(fd);
+        return refuse(reason);
+    }
+    return fd;
+}
+
+// Buffers of a read in progress: a stop frees them first.
+struct MemoryRead {
+    unsigned char* stream;
+    unsigned char* bytes;
+};
+
+[[noreturn]] static void memory_read_stop(MemoryRead& r, int line, const char* message)
+{
+    free(r.stream);
+    free(r.bytes);
+    r = MemoryRead{};
+    fatal_error(line, kUnit, message);
+}
+
+static bool read_at(int fd, unsigned char* into, long long count, long long offset)
+{
+    while (count > 0) {
+        ssize_t n = pread(fd, into, (size_t)std::min(count, (long long)1 << 30), (off_t)offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        count -= n;
+        offset += n;
+    }
+    return true;
+}
+
+static unsigned char* allocate_bytes(MemoryRead& r, long long size)
+{
+    // malloc: the program's new zero-fills, and every byte is written anyway.
+    unsigned char* block = (unsigned char*)malloc((size_t)size + 1);
+    if (!block)
+        memory_read_stop(r, __LINE__, "Out Of Memory !");
+    return block;
+}
+
+// An archive entry, checked as an extraction checks it.
+static void read_entry(const ResourceEntry* entry, ResourceData* data)
+{
+    MemoryRead r{};
+    if (entry->fileSize > kMaxFileSize || entry->storedSize > kMaxFileSize)
+        memory_read_stop(r, __LINE__, "HUFF broken !");
+    if ((long long)entry->dataOffset + entry->storedSize > archiveSize)
+        memory_read_stop(r, __LINE__, "Read error !");
+    if (!entry->compressed) {
+        r.bytes = allocate_bytes(r, entry->storedSize);
+        if (!read_at(archiveFd, r.bytes, entry->storedSize, entry->dataOffset))
+            memory_read_stop(r, __LINE__, "Read error !");
+        r.bytes[entry->storedSize] = 0;
+        *data = ResourceData{r.bytes, entry->storedSize};
+        return;
+    }
+    if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024))
+        memory_read_stop(r, __LINE__, "HUFF broken !");
+    r.stream = allocate_bytes(r, entry->storedSize);
+    if (!read_at(archiveFd, r.stream, entry->storedSize, entry->dataOffset))
+        memory_read_stop(r, __LINE__, "Read error !");
+    r.bytes = allocate_bytes(r, entry->fileSize);
+    if (huff_decode(r.stream, entry->storedSize, r.bytes, entry->fileSize) != entry->fileSize)
+        memory_read_stop(r, __LINE__, "HUFF broken !");
+    free(r.stream);
+    r.bytes[entry->fileSize] = 0;
+    *data = ResourceData{r.bytes, entry->fileSize};
+}
+
+// A plain or tree file whole, whatever its size is by now.
+static int read_open_file(int fd, ResourceData* data)
+{
+    struct stat info;
+    long long capacity = fstat(fd, &info) == 0 ? (long long)info.st_size : 0;
+    long long size = 0;
+    unsigned char* bytes = nullptr;
+    const char* failure = nullptr;
+    for (;;) {
+        if (capacity > kMaxFileSize) {
+            failure = "is larger than 256 MiB";
+            break;
+        }
+        unsigned char* grown = (unsigned char*)realloc(bytes, (size_t)capacity + 1);
+        if (!grown) {
+            free(bytes);
+            close(fd);
+            FATAL("Out Of Memory !");
+        }
+        bytes = grown;
+        // The last byte of room is the probe for a file that grew.
+        ssize_t n = read(fd, bytes + size, (size_t)(capacity + 1 - size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = "cannot be read";
+            break;
+        }
+        if (n == 0)
+            break;
+        size += n;
+        if (size > capacity)
+            capacity = std::max(2 * capacity, 4096LL);
+    }
+    close(fd);
+    if (failure) {
+        free(bytes);
+        refuse(failure);
+        return 0;
+    }
+    bytes[size] = 0;
+    *data = ResourceData{bytes, (long)size};
+    return 1;
+}
+
+int resource_read(const char* name, ResourceData* data)
+{
+    *data = ResourceData{};
+    refusal = "";
+    if (!name)
+        FATAL("Internal error !");
+    resource_open();
+    const ResourceEntry* entry = find_entry(name);
+    if (entry && !treeOpen) {
+        read_entry(entry, data);
+        return 1;
+    }
+    std::string path = entry ? issue_path(entry->name) : plain_path(name);
+    int fd = open_issue_file(path.c_str());
+    return fd < 0 ? 0 : read_open_file(fd, data);
+}
+
+void resource_data_free(ResourceData* data)
+{
+    free(data->bytes);
+    *data = ResourceData{};
+}
+
+FILE* resource_fopen(const ResourceLock* lock)
+{
+    refusal = "";
+    if (lock->temporary)
+        return fopen(lock->path, "rb");
+    int fd = open_issue_file(lock->path);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
 }

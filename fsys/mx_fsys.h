@@ -3,6 +3,8 @@
 // and the Huffman codec of compressed entries.
 #pragma once
 
+#include <cstdio>
+
 struct ResourceLock {
     char path[260];     // what the caller passes to fopen (at most 259 characters)
     int temporary;      // 1: a tmp_<n><suffix> extraction, removed on unlock
@@ -47,6 +49,31 @@ const char* resource_issue_dir();
 ResourceLock* resource_lock(const char* name);
 void resource_unlock(const char* path);
 void resource_close();
+
+// Temporary files extracted by this process so far (the lock counter).
+int resource_extraction_count();
+
+// A name's whole file in memory, from the archive (decoded), the tree or
+// the plain file, with no temporary file between: what the decoders, the
+// configuration readers and the search read. bytes holds size bytes and a
+// zero byte after them.
+struct ResourceData {
+    unsigned char* bytes;
+    long size;
+};
+// 1 with data filled; 0, data empty, when the file cannot be read: it is
+// missing, or refused (a link out of the issue, a FIFO, a device, a
+// folder), and resource_refusal() says why. A damaged archive entry is a
+// fatal stop with the extraction's messages.
+int resource_read(const char* name, ResourceData* data);
+void resource_data_free(ResourceData* data);
+// Why the last resource_read or resource_fopen failed ("missing", "is a
+// link outside the issue", ...); "" after a success.
+const char* resource_refusal();
+// Opens a lock's path for reading as resource_read opens a file: a link out
+// of the issue, a FIFO, a device or a socket is refused (null, with
+// resource_refusal() saying why) and never blocks.
+FILE* resource_fopen(const ResourceLock* lock);
 
 // The part of a name after its last "/" or "\\": the plain file a name not
 // held resolves to.

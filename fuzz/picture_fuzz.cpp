@@ -71,12 +71,13 @@ int64_t png_pixels(const uint8_t* d, size_t size)
     return (int64_t)std::min<uint64_t>((uint64_t)be32(d + 16) * be32(d + 20), INT64_MAX);
 }
 
-// Loads path as 32-bit pixels and reads the last one, so a short picture shows.
-void load_rgb(int (*load)(const char*, Pix*), const char* path)
+// Decodes the bytes as 32-bit pixels and reads the last one, so a short
+// picture shows.
+void load_rgb(int (*load)(const uint8_t*, size_t, Pix*), const uint8_t* data, size_t size)
 {
     Pix pix = {};
     try {
-        if (load(path, &pix)) {
+        if (load(data, size, &pix)) {
             volatile uint32_t sink = pix.pixels[pix.width * pix.height - 1];
             (void)sink;
         }
@@ -86,12 +87,12 @@ void load_rgb(int (*load)(const char*, Pix*), const char* path)
 }
 
 // GIF gives palette indexes; with or without the palette by the input's size.
-void load_gif(const char* path, size_t size)
+void load_gif(const uint8_t* data, size_t size)
 {
     Pix8 pix8 = {};
     uint8_t palette[768];
     try {
-        if (gif_load(path, &pix8, (size & 1) ? palette : nullptr)) {
+        if (gif_load_memory(data, size, &pix8, (size & 1) ? palette : nullptr)) {
             volatile uint8_t sink = pix8.pixels[pix8.width * pix8.height - 1];
             (void)sink;
         }
@@ -111,15 +112,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const char* path = "input";
-    fuzz_harness::write_file(path, data, size);
     if (bmp_pixels(data, size) <= kMaxPixels)
-        load_rgb(bmp_load, path);
+        load_rgb(bmp_load_memory, data, size);
     if (gif_pixels(data, size) <= kMaxPixels)
-        load_gif(path, size);
+        load_gif(data, size);
     if (jpg_pixels(data, size) <= kMaxPixels)
-        load_rgb(jpg_load, path);
+        load_rgb(jpg_load_memory, data, size);
     if (png_pixels(data, size) <= kMaxPixels)
-        load_rgb(png_load, path);
+        load_rgb(png_load_memory, data, size);
     return 0;
 }

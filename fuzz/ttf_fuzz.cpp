@@ -7,6 +7,7 @@
 #include "fsys/mx_fsys.h"
 #include "text/ttfengine.h"
 
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_harness::enter("ttf_fuzz");
     fuzz_harness::write_file("data.rs", nullptr, 0);   // empty: the faces are plain files
-    if (symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sans.ttf") != 0)
+    std::error_code error;   // a copy: the reader follows no link out of the issue
+    if (!std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sans.ttf", error))
         abort();
     resource_open();
     fuzz_harness::trap_fatal_stops();

@@ -28,19 +28,16 @@ static uint8_t reverse_bits(uint8_t b)
 
 void bitfont_load(BitFont* font, const char* name)
 {
-    char path[sizeof(ResourceLock::path)];
-    copy_limited(path, resource_lock(name)->path, sizeof path);
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    ResourceData data;
+    if (!resource_read(name, &data))
         FATAL("Cannot open *.FNT file !");
-    uint8_t raw[4096];
-    size_t got = fread(raw, 1, sizeof raw, file);
-    fclose(file);
-    if (got != sizeof raw)
+    if (data.size < 4096) {
+        resource_data_free(&data);
         FATAL("Internal error !");
-    resource_unlock(path);
+    }
     for (int i = 0; i < 4096; i++)
-        font->glyphs[i] = reverse_bits(raw[i]);
+        font->glyphs[i] = reverse_bits(data.bytes[i]);
+    resource_data_free(&data);
 }
 
 static void draw_cell_inside(const uint8_t* rows, uint32_t colour, int x, int top, Pix* target)

@@ -192,15 +192,29 @@ static int refuse(FILE* file, const char* reason)
     return 0;
 }
 
+static int bmp_read(FILE* file, Pix* pix);
+
 int bmp_load(const char* path, Pix* pix)
 {
+    return load_file_decode(path, "Cannot open [%s]", bmp_load_memory, pix);
+}
+
+// The reader walks the bytes as a stream over memory: no file stands between.
+int bmp_load_memory(const uint8_t* bytes, size_t size, Pix* pix)
+{
     load_reason_clear();
-    FILE* file = fopen(path, "rb");
+    static uint8_t none;
+    FILE* file = fmemopen(size ? (void*)bytes : &none, size, "rb");
     if (!file) {
-        log_message("Cannot open [%s]", path);
-        load_reason_set("cannot open the file");
+        load_reason_set("out of memory");
         return 0;
     }
+    return bmp_read(file, pix);
+}
+
+// Closes the file on every path.
+static int bmp_read(FILE* file, Pix* pix)
+{
     BmpHeader h;
     if (!read_header(file, &h)) {
         fclose(file);
@@ -218,7 +232,7 @@ int bmp_load(const char* path, Pix* pix)
     }
     if (h.width <= 0 || h.height == 0) {
         fclose(file);
-        load_reason_stop_size(path, h.width, h.height); // "Internal error !", as the allocator stops
+        load_reason_stop_size("", h.width, h.height); // "Internal error !", as the allocator stops
     }
     if (!size_fits(&h, file_size(file))) {
         int64_t rows = h.height < 0 ? -(int64_t)h.height : h.height;

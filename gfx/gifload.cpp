@@ -303,31 +303,36 @@ static int decode_file(GifFile* f, Pix8* pix8, uint8_t* palette, ImageDescriptor
     return 1;
 }
 
+static int gif_decode(const uint8_t* bytes, size_t size, Pix8* pix8, uint8_t* palette, const char* path);
+
 int gif_load(const char* path, Pix8* pix8, uint8_t* palette)
 {
     *pix8 = Pix8{};
-    load_reason_clear();
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        log_message("Cannot open [%s]", path);
-        load_reason_set("cannot open the file");
+    const LoadBytes* file = load_file_hold(path, "Cannot open [%s]");
+    if (!file)
         return 0;
-    }
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    if (size < 0 || size > 0x7FFFFFFB || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
+    int ok = gif_decode(file->bytes, file->size, pix8, palette, path);
+    load_file_release();
+    return ok;
+}
+
+int gif_load_memory(const uint8_t* bytes, size_t size, Pix8* pix8, uint8_t* palette)
+{
+    *pix8 = Pix8{};
+    return gif_decode(bytes, size, pix8, palette, "");
+}
+
+// path names the bytes in the log ("" for bytes from memory).
+static int gif_decode(const uint8_t* bytes, size_t size, Pix8* pix8, uint8_t* palette, const char* path)
+{
+    load_reason_clear();
+    if (size > 0x7FFFFFFB) {
         log_message("Any error");
         return 0;
     }
-    uint8_t* buffer = (uint8_t*)xalloc((int)size, __LINE__, "gifload");
-    long got = (long)fread(buffer, 1, (size_t)size, file);
-    fclose(file);
-    GifFile f = {buffer, got, 0};
+    GifFile f = {bytes, (long)size, 0};
     ImageDescriptor d = {};
     int result = decode_file(&f, pix8, palette, &d);
-    xfree(buffer, __LINE__, "gifload");
     if (result < 0)
         load_reason_stop_size(path, d.width, d.height);
     if (result == 1) {

@@ -56,15 +56,27 @@ static void jpg_convert_row(const JSAMPLE* row, int components, uint32_t* out, i
     }
 }
 
+static int jpg_decode(const uint8_t* bytes, size_t size, Pix* pix, const char* path);
+
 int jpg_load(const char* path, Pix* pix)
 {
-    load_reason_clear();
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        log_message("Cannot open [%s]", path);
-        load_reason_set("cannot open the file");
+    const LoadBytes* file = load_file_hold(path, "Cannot open [%s]");
+    if (!file)
         return 0;
-    }
+    int ok = jpg_decode(file->bytes, file->size, pix, path);
+    load_file_release();
+    return ok;
+}
+
+int jpg_load_memory(const uint8_t* bytes, size_t size, Pix* pix)
+{
+    return jpg_decode(bytes, size, pix, "");
+}
+
+// path names the bytes in the log ("" for bytes from memory).
+static int jpg_decode(const uint8_t* bytes, size_t size, Pix* pix, const char* path)
+{
+    load_reason_clear();
     // Static: the values must survive the longjmp back to the recovery point.
     static jpeg_decompress_struct info;
     static JpgErrorManager errors;
@@ -77,17 +89,15 @@ int jpg_load(const char* path, Pix* pix)
         if (allocated)
             pix_free(allocated);
         jpeg_destroy_decompress(&info);
-        fclose(file);
         return 0;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
+    jpeg_mem_src(&info, bytes, (unsigned long)size);
     jpeg_read_header(&info, TRUE);
     // Decompression itself allocates by the picture's size.
     if (!pix_size_allowed(info.image_width, info.image_height)) {
         load_reason_set("more than 16,777,216 pixels");
         jpeg_destroy_decompress(&info);
-        fclose(file);
         return 0;
     }
     jpeg_start_decompress(&info);
@@ -100,13 +110,11 @@ int jpg_load(const char* path, Pix* pix)
                             ? "CMYK JPEG: convert to RGB"
                             : "a JPEG of neither 1 (grey) nor 3 (colour) components: convert to RGB");
         jpeg_destroy_decompress(&info);
-        fclose(file);
         return 0;
     }
     if ((int64_t)width * height * 4 + 32 > 0x7FFFFFFF) {
         load_reason_set("too many pixels");
         jpeg_destroy_decompress(&info);
-        fclose(file);
         return 0;
     }
     JSAMPARRAY row = (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE,
@@ -120,7 +128,6 @@ int jpg_load(const char* path, Pix* pix)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    fclose(file);
     if (*load_warning())
         log_message("%s: %s", path, load_warning());
     return 1;

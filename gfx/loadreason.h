@@ -7,6 +7,9 @@
 // names it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 // Called by a decoder as it starts (clears the reason and the warning) and
 // as it fails.
 void load_reason_clear();
@@ -38,3 +41,25 @@ struct LoadDamage {
 int load_damage_count();
 const LoadDamage* load_damage(int i);
 void load_damage_add(const char* name, const char* warning);
+
+// The one read of a picture file by path that the path adapters share:
+// the whole regular file into memory (a FIFO or a device is refused without
+// blocking). 0 when it cannot be read: cannotOpen (a log format with one
+// %s, the adapter's own) is logged and the reason set.
+struct LoadBytes {
+    uint8_t* bytes;
+    size_t size;
+};
+int load_file_read(const char* path, const char* cannotOpen, LoadBytes* file);
+void load_file_free(LoadBytes* file);
+
+// A path adapter: the file read as above and held (null when it cannot be
+// read) while the adapter's memory decoder runs; load_file_release ends the
+// hold, and a decoder about to stop calls it first (load_reason_stop_size
+// does).
+const LoadBytes* load_file_hold(const char* path, const char* cannotOpen);
+void load_file_release();
+// load_file_hold, decode, load_file_release.
+struct Pix;
+int load_file_decode(const char* path, const char* cannotOpen, int (*decode)(const uint8_t*, size_t, Pix*),
+                     Pix* pix);

@@ -20,14 +20,29 @@ struct PngRead {
     uint8_t* buffer;
     png_bytep* rows;
     Pix* allocated;    // the caller's pix once this call has filled it
+    const uint8_t* input;
+    size_t inputSize;
+    size_t inputPos;
 };
 
-static void png_release(PngRead* r, FILE* file)
+static void png_release(PngRead* r)
 {
     png_destroy_read_struct(&r->png, &r->info, &r->endInfo);
     free(r->buffer);
     free(r->rows);
-    fclose(file);
+    r->buffer = nullptr;
+    r->rows = nullptr;
+}
+
+// The library reads the picture's bytes from memory; a read past their end
+// is a file cut short.
+static void png_read_bytes(png_structp png, png_bytep into, png_size_t count)
+{
+    PngRead* r = (PngRead*)png_get_io_ptr(png);
+    if (r->inputSize - r->inputPos < count)
+        png_error(png, "Read Error");   // as the library says of a short file
+    memcpy(into, r->input + r->inputPos, count);
+    r->inputPos += count;
 }
 
 // The library's messages are diagnostics: silent. Errors return to the
@@ -73,35 +88,33 @@ static void png_convert(const uint8_t* buffer, Pix* pix)
 
 int png_load(const char* path, Pix* pix)
 {
+    return load_file_decode(path, "Cannot open %s", png_load_memory, pix);
+}
+
+int png_load_memory(const uint8_t* bytes, size_t size, Pix* pix)
+{
     load_reason_clear();
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        log_message("Cannot open %s", path);
-        load_reason_set("cannot open the file");
-        return 0;
-    }
-    uint8_t signature[8];
-    if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8)) {
+    if (size < 8 || png_sig_cmp(bytes, 0, 8)) {
         log_message("Any error");
         load_reason_set("no PNG signature: not a PNG file");
-        fclose(file);
         return 0;
     }
     static PngRead r; // static: untouched by the longjmp
     r = PngRead{};
+    r.input = bytes;
+    r.inputSize = size;
+    r.inputPos = 8;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit,
                                    png_silent_warning);
-    if (!r.png) {
-        fclose(file);
+    if (!r.png)
         return 0;
-    }
     r.info = png_create_info_struct(r.png);
     r.endInfo = png_create_info_struct(r.png);
     if (!r.info || !r.endInfo || setjmp(png_jmpbuf(r.png))) {
         log_message("Any error");
         if (r.allocated)
             pix_free(r.allocated);
-        png_release(&r, file);
+        png_release(&r);
         return 0;
     }
     // Metadata chunks are skipped unread: a damaged length of one must not
@@ -110,7 +123,7 @@ int png_load(const char* path, Pix* pix)
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, (int)sizeof kSkipped / 5);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_chunk_malloc_max(r.png, 8 << 20);
-    png_init_io(r.png, file);
+    png_set_read_fn(r.png, &r, png_read_bytes);
     png_set_sig_bytes(r.png, 8);
     png_read_info(r.png, r.info);
     png_request_rgb8(r.png, r.info);
@@ -123,15 +136,19 @@ int png_load(const char* path, Pix* pix)
         || rowBytes != (size_t)width * 3 || !pix_size_allowed(width, height)) {
         load_reason_set(pix_size_allowed(width, height) ? "a layout the reader cannot expand to 8-bit RGB"
                                                         : "more than 16,777,216 pixels");
-        png_release(&r, file);
+        png_release(&r);
         return 0;
     }
-    if (png_get_color_type(r.png, r.info) != PNG_COLOR_TYPE_RGB)
+    // Released first: a trapped stop leaks nothing.
+    if (png_get_color_type(r.png, r.info) != PNG_COLOR_TYPE_RGB) {
+        png_release(&r);
+        load_file_release();
         FATAL("Unsupported PNG (alpha).");
+    }
     r.buffer = (uint8_t*)malloc(rowBytes * height);
     r.rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
     if (!r.buffer || !r.rows) {
-        png_release(&r, file);
+        png_release(&r);
         return 0;
     }
     for (int i = 0; i < height; i++)
@@ -143,6 +160,6 @@ int png_load(const char* path, Pix* pix)
     r.allocated = pix;
     png_convert(r.buffer, pix);
     png_read_end(r.png, r.endInfo);
-    png_release(&r, file);
+    png_release(&r);
     return 1;
 }

@@ -68,13 +68,16 @@ void bassplay_play(const char* name)
     if (silence)
         return;
     bassFinished = 0;
-    ResourceLock* lock = resource_lock(name);
-    bassPlayer.music = BASS_MusicLoad(0, lock->path, 0, 0, bassPlayer.loadFlags);
+    // The music takes its own copy of the module's bytes.
+    ResourceData module;
+    if (resource_read(name, &module)) {
+        bassPlayer.music = BASS_MusicLoad(1, module.bytes, 0, (DWORD)module.size, bassPlayer.loadFlags);
+        resource_data_free(&module);
+    }
     if (!bassPlayer.music) {
-        fatal_about(name, nullptr);
+        fatal_about(name, resource_refusal()[0] ? resource_refusal() : nullptr);
         FATAL("Can't play the file - open/load/format error (BASS)!");
     }
-    resource_unlock(lock->path);
     BASS_ChannelSetSync(bassPlayer.music, 2147483650u, 0, on_music_end, 0);
     BASS_MusicPlayEx(bassPlayer.music, 0, -1, 1);
     BASS_SetVolume(100);

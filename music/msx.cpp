@@ -100,14 +100,17 @@ static void fmod_play(const char* name)
     }
     if (silence)
         return;
-    ResourceLock* lock = resource_lock(name);
-    fmodPlayer.song = FMUSIC_LoadSong(lock->path);
+    // The song takes its own copy of the module's bytes.
+    ResourceData module;
+    if (!resource_read(name, &module))
+        FATAL(msx_fmod_error_text(FMOD_ERR_FILE_NOTFOUND));
+    fmodPlayer.song = FMUSIC_LoadSongEx((const char*)module.bytes, 0, (int)module.size, FSOUND_LOADMEMORY, nullptr, 0);
+    resource_data_free(&module);
     if (!fmodPlayer.song)
         FATAL(msx_fmod_error_text(FSOUND_GetError()));
     FMUSIC_PlaySong(fmodPlayer.song);
     FMUSIC_SetPanSeperation(fmodPlayer.song, 0.15f);
     FMUSIC_SetMasterVolume(fmodPlayer.song, 255);
-    resource_unlock(lock->path);
     fmodPlayer.hasLoaded = 1;
 }
 

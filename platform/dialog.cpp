@@ -924,18 +924,16 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
     if (!resource)
         return nullptr;
     DialogBitmap* bitmap = new DialogBitmap();
-    ResourceLock* lock = resource_lock(resource->file);
-    FILE* file = fopen(lock->path, "rb");
-    if (!file) {
+    ResourceData file;
+    if (!resource_read(resource->file, &file)) {
         plain_picture(&bitmap->pix, resource->width, resource->height);
     } else {
-        fclose(file);
         // A picture that is there but cannot be read is the caller's failure.
-        if (!bmp_load(lock->path, &bitmap->pix)) {
+        if (!bmp_load_memory(file.bytes, (size_t)file.size, &bitmap->pix)) {
             delete bitmap;
             bitmap = nullptr;
         }
+        resource_data_free(&file);
     }
-    resource_unlock(lock->path);
     return bitmap;
 }

@@ -145,25 +145,46 @@ const char* FSOUND_GetDriverName(int driver)
     return fmod.driverName;
 }
 
-FMUSIC_MODULE* FMUSIC_LoadSong(const char* name)
+static FMUSIC_MODULE* load_song(const char* nameOrData, int offset, int length, unsigned int mode)
 {
-    report("FMUSIC_LoadSong(%s)", name ? name : "(null)");
     if (!fmod.initialised) {
         fail(FMOD_ERR_UNINITIALIZED);
         return nullptr;
     }
-    if (!name) {
+    if (!nameOrData || ((mode & FSOUND_LOADMEMORY) && (offset < 0 || length < 0))) {
         fail(FMOD_ERR_INVALID_PARAM);
         return nullptr;
     }
     int quality = fmod.mixerType == FSOUND_MIXER_QUALITY;
-    int module = mixer_load_file(name, quality ? 8 : 1, quality ? -1 : 0);
+    int taps = quality ? 8 : 1, ramping = quality ? -1 : 0;
+    int module = (mode & FSOUND_LOADMEMORY) ? mixer_load_memory(nameOrData + offset, (size_t)length, taps, ramping)
+                                            : mixer_load_file(nameOrData, taps, ramping);
     if (!module) {
         fail(mixer_error_to_fmod(mixer_last_error()));
         return nullptr;
     }
     succeed();
     return new FMUSIC_MODULE{module};
+}
+
+FMUSIC_MODULE* FMUSIC_LoadSong(const char* name)
+{
+    report("FMUSIC_LoadSong(%s)", name ? name : "(null)");
+    return load_song(name, 0, 0, 0);
+}
+
+FMUSIC_MODULE* FMUSIC_LoadSongEx(const char* nameOrData, int offset, int length, unsigned int mode,
+                                 const int* sampleList, int sampleListCount)
+{
+    if (mode & FSOUND_LOADMEMORY)
+        report("FMUSIC_LoadSongEx(<memory>,%i,%i,%u)", offset, length, mode);
+    else
+        report("FMUSIC_LoadSongEx(%s,%i,%i,%u)", nameOrData ? nameOrData : "(null)", offset, length, mode);
+    if (sampleList || sampleListCount) {
+        fail(FMOD_ERR_INVALID_PARAM);
+        return nullptr;
+    }
+    return load_song(nameOrData, offset, length, mode);
 }
 
 signed char FMUSIC_FreeSong(FMUSIC_MODULE* song)

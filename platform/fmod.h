@@ -30,6 +30,12 @@ const char* FSOUND_GetDriverName(int driver);
 
 // Null on failure (FMOD_ERR_FILE_NOTFOUND, FMOD_ERR_FILE_FORMAT ...).
 FMUSIC_MODULE* FMUSIC_LoadSong(const char* name);
+// With FSOUND_LOADMEMORY, nameOrData holds the module's length bytes from
+// offset; the song keeps its own copy. The sample list is not supported
+// (pass null and 0).
+enum { FSOUND_LOADMEMORY = 0x8000 };
+FMUSIC_MODULE* FMUSIC_LoadSongEx(const char* nameOrData, int offset, int length, unsigned int mode,
+                                 const int* sampleList, int sampleListCount);
 signed char FMUSIC_FreeSong(FMUSIC_MODULE* song);
 signed char FMUSIC_PlaySong(FMUSIC_MODULE* song);           // from the beginning
 signed char FMUSIC_StopSong(FMUSIC_MODULE* song);

@@ -13,6 +13,7 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
 #include "gfx/gifload.h"
+#include "gfx/pixload.h"
 #include "music/msx.h"
 #include "platform/sdl.h"
 #include "text/textenc.h"
@@ -142,12 +143,10 @@ static void load_first_article()
 static void load_plasma()
 {
     Magazine& m = magazine;
-    ResourceLock* lock = resource_lock("DATA/panels/plasma.gif");
-    if (!gif_load(lock->path, &m.plasma, nullptr)) {
+    if (!pix8_load_gif("DATA/panels/plasma.gif", &m.plasma, nullptr)) {
         fatal_about("DATA/panels/plasma.gif", load_reason());
         FATAL("Pix loader error ![GIF]");
     }
-    resource_unlock(lock->path);
     if (m.plasma.width != m.frame.width || m.plasma.height != m.frame.height) {
         char reason[96];
         snprintf(reason, sizeof reason, "%i x %i, not %i x %i", m.plasma.width, m.plasma.height, m.frame.width,

@@ -6,6 +6,7 @@
 #include "platform/sdl.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 // The run's bindings (start-up creates them) and the scan code of each slot.
@@ -96,20 +97,18 @@ void keydefs_init(KeyDefs* keys)
         driver = sdl().SDL_VideoDriverName(driverName, sizeof driverName);
     translateX11 = driver && strcmp(driver, "x11") == 0;
 
-    ResourceLock* lock = resource_lock("DATA/configs/keydefs.cfg");
-    FILE* file = fopen(lock->path, "rb");
-    if (file) {
-        unsigned char bytes[KEYDEFS_SLOTS * 4];
-        size_t got = fread(bytes, 1, sizeof bytes, file);
-        fclose(file);
+    ResourceData file;
+    if (resource_read("DATA/configs/keydefs.cfg", &file)) {
+        size_t got = std::min((size_t)file.size, (size_t)KEYDEFS_SLOTS * 4);
         // Only whole values count: a slot cut short by the end of the file
         // stays unbound.
+        const unsigned char* bytes = file.bytes;
         for (size_t slot = 0; slot < got / 4; slot++)
             keyTable[slot] = (int)((uint32_t)bytes[slot * 4] | (uint32_t)bytes[slot * 4 + 1] << 8 |
                                    (uint32_t)bytes[slot * 4 + 2] << 16 |
                                    (uint32_t)bytes[slot * 4 + 3] << 24);
+        resource_data_free(&file);
     }
-    resource_unlock(lock->path);
 }
 
 KeyDefs* keydefs_create()

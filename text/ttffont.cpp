@@ -2,6 +2,7 @@
 #include "text/ttffont.h"
 
 #include "base/misc.h"
+#include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 
 #include FT_OUTLINE_H
@@ -35,9 +36,11 @@ static const int kCodes = 256;
 
 static void open_face(TtfFont* font)
 {
-    font->lock = resource_lock(font->name);
-    if (FT_New_Face(font->engine, font->lock->path, 0, &font->face) != 0) {
+    // The face reads the file's bytes in memory for as long as it is open.
+    if (!resource_read(font->name, &font->file)
+        || FT_New_Memory_Face(font->engine, font->file.bytes, (FT_Long)font->file.size, 0, &font->face) != 0) {
         font->face = nullptr;
+        resource_data_free(&font->file);
         fatal_about(font->name, "FreeType cannot open it as a TrueType face");
         FATAL("FreeType: Cannot read TTF !");
     }
@@ -98,17 +101,9 @@ static void set_default_palette(TtfFont* font)
         font->grey_palette[level] = level;
 }
 
-static void unlock_copy(const char* path)
+[[noreturn]] static void remap_table_broken(ConfigFile* table, int line)
 {
-    char copy[sizeof(((ResourceLock*)nullptr)->path)];
-    copy_limited(copy, path, sizeof copy);
-    resource_unlock(copy);
-}
-
-[[noreturn]] static void remap_table_broken(FILE* file, const char* path, int line)
-{
-    fclose(file);
-    unlock_copy(path);
+    config_close(table);
     fatal_error(line, kUnit, "Error parsing *.TTT file !");
 }
 
@@ -122,26 +117,22 @@ static void read_remap_table(TtfFont* font)
         return;
     tttName[length - 1] = 't';
 
-    ResourceLock* lock = resource_lock(tttName);
-    FILE* file = fopen(lock->path, "rb");
-    if (!file) {
-        unlock_copy(lock->path);
+    ConfigFile table;
+    if (!config_open(&table, tttName))
         return;
-    }
     log_message("FreeType: Hack for PL chars: [%s] ", tttName);
     for (int i = 0; i < kRemapPairs; i++) {
         char line[kLineLimit];
         char code;
         int index;
-        if (!fgets(line, sizeof line, file))
-            remap_table_broken(file, lock->path, __LINE__);
+        if (!fgets(line, sizeof line, table.file))
+            remap_table_broken(&table, __LINE__);
         if (sscanf(line, "%c %i", &code, &index) != 2)
-            remap_table_broken(file, lock->path, __LINE__);
+            remap_table_broken(&table, __LINE__);
         font->pl_table[i][0] = (unsigned char)code;
         font->pl_table[i][1] = index;
     }
-    fclose(file);
-    unlock_copy(lock->path);
+    config_close(&table);
 }
 
 void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
@@ -174,9 +165,7 @@ void ttf_font_close(TtfFont* font)
     font->face = nullptr;
     font->glyph = nullptr;
     font->charmap = nullptr;
-    if (font->lock)
-        unlock_copy(font->lock->path);
-    font->lock = nullptr;
+    resource_data_free(&font->file);
 }
 
 unsigned ttf_char_to_glyph(TtfFont* font, int code)
@@ -649,8 +638,10 @@ size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int 
 
 hb_face_t* ttf_shaping_face(TtfFont* font)
 {
-    if (!font->shaping_face && font->lock) {
-        hb_blob_t* blob = hb_blob_create_from_file(font->lock->path);
+    // The shaping face reads the bytes the face holds (released after it).
+    if (!font->shaping_face && font->file.bytes) {
+        hb_blob_t* blob = hb_blob_create((const char*)font->file.bytes, (unsigned)font->file.size,
+                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         font->shaping_face = hb_face_create(blob, 0);
         hb_blob_destroy(blob);
     }

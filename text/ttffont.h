@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "fsys/mx_fsys.h"
+
 #include <vector>
 
 struct hb_face_t;
@@ -49,7 +51,7 @@ struct TtfFont {
     int pl_table[18][2];          // (character code, glyph index) from the .TTT file
     FT_Library engine;
     char name[512];
-    ResourceLock* lock;           // the font file, locked while the face is open
+    ResourceData file;            // the font file's bytes, held while the face is open
     FT_Face face;
     TtfFaceProperties properties;
     FT_GlyphSlot glyph;

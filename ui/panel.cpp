@@ -56,12 +56,7 @@ static void cut_bands(Panel* panel, const Pix* picture, int top, int bottom)
 static void load_mask(Panel* panel, const char* maskName, int width, int height)
 {
     panel->has_mask = 1;
-    ResourceLock* lock = resource_lock(maskName);
-    char path[sizeof lock->path];
-    memcpy(path, lock->path, sizeof path);
-    int ok = gif_load(path, &panel->mask, nullptr);
-    resource_unlock(path);
-    if (!ok) {
+    if (!pix8_load_gif(maskName, &panel->mask, nullptr)) {
         fatal_about(maskName, load_reason());
         FATAL("Pix loader error ![GIF]");
     }

@@ -5,6 +5,7 @@
 
 #include "text/ttfengine.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace arttest;
@@ -26,7 +27,8 @@ protected:
             struct stat info;
             if (stat(source.c_str(), &info) != 0)
                 GTEST_SKIP() << source << " missing";
-            ASSERT_EQ(symlink(source.c_str(), file), 0);
+            // A copy: the reader follows no link out of the issue.
+            ASSERT_TRUE(std::filesystem::copy_file(source, file));
         }
         engine = new TtfEngine();
         ttf_engine_init(engine);

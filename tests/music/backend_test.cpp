@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "support/env.h"
+#include "support/files.h"
 #include "support/module_writer.h"
 #include "support/music_support.h"
 #include "platform/bass.h"
@@ -24,7 +25,7 @@ const TuneShape kShortMod = {4, 16, 3, 1};   // 0.96 s
 
 class BackEnd : public ScratchDir {
 protected:
-    std::string xmPath;   // what the archive resolves DATA/msx/tune.xm to
+    std::string xmSize;   // bytes of DATA/msx/tune.xm, which the back ends load from memory
 
     void SetUp() override
     {
@@ -33,9 +34,7 @@ protected:
         ASSERT_TRUE(write_module_file("tune.xm", write_xm(kShortXm)));
         ASSERT_TRUE(write_module_file("tune.mod", write_mod(kShortMod)));
         write_file("bad.xm", "Extended Module: but nothing after it");
-        ResourceLock* lock = resource_lock("DATA/msx/tune.xm");
-        xmPath = lock->path;
-        resource_unlock(lock->path);
+        xmSize = std::to_string(support::read_bytes("tune.xm").size());
         mixer_set_pull(1);
         trace.clear();
         bass_set_trace(record);
@@ -100,7 +99,7 @@ TEST_F(BackEnd, BassCallsInOrderWithTheValuesOfEachQuality)
         bassplay_shutdown();
         std::vector<std::string> expected = {
             "BASS_GetVersion()", c.init, "BASS_Start()",
-            "BASS_MusicLoad(0," + xmPath + ",0,0," + c.loadFlags + ")",
+            "BASS_MusicLoad(1,<memory>,0," + xmSize + "," + c.loadFlags + ")",
             "BASS_ChannelSetSync(1,2147483650,0,0)", "BASS_MusicPlayEx(1,0,-1,1)", "BASS_SetVolume(100)",
             "BASS_ChannelStop(1)",
             "BASS_MusicPlayEx(1,0,-1,1)", "BASS_SetVolume(100)",
@@ -122,7 +121,7 @@ TEST_F(BackEnd, BassFreesThePreviousModuleBeforeLoadingTheNext)
     ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(trace[0], "BASS_ChannelStop(1)");
     EXPECT_EQ(trace[1], "BASS_MusicFree(1)");
-    EXPECT_EQ(trace[2].rfind("BASS_MusicLoad(0,", 0), 0u);
+    EXPECT_EQ(trace[2].rfind("BASS_MusicLoad(1,<memory>,0,", 0), 0u);
 }
 
 TEST_F(BackEnd, FmodCallsInOrderWithTheRateOfEachQuality)
@@ -146,7 +145,7 @@ TEST_F(BackEnd, FmodCallsInOrderWithTheRateOfEachQuality)
         const std::vector<std::string> expected = {
             "FSOUND_GetVersion()", "FSOUND_SetOutput(2)", "FSOUND_SetDriver(0)", "FSOUND_SetMixer(4)",
             c.init, "FSOUND_GetDriver()", "FSOUND_GetDriverName(0)",
-            "FMUSIC_LoadSong(" + xmPath + ")", "FMUSIC_PlaySong(song)",
+            "FMUSIC_LoadSongEx(<memory>,0," + xmSize + ",32768)", "FMUSIC_PlaySong(song)",
             "FMUSIC_SetPanSeperation(song,0.15)", "FMUSIC_SetMasterVolume(song,255)",
             "FMUSIC_IsFinished(song)", "FMUSIC_StopSong(song)", "FMUSIC_PlaySong(song)",
             "FMUSIC_StopSong(song)", "FMUSIC_FreeSong(song)",

@@ -12,6 +12,7 @@
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,12 +67,14 @@ public:
         static support::TempDir* d = nullptr;
         return d;
     }
-    // A plain DejaVu file in the working directory under another name.
+    // A plain DejaVu file in the working directory under another name (a
+    // copy: the reader follows no link out of the issue).
     static void link_face(const std::string& dejavuFile, const std::string& name)
     {
         std::string target = std::string(kDejaVu) + dejavuFile;
         unlink(name.c_str());
-        if (symlink(target.c_str(), name.c_str()) != 0)
+        std::error_code error;
+        if (!std::filesystem::copy_file(target, name, error))
             abort();
     }
 

@@ -18,7 +18,7 @@ static int resource_exists(const char* name)
     ResourceLock* lock = resource_lock(name);
     char path[sizeof lock->path];
     copy_limited(path, lock->path, sizeof path);
-    FILE* f = fopen(path, "rb");
+    FILE* f = resource_fopen(lock);
     if (f)
         fclose(f);
     resource_unlock(path);

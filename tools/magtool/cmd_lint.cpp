@@ -182,11 +182,8 @@ static void check_plasma()
         return;
     }
     LintOutcome load = lint_run([&] {
-        ResourceLock* lock = resource_lock(name);
         Pix8 map = Pix8();
-        int ok = gif_load(lock->path, &map, nullptr);
-        resource_unlock(lock->path);
-        if (!ok)
+        if (!pix8_load_gif(name, &map, nullptr))
             fatal_error(__LINE__, "magazine", "Pix loader error ![GIF]");
         if (map.width != 640 || map.height != 480)
             fatal_error(__LINE__, "magazine", "Wrong plasma file ! (not 640 x 480)");
@@ -203,10 +200,10 @@ static void check_icon()
     if (!lint_resource_exists(name))
         return;
     LintOutcome load = lint_run([&] {
-        ResourceLock* lock = resource_lock(name);
-        SDL_RWops* stream = sdl().SDL_RWFromFile(lock->path, "rb");
+        ResourceData file;
+        SDL_RWops* stream = resource_read(name, &file) ? sdl().SDL_RWFromConstMem(file.bytes, (int)file.size) : nullptr;
         SDL_Surface* icon = stream ? sdl().SDL_LoadBMP_RW(stream, 1) : nullptr;
-        resource_unlock(lock->path);
+        resource_data_free(&file);
         if (!icon)
             lint_send(sdl().SDL_GetError());
         else

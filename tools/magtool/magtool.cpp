@@ -38,7 +38,7 @@ std::string magtool_read_all(FILE* file)
 int magtool_read_resource(const char* name, std::string* bytes)
 {
     ResourceLock* lock = resource_lock(name);
-    FILE* file = fopen(lock->path, "rb");
+    FILE* file = resource_fopen(lock);
     bytes->clear();
     if (file) {
         *bytes = magtool_read_all(file);
