@@ -7,6 +7,7 @@
 #include "text/textenc.h"
 #include "text/ttfengine.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +118,8 @@ protected:
             struct stat info;
             if (stat(path, &info) != 0)
                 GTEST_SKIP() << path << " missing";
-            ASSERT_EQ(symlink(path, strrchr(path, '/') + 1), 0);
+            // A copy: the reader follows no link out of the issue.
+            ASSERT_TRUE(std::filesystem::copy_file(path, strrchr(path, '/') + 1));
         }
         engine = new TtfEngine();
         ttf_engine_init(engine);

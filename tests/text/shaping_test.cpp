@@ -12,6 +12,7 @@
 #include "text/ttfengine.h"
 #include "text/ttfshape.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -75,7 +76,8 @@ protected:
                 GTEST_SKIP() << font.path << " missing (scripts/packages.d/lang.txt)";
         support::put_file("data.rs", "");
         for (const FontFile& font : kFonts)
-            ASSERT_EQ(symlink(font.path, strrchr(font.name, '/') + 1), 0);
+            // A copy: the reader follows no link out of the issue.
+            ASSERT_TRUE(std::filesystem::copy_file(font.path, strrchr(font.name, '/') + 1));
         textenc_set(TEXTENC_UTF8);
         ttf_engine_init(&engine);
         for (const FontFile& font : kFonts)

@@ -12,6 +12,7 @@
 #include "text/textenc.h"
 #include "text/ttfengine.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -101,7 +102,8 @@ TEST_F(Utf8Demo, NoPageShowsAReplacementCharacter)
     std::vector<std::string> faces;
     for (const char* file : {"NotoSans-Regular.ttf", "NotoSansDevanagari-Regular.ttf", "NotoSansThai-Regular.ttf",
                              "ipag.ttf", "DejaVuSans.ttf"}) {
-        ASSERT_EQ(symlink((kStage + "/DATA/fonts/" + file).c_str(), file), 0);
+        // A copy: the reader follows no link out of the issue.
+        ASSERT_TRUE(std::filesystem::copy_file(kStage + "/DATA/fonts/" + file, file));
         faces.push_back(std::string("DATA/fonts/") + file);
     }
     textenc_set(TEXTENC_UTF8);
