@@ -44,6 +44,11 @@ struct Stopping {
     const char* subject;   // the file it concerned, shown below it ("" none)
 };
 
+void PrintTo(const Stopping& c, std::ostream* os)
+{
+    support::print_case(c.what, os);
+}
+
 const Stopping kStopping[] = {
     {"markup error", "first line\n<#SIZE:1:16#>small\n", "Fontsize -> Out of range !", ""},
     {"tag cut by the line end", "<#COLOR:FF00\n", "Unexpected end of tag !", ""},

@@ -1,5 +1,6 @@
 // Plain-text export: tags removed, line ends kept, the 4095-character piece
 // boundary, and the numbering of the output files.
+#include "support/case_name.h"
 #include "support/art_fixture.h"
 #include "support/child.h"
 
@@ -44,6 +45,11 @@ struct ExportCase {
     std::string source;
     std::string text;
 };
+
+void PrintTo(const ExportCase& c, std::ostream* os)
+{
+    support::print_case(c.name, os);
+}
 
 const ExportCase kExportCases[] = {
     {"TitleTextStays", "<#TITLE#>The title<#END#>\n", "The title\n"},

@@ -1,5 +1,6 @@
 // Parser and layout with the bitmap font (8 x 16 cells): small articles and
 // the lines, runs, rules, pictures and links they become.
+#include "support/case_name.h"
 #include "support/art_fixture.h"
 #include "articles/art_local.h"
 
@@ -18,6 +19,11 @@ struct LayoutCase {
     const char* lines;      // dump_lines
     int contentHeight;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    support::print_case(c.name, os);
+}
 
 const LayoutCase kLayoutCases[] = {
     {"Empty", "", "", 20},
@@ -82,6 +88,11 @@ struct RuleCase {
     const char* rules;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    support::print_case(c.source, os);
+}
+
 const RuleCase kRuleCases[] = {
     {"<#HLINE#>\n", "(0,4)-(320,4)"},
     {"ab<#HLINE#>cd\n", "(0,20)-(320,20)"},
@@ -99,12 +110,18 @@ TEST_P(Rules, PlacedAtThePen)
     EXPECT_EQ(dump_rules(art), GetParam().rules);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bitmap, Rules, ::testing::ValuesIn(kRuleCases));
+INSTANTIATE_TEST_SUITE_P(Bitmap, Rules, ::testing::ValuesIn(kRuleCases),
+                         [](const auto& info) { return support::test_name(info.param.source); });
 
 struct ErrorCase {
     const char* source;
     const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    support::print_case(c.source, os);
+}
 
 const ErrorCase kErrorCases[] = {
     {"<#TITLE#>no end\n", "Error in <#TITLE#> token !"},
@@ -151,7 +168,8 @@ TEST_P(Errors, StopWithTheParserMessage)
     EXPECT_EQ(unit, "parse");
 }
 
-INSTANTIATE_TEST_SUITE_P(Bitmap, Errors, ::testing::ValuesIn(kErrorCases));
+INSTANTIATE_TEST_SUITE_P(Bitmap, Errors, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return support::test_name(info.param.source); });
 
 TEST_F(ArtTest, MissingFileNamesThePath)
 {
@@ -309,6 +327,11 @@ struct JustifyCase {
     float letterExtra[3];
     float spaceExtra[3];
 };
+
+void PrintTo(const JustifyCase& c, std::ostream* os)
+{
+    support::print_case(c.name, os);
+}
 
 const JustifyCase kJustifyCases[] = {
     // Natural width 300 ("ab cd" ... ) ends 10 before a limit of 310.

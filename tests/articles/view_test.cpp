@@ -1,6 +1,7 @@
 // The article view with the bitmap font: page stops (against a direct
 // reading of the procedure), scroll moves in one and two columns, the scroll
 // fraction, hover and drawing, the caption and link selection.
+#include "support/case_name.h"
 #include "support/art_fixture.h"
 #include "articles/art_local.h"
 
@@ -191,6 +192,11 @@ struct MoveCase {
     int right;          // expected rightColumnOffset (two columns)
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    support::print_case(c.name, os);
+}
+
 const int ALL[4] = {1, 1, 1, 1};
 const int NO_R = ART_NO_RIGHT_COLUMN;
 
@@ -345,6 +351,18 @@ struct HoverCase {
     int id;
 };
 
+// "x0_0_scroll_16_at_5_10": where the article starts, its scroll and the pointer.
+std::string hover_name(const HoverCase& c)
+{
+    return "x0_" + std::to_string(c.x0) + "_scroll_" + std::to_string(c.scroll) + "_at_" + std::to_string(c.px) +
+           "_" + std::to_string(c.py);
+}
+
+void PrintTo(const HoverCase& c, std::ostream* os)
+{
+    *os << hover_name(c);
+}
+
 // "ab" (link 0) at x 0..16 on baseline 16, " cd " plain, "ef" (link 1) at x 48..64;
 // "gh" (link 0) on baseline 32.
 const HoverCase kHoverCases[] = {
@@ -373,7 +391,8 @@ TEST_P(Hover, LinkUnderThePointer)
         EXPECT_STREQ(art_hovered_target(art), c.id == 0 ? "ART:a" : "ART:b:ALT:Bee");
 }
 
-INSTANTIATE_TEST_SUITE_P(Bitmap, Hover, ::testing::ValuesIn(kHoverCases));
+INSTANTIATE_TEST_SUITE_P(Bitmap, Hover, ::testing::ValuesIn(kHoverCases),
+                         [](const auto& info) { return hover_name(info.param); });
 
 TEST_F(View, HoverOffDoesNotTouchTheHoveredLink)
 {
@@ -696,6 +715,11 @@ struct EdgeCase {
     Point pointer;
     int hovered;                // expected hovered link id at the pointer
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    support::print_case(c.name, os);
+}
 
 const EdgeCase kEdgeCases[] = {
     {"JustifiedToAHugeLimit", "<#JLIMIT:21111111111#><#JUSTIFY1#>a b\n", {{3, 10}}, {{12, 10}},

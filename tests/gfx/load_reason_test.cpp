@@ -30,6 +30,11 @@ struct Refused {
     const char* reason;
 };
 
+void PrintTo(const Refused& c, std::ostream* os)
+{
+    support::print_case(c.file, os);
+}
+
 void write_bytes(const std::string& path, const Bytes& bytes)
 {
     fixtures::write_file(path, bytes);

@@ -22,6 +22,11 @@ struct Broken {
     const char* subject;   // the second line: "FILE: REASON"
 };
 
+void PrintTo(const Broken& c, std::ostream* os)
+{
+    support::print_case(c.what, os);
+}
+
 const Broken kBroken[] = {
     {"cursor that is no PNG", [] { write_text("cursor.png", "not a picture"); }, "Pix loader error ![PNG]",
      "DATA/panels/cursor.png: no PNG signature: not a PNG file"},

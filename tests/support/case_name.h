@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace support {
@@ -15,6 +16,13 @@ inline std::string test_name(const char* text)
     for (const char* p = text; *p; p++)
         name += isalnum((unsigned char)*p) ? *p : '_';
     return name;
+}
+
+// What a case record prints in gtest's listing and failure messages (its
+// PrintTo calls this): the case's own text, never a dump of its bytes.
+inline void print_case(const char* text, std::ostream* os)
+{
+    *os << text;
 }
 
 // The case's name from its `what` text.

@@ -3,9 +3,11 @@
 #include "support/maker_fixture.h"
 
 #include "shell/magazine_names.h"
+#include "tools/magtool/keynames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,7 +148,8 @@ TEST(MagtoolKeys, TheBinarySideIsTheCfgFile)
 namespace {
 
 // Every key name the reference lists binds a key and reads back as a name
-// of the same scan code.
+// of the same scan code: each name by the table's own calls, then all of
+// them through the command, one file of 24 slots a run.
 TEST(MagtoolKeys, EveryListedKeyNameRoundTrips)
 {
     MakerDir dir;
@@ -166,17 +169,29 @@ TEST(MagtoolKeys, EveryListedKeyNameRoundTrips)
         at = end + 1;
     }
     ASSERT_GT(names.size(), 90u);
+    std::vector<int> codes;
     for (const std::string& name : names) {
-        support::write_file("k.txt", "back = " + name + "\n");
-        ASSERT_EQ(magtool_run("keys k.txt k.cfg").status, 0) << name;
-        int code = file_ints("k.cfg")[SLOT_BACK];
+        int code = keyname_scancode(name);
         EXPECT_GT(code, 0) << name;
-        std::string text = magtool_run("keys k.cfg").out;
-        size_t at = text.find("\nback = ");
-        std::string back = text.substr(at + 8, text.find('\n', at + 1) - at - 8);
-        support::write_file("k.txt", "back = " + back + "\n");
-        ASSERT_EQ(magtool_run("keys k.txt k.cfg").status, 0) << back;
-        EXPECT_EQ(file_ints("k.cfg")[SLOT_BACK], code) << name << " reads back as " << back;
+        const char* back = keyname_of_scancode(code);
+        ASSERT_NE(back, nullptr) << name;
+        EXPECT_EQ(keyname_scancode(back), code) << name << " reads back as " << back;
+        codes.push_back(code);
+    }
+    for (size_t first = 0; first < names.size(); first += SLOT_COUNT) {
+        size_t count = std::min(names.size() - first, (size_t)SLOT_COUNT);
+        std::string text;
+        for (size_t s = 0; s < count; s++)
+            text += std::string(kKeySlotNames[s].name) + " = " + names[first + s] + "\n";
+        support::write_file("k.txt", text);
+        ASSERT_EQ(magtool_run("keys k.txt k.cfg").status, 0) << text;
+        std::vector<int> stored = file_ints("k.cfg");
+        stored.resize(count);
+        EXPECT_EQ(stored, std::vector<int>(codes.begin() + first, codes.begin() + first + count)) << text;
+        support::ToolRun back = magtool_run("keys k.cfg k.txt");
+        ASSERT_EQ(back.status, 0) << back.err;
+        ASSERT_EQ(magtool_run("keys k.txt again.cfg").status, 0) << support::read_text("k.txt");
+        EXPECT_EQ(file_ints("again.cfg"), file_ints("k.cfg")) << support::read_text("k.txt");
     }
 }
 

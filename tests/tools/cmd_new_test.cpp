@@ -133,6 +133,16 @@ TEST(MagtoolNew, RefusesAFolderInUseAndLeavesNothingHalfMade)
 // tree with setup.cfg beside it) or packed into a data.rs.
 enum class Form { Unpacked, Packed };
 
+const char* form_name(Form form)
+{
+    return form == Form::Unpacked ? "Unpacked" : "Packed";
+}
+
+void PrintTo(Form form, std::ostream* os)
+{
+    *os << form_name(form);
+}
+
 class NewIssueWindow : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override
@@ -222,8 +232,6 @@ TEST_P(NewIssueWindow, OpensOnTheIndexAndF1OpensHelp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NewIssueWindow, ::testing::Values(Form::Unpacked, Form::Packed),
-                         [](const ::testing::TestParamInfo<Form>& info) {
-                             return info.param == Form::Unpacked ? "Unpacked" : "Packed";
-                         });
+                         [](const ::testing::TestParamInfo<Form>& info) { return form_name(info.param); });
 
 }  // namespace

@@ -190,6 +190,11 @@ struct Fault {
     std::function<std::string(LintIssue*)> plant;
 };
 
+void PrintTo(const Fault& c, std::ostream* os)
+{
+    support::print_case(c.what, os);
+}
+
 class LintFault : public LintIssue, public ::testing::WithParamInterface<Fault> {
 public:
     using LintIssue::append_line;
@@ -449,6 +454,11 @@ struct Note {
     std::function<void(LintIssue*, std::vector<std::string>*, std::vector<std::string>*)> plant;
     bool warningsOnly;   // exits 0, and 1 only with --strict
 };
+
+void PrintTo(const Note& c, std::ostream* os)
+{
+    support::print_case(c.what, os);
+}
 
 class LintNote : public LintIssue, public ::testing::WithParamInterface<Note> {
 public:
