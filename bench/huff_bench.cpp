@@ -1,24 +1,28 @@
-// Decoding a 64 MiB Huffman-coded text against `gzip -dc` of the same text
-// compressed with gzip -6, in one run. The ratio counter is our time over
-// gzip's (target: at most 1.0).
+// Decoding a 64 MiB Huffman-coded text in memory, in one process and one
+// run: our decoder (several bytes a table look-up), its plain one-byte form,
+// and the same text as a DEFLATE stream (level 6) inflated by zlib and by
+// libdeflate. Every decoder writes into one buffer that is never filled
+// beforehand (malloc, not the zero-filling new), and the input is in memory
+// before the timing starts. The ratio benchmark alternates the decoders
+// round by round, so a drift of the machine's speed hits them all.
 //
-//   huff_bench                      both benchmarks (Google Benchmark flags apply)
-//   huff_bench --decode FILE.huf    decode one stream to standard output (for
-//                                   whole-process timing against gzip -dc)
-//   huff_bench --make DIR           write DIR/text.txt, text.huf, text.txt.gz
+//   huff_bench                      the benchmarks (Google Benchmark flags apply)
+//   huff_bench --decode FILE.huf    decode one stream to standard output
+//   huff_bench --make DIR           write DIR/text.txt and DIR/text.huf
 #include "fsys/mx_fsys.h"
-#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,106 +99,172 @@ static std::vector<unsigned char> read_bytes(const std::string& path)
     return bytes;
 }
 
+static std::vector<unsigned char> huff_of(const std::string& text)
+{
+    std::vector<unsigned char> code((size_t)huff_encode_bound((int)text.size()));
+    code.resize((size_t)huff_encode((const unsigned char*)text.data(), code.data(), (int)text.size()));
+    return code;
+}
+
 static bool make_files(const std::string& dir)
 {
     mkdir(dir.c_str(), 0777);
     std::string text = make_text();
-    std::vector<unsigned char> code((size_t)huff_encode_bound((int)text.size()));
-    int n = huff_encode((const unsigned char*)text.data(), code.data(), (int)text.size());
-    if (!write_bytes(dir + "/text.txt", text.data(), text.size()) || !write_bytes(dir + "/text.huf", code.data(), (size_t)n))
-        return false;
-    std::string gzip = "gzip -6 -c '" + dir + "/text.txt' > '" + dir + "/text.txt.gz'";
-    return system(gzip.c_str()) == 0;
+    std::vector<unsigned char> code = huff_of(text);
+    return write_bytes(dir + "/text.txt", text.data(), text.size()) &&
+           write_bytes(dir + "/text.huf", code.data(), code.size());
 }
 
-// Reads the stream file, decodes it, writes the text: what a reader of the
-// stream has to do, as `gzip -dc` reads, inflates and writes.
-static size_t decode_file(const std::string& path, FILE* out)
+static int decode_file(const std::string& path, FILE* out)
 {
     std::vector<unsigned char> stream = read_bytes(path);
-    std::vector<unsigned char> text(kTextBytes);
-    int n = huff_decode(stream.data(), (int)stream.size(), text.data(), (int)text.size());
-    if (n < 0)
+    unsigned char* text = (unsigned char*)malloc(kTextBytes);
+    int n = text ? huff_decode(stream.data(), (int)stream.size(), text, (int)kTextBytes) : -1;
+    if (n > 0)
+        fwrite(text, 1, (size_t)n, out);
+    free(text);
+    return n > 0 ? 0 : 1;
+}
+
+// The text, its streams and the one output buffer, made once.
+struct Inputs {
+    std::string text;
+    std::vector<unsigned char> huff;
+    std::vector<unsigned char> deflate;   // raw DEFLATE, level 6
+    unsigned char* out = nullptr;
+    libdeflate_decompressor* libdeflate = nullptr;
+    bool ready = false;
+};
+
+static Inputs& inputs()
+{
+    static Inputs in;
+    if (in.ready)
+        return in;
+    in.text = make_text();
+    in.huff = huff_of(in.text);
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    in.deflate.resize(deflateBound(&z, in.text.size()));
+    z.next_in = (Bytef*)in.text.data();
+    z.avail_in = (uInt)in.text.size();
+    z.next_out = in.deflate.data();
+    z.avail_out = (uInt)in.deflate.size();
+    deflate(&z, Z_FINISH);
+    in.deflate.resize(z.total_out);
+    deflateEnd(&z);
+    in.out = (unsigned char*)malloc(kTextBytes);
+    in.libdeflate = libdeflate_alloc_decompressor();
+    in.ready = true;
+    return in;
+}
+
+static size_t decode_multi(Inputs& in)
+{
+    return (size_t)huff_decode(in.huff.data(), (int)in.huff.size(), in.out, (int)kTextBytes);
+}
+
+static size_t decode_single(Inputs& in)
+{
+    return (size_t)huff_decode_single(in.huff.data(), (int)in.huff.size(), in.out, (int)kTextBytes);
+}
+
+static size_t inflate_zlib(Inputs& in)
+{
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = in.deflate.data();
+    z.avail_in = (uInt)in.deflate.size();
+    z.next_out = in.out;
+    z.avail_out = (uInt)kTextBytes;
+    int status = inflate(&z, Z_FINISH);
+    size_t n = status == Z_STREAM_END ? z.total_out : 0;
+    inflateEnd(&z);
+    return n;
+}
+
+static size_t inflate_libdeflate(Inputs& in)
+{
+    size_t n = 0;
+    if (libdeflate_deflate_decompress(in.libdeflate, in.deflate.data(), in.deflate.size(), in.out, kTextBytes, &n) !=
+        LIBDEFLATE_SUCCESS)
         return 0;
-    fwrite(text.data(), 1, (size_t)n, out);
-    return (size_t)n;
+    return n;
 }
 
-static std::string workDir;
+struct Decoder {
+    const char* name;
+    size_t (*run)(Inputs&);
+};
 
-static void BM_HuffDecode64MiB(benchmark::State& state)
+static const Decoder kDecoders[] = {
+    {"huff", decode_multi},
+    {"huff_single", decode_single},
+    {"zlib", inflate_zlib},
+    {"libdeflate", inflate_libdeflate},
+};
+
+static void BM_Decode64MiB(benchmark::State& state)
 {
-    FILE* sink = fopen("/dev/null", "wb");
+    Inputs& in = inputs();
+    const Decoder& d = kDecoders[state.range(0)];
+    state.SetLabel(d.name);
     for (auto _ : state) {
-        size_t n = decode_file(workDir + "/text.huf", sink);
-        if (n != kTextBytes)
+        if (d.run(in) != kTextBytes || memcmp(in.out, in.text.data(), kTextBytes))
             state.SkipWithError("decode failed");
-    }
-    fclose(sink);
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kTextBytes);
-}
-
-// gzip as its own process, as an author would run it; wall time.
-static void BM_GzipDecompress64MiB(benchmark::State& state)
-{
-    std::string command = "gzip -dc '" + workDir + "/text.txt.gz' > /dev/null";
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (system(command.c_str()) != 0)
-            state.SkipWithError("gzip failed");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kTextBytes);
 }
 
-// Alternates the two, pair by pair, so a drift of the machine's speed hits
-// both; reports the median of our time over gzip's.
-static void BM_HuffOverGzipRatio(benchmark::State& state)
+// Round by round each decoder once; the medians of the times and of our
+// decoder's time over each peer's.
+static void BM_RatioRounds(benchmark::State& state)
 {
-    std::string command = "gzip -dc '" + workDir + "/text.txt.gz' > /dev/null";
-    FILE* sink = fopen("/dev/null", "wb");
-    std::vector<double> ratios;
-    double huffTotal = 0, gzipTotal = 0;
+    Inputs& in = inputs();
+    const int n = sizeof kDecoders / sizeof kDecoders[0];
+    std::vector<std::vector<double>> times(n);
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        decode_file(workDir + "/text.huf", sink);
-        auto t1 = std::chrono::steady_clock::now();
-        if (system(command.c_str()) != 0)
-            state.SkipWithError("gzip failed");
-        auto t2 = std::chrono::steady_clock::now();
-        double h = std::chrono::duration<double>(t1 - t0).count();
-        double g = std::chrono::duration<double>(t2 - t1).count();
-        huffTotal += h;
-        gzipTotal += g;
-        ratios.push_back(h / g);
-        state.SetIterationTime(h + g);
+        double round = 0;
+        for (int i = 0; i < n; i++) {
+            auto t0 = std::chrono::steady_clock::now();
+            size_t got = kDecoders[i].run(in);
+            double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            benchmark::ClobberMemory();
+            if (got != kTextBytes)
+                state.SkipWithError("decode failed");
+            times[i].push_back(t);
+            round += t;
+        }
+        state.SetIterationTime(round);
     }
-    fclose(sink);
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    state.counters["huff_ms"] = huffTotal * 1000 / (double)ratios.size();
-    state.counters["gzip_ms"] = gzipTotal * 1000 / (double)ratios.size();
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::vector<double> ours = times[0];
+    for (int i = 0; i < n; i++) {
+        state.counters[std::string(kDecoders[i].name) + "_ms"] = median(times[i]) * 1000;
+        if (i == 0)
+            continue;
+        std::vector<double> ratios;
+        for (size_t k = 0; k < ours.size(); k++)
+            ratios.push_back(ours[k] / times[i][k]);
+        state.counters[std::string("huff_over_") + kDecoders[i].name] = median(ratios);
+    }
 }
 
-BENCHMARK(BM_HuffDecode64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_GzipDecompress64MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_HuffOverGzipRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_Decode64MiB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RatioRounds)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && !strcmp(argv[1], "--decode"))
-        return decode_file(argv[2], stdout) ? 0 : 1;
+        return decode_file(argv[2], stdout);
     if (argc == 3 && !strcmp(argv[1], "--make"))
         return make_files(argv[2]) ? 0 : 1;
-
-    support::TempDir dir("huff_bench", support::TempDir::Cwd::Stay);
-    workDir = dir.path();
-    if (!make_files(workDir)) {
-        fprintf(stderr, "huff_bench: cannot prepare %s\n", workDir.c_str());
-        return 1;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return dir.remove() ? 0 : 1;
+    return 0;
 }

@@ -109,6 +109,9 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
 // shorter than its table, without its end code, or holding more than
 // capacity bytes.
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
+// The same, one byte per table look-up instead of several: the plain form
+// that the fast one is checked and measured against.
+int huff_decode_single(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
 // The same decoding with bounded memory: the stream's streamSize bytes come
 // from read in order (the count table first), the decoded bytes go to write
 // in pieces; each piece and each read is at most kHuffChunk bytes. read

@@ -38,6 +38,17 @@ struct HuffLookup {
 
 enum { kLookupLiteral = 0, kLookupEnd = 1, kLookupInner = 2 };
 
+// The multi-symbol table: one look-up of kMultiBits bits gives every whole
+// byte code word that fits in them, up to three (text codes are about 4.5
+// bits long, so a look-up yields two or three bytes). An entry is the bytes
+// in bits 0-23 (first byte lowest, so it can be stored as it stands), the
+// bits taken in 24-27, the number of bytes in 28-29, and kMultiSlow when
+// the first code word is the end code or longer than the look-up. 4096
+// entries of 4 bytes: 16 KiB, beside the single table inside a 32 KiB L1.
+static const int kMultiBits = 12;
+static const int kMultiSize = 1 << kMultiBits;
+static const uint32_t kMultiSlow = 1u << 31;
+
 // The one coder state: the program never runs two codings at once.
 struct HuffCoder {
     int counts[kSymbols];
@@ -49,6 +60,7 @@ struct HuffCoder {
     uint64_t codeBits[kSymbols];
     int codeLength[kSymbols];
     HuffLookup lookup[kLookupSize];
+    uint32_t multi[kMultiSize];
 };
 
 static HuffCoder coder;
@@ -240,6 +252,50 @@ static void build_lookup()
     }
 }
 
+// The first code word of every kMultiBits-bit pattern, as the symbol and its
+// length, or length 0 when it is longer than the pattern; then each pattern's
+// run of whole byte code words.
+static void build_multi()
+{
+    static uint16_t firstSymbol[kMultiSize];
+    static uint8_t firstLength[kMultiSize];
+    // Depth-first over the tree down to kMultiBits: a leaf of depth d with
+    // code c owns every pattern whose low d bits are c.
+    struct Step { const HuffNode* node; int code, depth; };
+    Step stack[kMultiBits + 2];
+    int top = 0;
+    stack[top++] = {coder.root, 0, 0};
+    while (top > 0) {
+        Step step = stack[--top];
+        if (step.node->symbol >= 0 || step.depth == kMultiBits) {
+            bool leaf = step.node->symbol >= 0;
+            for (int p = step.code; p < kMultiSize; p += 1 << step.depth) {
+                firstSymbol[p] = (uint16_t)(leaf ? step.node->symbol : 0);
+                firstLength[p] = (uint8_t)(leaf ? step.depth : 0);
+            }
+            continue;
+        }
+        stack[top++] = {step.node->child1, step.code | 1 << step.depth, step.depth + 1};
+        stack[top++] = {step.node->child0, step.code, step.depth + 1};
+    }
+    for (int pattern = 0; pattern < kMultiSize; pattern++) {
+        uint32_t bytes = 0;
+        int taken = 0, count = 0;
+        while (count < 3) {
+            int rest = pattern >> taken;
+            int length = firstLength[rest];
+            // The code word at rest lies within the pattern only if it is no
+            // longer than the bits left (the higher bits of rest are zero).
+            if (length == 0 || taken + length > kMultiBits || firstSymbol[rest] == kEndSymbol)
+                break;
+            bytes |= (uint32_t)firstSymbol[rest] << (8 * count);
+            taken += length;
+            count++;
+        }
+        coder.multi[pattern] = count == 0 ? kMultiSlow : bytes | (uint32_t)taken << 24 | (uint32_t)count << 28;
+    }
+}
+
 // Reads the code bits least significant first; past the stream it supplies
 // zero bits (the three look-ahead bytes) and counts how far it went. The
 // stream's bytes [base, end) are in window; a streamed decode slides the
@@ -319,6 +375,7 @@ static bool start_decoder(const unsigned char* table)
     if (coder.root->symbol >= 0)
         return false;
     build_lookup();
+    build_multi();
     return true;
 }
 
@@ -340,8 +397,13 @@ static bool slide_window(BitReader& r, unsigned char* window, int windowSize, co
     return true;
 }
 
+// Which fast loop decodes: several bytes a look-up, or one (the plain form,
+// kept to check the other against and to measure it).
+enum DecodeLoop { kLoopMulti, kLoopSingle };
+
 // The decoding loop over a reader and a sink; the total decoded, or -1.
-static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* window, int windowSize)
+static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* window, int windowSize,
+                                DecodeLoop loop)
 {
     const long long codeBits = (r.size - kTableBytes) * 8;
     unsigned char* out = sink.buffer;
@@ -351,41 +413,80 @@ static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* win
             return -1;
         long long room = sink.capacity - sink.flushed;
         unsigned char* const end = sink.buffer + (room < sink.size ? room : sink.size);
-        // Four byte literals of at most kLookupBits bits per 56-bit refill.
         // The reader lives in locals here: stores through the byte pointer
         // could alias it and would force it through memory.
         uint64_t buffer = r.buffer;
         int count = r.count;
         long long position = r.position;
-        const HuffLookup* const table = coder.lookup;
         const unsigned char* const bytes = r.window;
         const long long base = r.base;
-        while (position + 8 <= r.end && end - out >= 4) {
-            uint64_t word;
-            memcpy(&word, bytes + (position - base), 8);
-            buffer |= word << count;
-            position += (63 - count) >> 3;
-            count |= 56;
-            HuffLookup e = table[buffer & (kLookupSize - 1)];
-            if (e.kind) break;
-            *out++ = (unsigned char)e.value;
-            buffer >>= e.length;
-            count -= e.length;
-            e = table[buffer & (kLookupSize - 1)];
-            if (e.kind) break;
-            *out++ = (unsigned char)e.value;
-            buffer >>= e.length;
-            count -= e.length;
-            e = table[buffer & (kLookupSize - 1)];
-            if (e.kind) break;
-            *out++ = (unsigned char)e.value;
-            buffer >>= e.length;
-            count -= e.length;
-            e = table[buffer & (kLookupSize - 1)];
-            if (e.kind) break;
-            *out++ = (unsigned char)e.value;
-            buffer >>= e.length;
-            count -= e.length;
+        if (loop == kLoopMulti) {
+            // Four look-ups of at most kMultiBits bits per refill to 56 or
+            // more bits. Each entry is stored whole (4 bytes) and the output
+            // moves on by its count, so 16 bytes of room keep every store
+            // inside the output.
+            const uint32_t* const table = coder.multi;
+            while (position + 8 <= r.end && end - out >= 16) {
+                uint64_t word;
+                memcpy(&word, bytes + (position - base), 8);
+                buffer |= word << count;
+                position += (63 - count) >> 3;
+                count |= 56;
+                uint32_t e = table[buffer & (kMultiSize - 1)];
+                if (e & kMultiSlow) break;
+                memcpy(out, &e, 4);
+                out += e >> 28;
+                buffer >>= e >> 24 & 15;
+                count -= e >> 24 & 15;
+                e = table[buffer & (kMultiSize - 1)];
+                if (e & kMultiSlow) break;
+                memcpy(out, &e, 4);
+                out += e >> 28;
+                buffer >>= e >> 24 & 15;
+                count -= e >> 24 & 15;
+                e = table[buffer & (kMultiSize - 1)];
+                if (e & kMultiSlow) break;
+                memcpy(out, &e, 4);
+                out += e >> 28;
+                buffer >>= e >> 24 & 15;
+                count -= e >> 24 & 15;
+                e = table[buffer & (kMultiSize - 1)];
+                if (e & kMultiSlow) break;
+                memcpy(out, &e, 4);
+                out += e >> 28;
+                buffer >>= e >> 24 & 15;
+                count -= e >> 24 & 15;
+            }
+        } else {
+            // Four byte literals of at most kLookupBits bits per 56-bit refill.
+            const HuffLookup* const table = coder.lookup;
+            while (position + 8 <= r.end && end - out >= 4) {
+                uint64_t word;
+                memcpy(&word, bytes + (position - base), 8);
+                buffer |= word << count;
+                position += (63 - count) >> 3;
+                count |= 56;
+                HuffLookup e = table[buffer & (kLookupSize - 1)];
+                if (e.kind) break;
+                *out++ = (unsigned char)e.value;
+                buffer >>= e.length;
+                count -= e.length;
+                e = table[buffer & (kLookupSize - 1)];
+                if (e.kind) break;
+                *out++ = (unsigned char)e.value;
+                buffer >>= e.length;
+                count -= e.length;
+                e = table[buffer & (kLookupSize - 1)];
+                if (e.kind) break;
+                *out++ = (unsigned char)e.value;
+                buffer >>= e.length;
+                count -= e.length;
+                e = table[buffer & (kLookupSize - 1)];
+                if (e.kind) break;
+                *out++ = (unsigned char)e.value;
+                buffer >>= e.length;
+                count -= e.length;
+            }
         }
         r.buffer = buffer;
         r.count = count;
@@ -413,7 +514,8 @@ static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* win
     }
 }
 
-int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+static int decode_whole(const unsigned char* stream, int streamSize, unsigned char* output, int capacity,
+                        DecodeLoop loop)
 {
     if (!stream || streamSize < kTableBytes || capacity < 0)
         return -1;
@@ -421,7 +523,17 @@ int huff_decode(const unsigned char* stream, int streamSize, unsigned char* outp
         return 0;
     BitReader r{stream, 0, streamSize, streamSize, kTableBytes, 0, 0};
     ByteSink sink{output, capacity, capacity, 0, nullptr};
-    return (int)decode_symbols(r, sink, nullptr, 0);
+    return (int)decode_symbols(r, sink, nullptr, 0, loop);
+}
+
+int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+{
+    return decode_whole(stream, streamSize, output, capacity, kLoopMulti);
+}
+
+int huff_decode_single(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+{
+    return decode_whole(stream, streamSize, output, capacity, kLoopSingle);
 }
 
 // The streamed decode's two buffers, kept with the one coder state: a stop
@@ -440,5 +552,5 @@ long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long lo
         return 0;
     r.position = kTableBytes;
     ByteSink sink{streamOutput, kHuffChunk, capacity, 0, feed};
-    return decode_symbols(r, sink, streamWindow, kHuffChunk);
+    return decode_symbols(r, sink, streamWindow, kHuffChunk, kLoopMulti);
 }

@@ -142,6 +142,77 @@ TEST(Huff, HostileCountTablesStayInBounds)
     EXPECT_GE(decode(table_with_counts(deep) + std::string(4096, '\xa5'), &out, 10000), -1);
 }
 
+// Decodes with the one-byte look-up from an exactly sized copy.
+int decode_single(const std::string& stream, std::string* out, int capacity)
+{
+    std::vector<unsigned char> in(stream.begin(), stream.end());
+    std::vector<unsigned char> output((size_t)capacity);
+    int n = huff_decode_single(in.data(), (int)in.size(), output.data(), capacity);
+    if (n >= 0)
+        out->assign((const char*)output.data(), (size_t)n);
+    return n;
+}
+
+// Prose of a few words, as articles are: short code words, so a look-up
+// takes two or three of them.
+std::string prose(size_t n, unsigned seed)
+{
+    static const char* const words[] = {"the ", "of ", "magazine ", "and ", "a ", "picture ", "is ", "music ",
+                                        "Reader, ", "scene. ", "in ", "<#BOLD#>", "1997 ", "\n", "text\n"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < n)
+        s += words[rng() % (sizeof words / sizeof words[0])];
+    s.resize(n);
+    return s;
+}
+
+// The stream with one bit of its code flipped.
+std::string flipped(std::string stream, size_t bit)
+{
+    size_t at = 1024 + bit / 8 % (stream.size() - 1024);
+    stream[at] = (char)(stream[at] ^ (1 << (bit % 8)));
+    return stream;
+}
+
+// The multi-byte look-up gives what the one-byte look-up gives, byte for byte
+// and failure for failure: sizes about the fast loop's margins, every code
+// length from 1 bit to past the table, damaged streams and tight capacities.
+TEST(Huff, SeveralBytesALookUpDecodeAsOneByteALookUp)
+{
+    std::vector<std::pair<int, int>> deep;
+    for (int s = 0; s < 256; s++)
+        deep.push_back({s, 1 << (s % 30)});
+    const std::string text = prose(200000, 11);
+    struct Case { const char* what; std::string stream; int capacity; };
+    std::vector<Case> cases = {
+        {"prose", archive_huff(text), (int)text.size()},
+        {"prose with room to spare", archive_huff(text), (int)text.size() + 100},
+        {"prose into too little room", archive_huff(text), (int)text.size() - 5},
+        {"two symbols, one-bit codes", archive_huff(random_bytes(50000, 2, 12)), 50000},
+        {"one symbol", archive_huff(std::string(40000, 'e')), 40000},
+        {"five symbols", archive_huff(random_bytes(30001, 5, 13)), 30001},
+        {"forty symbols", archive_huff(random_bytes(30002, 40, 14)), 30002},
+        {"all byte values", archive_huff(random_bytes(65536, 256, 15)), 65536},
+        {"code words over the look-up", archive_huff(fibonacci_skewed()), (int)fibonacci_skewed().size()},
+        {"prose cut short", archive_huff(text).substr(0, 1024 + 5000), (int)text.size()},
+        {"garbage under 256-bit code words", table_with_counts(deep) + random_bytes(20000, 256, 16), 100000},
+        {"garbage under a prose table", archive_huff(text).substr(0, 1024) + random_bytes(20000, 256, 17), 400000},
+    };
+    for (int n = 0; n <= 40; n++)
+        cases.push_back({"short prose", archive_huff(prose((size_t)n, 20 + n)), n});
+    for (size_t bit : {0u, 7u, 100u, 4095u, 77777u, 300001u})
+        cases.push_back({"prose with a flipped bit", flipped(archive_huff(text), bit), (int)text.size()});
+    for (const Case& c : cases) {
+        std::string fast = "<unset>", plain = "<unset>";
+        int expected = decode_single(c.stream, &plain, c.capacity);
+        EXPECT_EQ(decode(c.stream, &fast, c.capacity), expected) << c.what << " " << c.capacity;
+        if (expected >= 0) {
+            EXPECT_TRUE(fast == plain) << c.what << " " << c.capacity;
+        }
+    }
+}
+
 // A feed over a string that checks the decoder reads in order, within the
 // stream, and hands on pieces no larger than a chunk.
 struct StringFeed {
