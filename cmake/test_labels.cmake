@@ -22,7 +22,8 @@ set(ORVANE_SLOW_TESTS
   DebPackage.*
   ExtractionMemory.LargeCompressedEntryIsStreamed
   PictureBound.EveryLoaderRefusesMoreThanTheBoundBeforeDecoding
-  PixLoad.ThePictureBombIsRefusedWithBoundedMemory)
+  PixLoad.ThePictureBombIsRefusedWithBoundedMemory
+  SmallIssue.PagePathsCannotCarryAScheme)
 
 # Registers the cases of a test program with their labels; further arguments
 # are test properties for every case. The names are the gtest names alone (no
