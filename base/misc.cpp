@@ -1,5 +1,10 @@
 #include "base/misc.h"
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,8 +114,56 @@ void unregister_exit_handler(ExitHandler handler)
     }
 }
 
-void log_message(const char*, ...)
+// The log file named by ORVANE_LOG, opened at the first message. The variable
+// is read at every message, so a process whose environment changed (a test's
+// child) follows it; a file that cannot be opened is not tried again.
+static FILE* logFile = nullptr;
+static char logPath[4096];
+static bool logRefused = false;
+
+static FILE* log_file()
 {
+    const char* path = getenv("ORVANE_LOG");
+    if (!path || !*path)
+        return nullptr;
+    if (strcmp(path, logPath) != 0) {
+        if (logFile)
+            fclose(logFile);
+        logFile = nullptr;
+        logRefused = false;
+        copy_limited(logPath, path, sizeof logPath);
+    }
+    if (!logFile && !logRefused) {
+        int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        logFile = fd >= 0 ? fdopen(fd, "a") : nullptr;
+        if (fd >= 0 && !logFile)
+            close(fd);
+        logRefused = !logFile;
+    }
+    return logFile;
+}
+
+void log_message(const char* format, ...)
+{
+    FILE* file = log_file();
+    if (!file || !format)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc;
+    gmtime_r(&now.tv_sec, &utc);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    fprintf(file, "%s.%03ldZ ", stamp, now.tv_nsec / 1000000);
+    va_list args;
+    va_start(args, format);
+    vfprintf(file, format, args);
+    va_end(args);
+    size_t length = strlen(format);
+    if (length == 0 || format[length - 1] != '\n')
+        fputc('\n', file);
+    // Flushed at once: the lines before a crash are the ones a report needs.
+    fflush(file);
 }
 
 void* xalloc(int size, int, const char*)

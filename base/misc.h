@@ -32,7 +32,9 @@ typedef void (*ExitHandler)();
 ExitHandler register_exit_handler(ExitHandler handler);
 void unregister_exit_handler(ExitHandler handler);
 
-// Diagnostics are silent in this system: writes nothing.
+// Diagnostics are silent unless the environment names a log file:
+// with ORVANE_LOG=FILE each message is appended to FILE as one line behind
+// a UTC time stamp ("2026-12-19T03:41:07.250Z LOG: ..."), for a bug report.
 void log_message(const char* format, ...);
 
 // size + 4 zero bytes; never returns null ("Out Of Memory !").

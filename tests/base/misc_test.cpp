@@ -1,13 +1,19 @@
 #include "base/misc.h"
 #include "support/child.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,8 +64,51 @@ TEST(Misc, The129thHandlerIsDropped)
 
 TEST(Misc, LogMessageWritesNothing)
 {
-    auto [out, status] = run_child([] { log_message("LOG: Initialising resource [%s] %i", "data.rs", 3); });
+    support::TempDir dir("misc_log");
+    auto [out, status] = run_child([] {
+        unsetenv("ORVANE_LOG");
+        log_message("LOG: Initialising resource [%s] %i", "data.rs", 3);
+    });
     EXPECT_EQ(out, "");
+    DIR* here = opendir(".");
+    ASSERT_NE(here, nullptr);
+    int entries = 0;
+    while (dirent* e = readdir(here))
+        entries += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
+    closedir(here);
+    EXPECT_EQ(entries, 0) << "no file is written";
+}
+
+// With ORVANE_LOG=FILE every message is one line of FILE behind its time
+// stamp, appended to what the file held; the standard streams stay silent.
+TEST(Misc, OrvaneLogAppendsEachMessageWithItsTimeStamp)
+{
+    support::TempDir dir("misc_log");
+    support::write_file("bug.log", std::string("earlier line\n"));
+    auto [out, status] = run_child([] {
+        setenv("ORVANE_LOG", "bug.log", 1);
+        log_message("LOG: Initialising resource [%s] %i", "data.rs", 3);
+        log_message("Kill video BEG\n");
+        log_message("WARNING: Cannot remove [%s] [error=%i]", "tmp_0.art", 2);
+    });
+    EXPECT_EQ(out, "");
+    std::vector<std::string> lines;
+    std::string text = support::read_text("bug.log");
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << text;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "earlier line");
+    const std::regex stamp("^20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{3}Z ");
+    const char* const messages[] = {"LOG: Initialising resource [data.rs] 3", "Kill video BEG",
+                                    "WARNING: Cannot remove [tmp_0.art] [error=2]"};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(std::regex_search(lines[i + 1], stamp)) << lines[i + 1];
+        EXPECT_EQ(lines[i + 1].substr(lines[i + 1].find(' ') + 1), messages[i]);
+    }
 }
 
 TEST(Misc, XallocGivesSizePlusFourZeroBytes)
