@@ -46,39 +46,27 @@ static inline uint8_t* screen_at(SDL_Surface* screen, int x, int y, int bytesPer
            (ptrdiff_t)x * bytesPerPixel;
 }
 
-// The reductions of pix_to_rgb555 and pix_to_rgb565, inlined: a call per
-// pixel would cost more than the whole conversion (the tests hold both to
-// the same reference).
-struct Rgb555 {
+// A 16-bit format's reduction (gfx.h) one pixel at a time and four at a
+// time, inlined: a call per pixel would cost more than the whole conversion
+// (the tests hold both to pix_to_rgb555 and pix_to_rgb565).
+template <const PixReduction& F>
+struct Reduce {
     static inline uint16_t convert(uint32_t p)
     {
-        return (uint16_t)(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
+        return pix_reduce(p, F);
     }
 #if defined(__SSE2__)
     static inline __m128i convert4(__m128i p)
     {
-        __m128i r = _mm_and_si128(_mm_srli_epi32(p, 9), _mm_set1_epi32(0x7C00));
-        __m128i g = _mm_and_si128(_mm_srli_epi32(p, 6), _mm_set1_epi32(0x03E0));
-        __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
+        __m128i r = _mm_and_si128(_mm_srli_epi32(p, F.redShift), _mm_set1_epi32((int)F.redMask));
+        __m128i g = _mm_and_si128(_mm_srli_epi32(p, F.greenShift), _mm_set1_epi32((int)F.greenMask));
+        __m128i b = _mm_and_si128(_mm_srli_epi32(p, F.blueShift), _mm_set1_epi32((int)F.blueMask));
         return _mm_or_si128(_mm_or_si128(r, g), b);
     }
 #endif
 };
-struct Rgb565 {
-    static inline uint16_t convert(uint32_t p)
-    {
-        return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
-    }
-#if defined(__SSE2__)
-    static inline __m128i convert4(__m128i p)
-    {
-        __m128i r = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xF800));
-        __m128i g = _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x07E0));
-        __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
-        return _mm_or_si128(_mm_or_si128(r, g), b);
-    }
-#endif
-};
+using Rgb555 = Reduce<kPixRgb555>;
+using Rgb565 = Reduce<kPixRgb565>;
 
 #if defined(__SSE2__)
 // Eight pixels per step: two groups of four 32-bit lanes packed into 16-bit

@@ -5,10 +5,11 @@
 // mapped back into picture coordinates.
 #include "app/window.h"
 
+#include "base/screen.h"
 #include "gfx/scale.h"
 #include "platform/sdl.h"
 
-enum { PICTURE_W = 640, PICTURE_H = 480 };
+enum { PICTURE_W = SCREEN_WIDTH, PICTURE_H = SCREEN_HEIGHT };
 
 static SDL_Surface* videoSurface = nullptr;   // what SDL_SetVideoMode returned
 static SDL_Surface* pictureSurface = nullptr; // the 640×480 picture when it is not the video surface

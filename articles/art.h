@@ -157,6 +157,12 @@ void art_set_view(Art* art, const Pix* view);
 // Hover detection (detectHover 1) and drawing of the left column (draw 1) and the
 // right column of a two-column article (drawRight 1) at horizontal offset x0.
 void art_render(Art* art, int x0, int detectHover, int draw, int drawRight);
+// art_render's flags by name, for the calls.
+enum {
+    ART_HOVER_KEEP = 0, ART_HOVER_DETECT = 1,       // detectHover
+    ART_LEFT_SKIP = 0, ART_LEFT_DRAW = 1,           // draw
+    ART_RIGHT_SKIP = 0, ART_RIGHT_DRAW = 1,         // drawRight
+};
 // The hovered link's caption, or the title, with its baseline at y.
 void art_draw_caption(Art* art, int x, int y, Pix* target);
 // Any text in the caption's colour and face, baseline at y.

@@ -150,7 +150,7 @@ void BM_RenderOnePage(benchmark::State& state)
     art_set_scroll(art, position);
     art_set_pointer(art, 100, 100);
     for (auto _ : state)
-        art_render(art, 0, 1, 1, 1);
+        art_render(art, 0, ART_HOVER_DETECT, ART_LEFT_DRAW, ART_RIGHT_DRAW);
     art_free(art);
     delete art;
     pix_free(&view);
@@ -240,7 +240,7 @@ void BM_RenderFrame(benchmark::State& state)
     art_set_scroll(l.art, middle);
     art_set_pointer(l.art, 100, 100);
     for (auto _ : state)
-        art_render(l.art, 0, 1, 1, 1);
+        art_render(l.art, 0, ART_HOVER_DETECT, ART_LEFT_DRAW, ART_RIGHT_DRAW);
     state.counters["lines"] = (double)state.range(0);
 }
 BENCHMARK(BM_RenderFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

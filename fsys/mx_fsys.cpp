@@ -18,7 +18,7 @@
 
 static const char kUnit[] = "mx_fsys";
 
-static const int kHeaderSize = 270;
+static const int kHeaderSize = RESOURCE_HEADER_SIZE;
 static const int kMagic = 1638;
 static const int kNameField = 257;
 static const int kMatchBuffer = 1024;
@@ -56,11 +56,11 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
     if (strlen(name) > (size_t)kNameField - 1)
         return 0;
     memset(header, 0, kHeaderSize);
-    write_le32(header, kMagic);
-    strcpy((char*)header + 4, name);
-    write_le32(header + 261, storedSize);
-    write_le32(header + 265, fileSize);
-    header[269] = (unsigned char)(compressed ? 1 : 0);
+    write_le32(header + RESOURCE_HEADER_MAGIC, kMagic);
+    strcpy((char*)header + RESOURCE_HEADER_NAME, name);
+    write_le32(header + RESOURCE_HEADER_STORED_SIZE, storedSize);
+    write_le32(header + RESOURCE_HEADER_FILE_SIZE, fileSize);
+    header[RESOURCE_HEADER_COMPRESSED] = (unsigned char)(compressed ? 1 : 0);
     return 1;
 }
 
@@ -113,24 +113,24 @@ static const unsigned char* header_at(long long offset)
 
 static ResourceEntry* entry_from_header(const unsigned char* header, long long position)
 {
-    if (read_le32(header) != kMagic)
+    if (read_le32(header + RESOURCE_HEADER_MAGIC) != kMagic)
         broken_archive(__LINE__);
     // The name must end inside its field; the stored size must move forward
     // (a negative one would revisit the same header for ever) and every
     // offset must stay a signed 32-bit value.
-    if (!memchr(header + 4, 0, kNameField))
+    if (!memchr(header + RESOURCE_HEADER_NAME, 0, kNameField))
         broken_archive(__LINE__);
-    int storedSize = read_le32(header + 261);
-    int fileSize = read_le32(header + 265);
+    int storedSize = read_le32(header + RESOURCE_HEADER_STORED_SIZE);
+    int fileSize = read_le32(header + RESOURCE_HEADER_FILE_SIZE);
     if (storedSize < 0 || fileSize < 0 || position > INT_MAX || position + storedSize > INT_MAX)
         broken_archive(__LINE__);
 
     ResourceEntry* entry = new ResourceEntry;
     entry->magic = kMagic;
-    memcpy(entry->name, header + 4, kNameField);
+    memcpy(entry->name, header + RESOURCE_HEADER_NAME, kNameField);
     entry->storedSize = storedSize;
     entry->fileSize = fileSize;
-    entry->compressed = header[269];
+    entry->compressed = header[RESOURCE_HEADER_COMPRESSED];
     entry->dataOffset = (int)position;
     return entry;
 }

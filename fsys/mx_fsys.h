@@ -12,6 +12,17 @@ struct ResourceLock {
     ResourceLock* next;
 };
 
+// Where the fields of an entry's header lie (packed, integers 32-bit
+// little-endian); the entry's stored data follows the header at once.
+enum ResourceHeaderField {
+    RESOURCE_HEADER_MAGIC = 0,          // 1638
+    RESOURCE_HEADER_NAME = 4,           // 257 bytes, NUL-terminated
+    RESOURCE_HEADER_STORED_SIZE = 261,
+    RESOURCE_HEADER_FILE_SIZE = 265,
+    RESOURCE_HEADER_COMPRESSED = 269,   // one byte
+    RESOURCE_HEADER_SIZE = 270,
+};
+
 // One entry of the archive directory, as its 270-byte header says.
 struct ResourceEntry {
     int magic;          // always 1638

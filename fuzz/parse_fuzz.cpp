@@ -66,7 +66,7 @@ void exercise_view()
     art_set_view(art, &view);
     for (int pass = 0; pass < 2; pass++) {
         art_set_pointer(art, 5 + pass * 300, 10);
-        art_render(art, 0, 1, 1, 1);
+        art_render(art, 0, ART_HOVER_DETECT, ART_LEFT_DRAW, ART_RIGHT_DRAW);
         art_draw_caption(art, 0, 16, &view);
         art_scroll_fraction(art);
         art_first_visible_link(art);
@@ -78,7 +78,7 @@ void exercise_view()
     art_end(art);
     art_line_up(art);
     art_page_up(art);
-    art_render(art, -50, 1, 1, 1);
+    art_render(art, -50, ART_HOVER_DETECT, ART_LEFT_DRAW, ART_RIGHT_DRAW);
     art_home(art);
     char action[ART_TEXT_SIZE];
     art_link_action_text(art_hovered_target(art), action);

@@ -386,13 +386,3 @@ void draw_line(int x0, int x1, int y0, int y1, uint32_t colour, Pix* target)
     LinePlot p = {target, colour};
     gfx_line_walk(x0, x1, y0, y1, &bounds, plot_point, &p);
 }
-
-uint16_t pix_to_rgb555(uint32_t p)
-{
-    return (uint16_t)(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
-}
-
-uint16_t pix_to_rgb565(uint32_t p)
-{
-    return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
-}

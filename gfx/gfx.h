@@ -67,5 +67,30 @@ void gfx_line_walk_each(int x0, int x1, int y0, int y1, const LineBounds* bounds
         [](int x, int y, void* c) { (*static_cast<Visit*>(c))(x, y); }, &visit);
 }
 
-uint16_t pix_to_rgb555(uint32_t p);
-uint16_t pix_to_rgb565(uint32_t p);
+// A 16-bit screen format as the reduction of a 0x00RRGGBB pixel: each
+// channel's top bits shifted right into place and kept by its mask. The one
+// definition of both formats; the presentation's wide conversions use the
+// same numbers.
+struct PixReduction {
+    int redShift, greenShift, blueShift;
+    uint32_t redMask, greenMask, blueMask;
+};
+
+constexpr PixReduction kPixRgb555 = {9, 6, 3, 0x7C00, 0x03E0, 0x001F};
+constexpr PixReduction kPixRgb565 = {8, 5, 3, 0xF800, 0x07E0, 0x001F};
+
+inline uint16_t pix_reduce(uint32_t p, const PixReduction& f)
+{
+    return (uint16_t)(((p >> f.redShift) & f.redMask) | ((p >> f.greenShift) & f.greenMask) |
+                      ((p >> f.blueShift) & f.blueMask));
+}
+
+inline uint16_t pix_to_rgb555(uint32_t p)
+{
+    return pix_reduce(p, kPixRgb555);
+}
+
+inline uint16_t pix_to_rgb565(uint32_t p)
+{
+    return pix_reduce(p, kPixRgb565);
+}

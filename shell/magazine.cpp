@@ -7,6 +7,7 @@
 #include "base/host.h"
 #include "base/setup.h"
 #include "base/misc.h"
+#include "base/screen.h"
 #include "gfx/loadreason.h"
 #include "articles/art.h"
 #include "articles/search.h"
@@ -28,7 +29,7 @@
 static const char kUnit[] = "magazine";
 
 static const char kFirstArticle[] = "DATA/arts/index.art";
-enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480, FRAME_PITCH = FRAME_WIDTH * 4 };
+enum { FRAME_WIDTH = SCREEN_WIDTH, FRAME_HEIGHT = SCREEN_HEIGHT, FRAME_PITCH = FRAME_WIDTH * 4 };
 
 Magazine magazine;
 

@@ -2,6 +2,7 @@
 #include "text/ttfengine.h"
 
 #include "base/misc.h"
+#include "base/screen.h"
 #include "fsys/config.h"
 #include "text/textenc.h"
 #include "text/ttfshape.h"
@@ -11,8 +12,8 @@
 
 static const char kUnit[] = "ttfengine";
 
-static const int kTargetWidth = 640;
-static const int kTargetHeight = 480;
+static const int kTargetWidth = SCREEN_WIDTH;
+static const int kTargetHeight = SCREEN_HEIGHT;
 static const int kFaceBuffer = 2048;
 static const char kMaskMarker[] = ":MSK:";
 static const int kMaskMarkerLength = 5;

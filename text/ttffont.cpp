@@ -2,6 +2,7 @@
 #include "text/ttffont.h"
 
 #include "base/misc.h"
+#include "base/screen.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 
@@ -21,8 +22,8 @@
 static const char kUnit[] = "ttffont";
 
 static const int kDpi = 96;
-static const int kTargetWidth = 640;
-static const int kTargetHeight = 480;
+static const int kTargetWidth = SCREEN_WIDTH;
+static const int kTargetHeight = SCREEN_HEIGHT;
 static const int kOriginX = 320;        // every glyph's origin sits here in the target
 static const int kOriginY = 240;        // and its baseline on this row
 static const int kMaxBoxWidth = 320;

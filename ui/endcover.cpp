@@ -1,6 +1,7 @@
 #include "ui/endcover.h"
 
 #include "base/misc.h"
+#include "base/screen.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 
@@ -13,7 +14,7 @@ static const char kUnit[] = "endcover";
 EndCover endCover;
 
 enum {
-    kTextureWidth = 640, kTextureHeight = 480, kGlobeTop = 40, kMsPerColumn = 10,
+    kTextureWidth = SCREEN_WIDTH, kTextureHeight = SCREEN_HEIGHT, kGlobeTop = 40, kMsPerColumn = 10,
     kFadeInEnd = 1500, kGlobeFadeEnd = 2000, kCoverEnd = 120000
 };
 

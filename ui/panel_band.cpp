@@ -50,7 +50,7 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
     Pix view = band_view(panel, screen);
     blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
-    ui_calls().art_render(article, panel->article_x, linkTest, 1, 1);
+    ui_calls().art_render(article, panel->article_x, linkTest, ART_LEFT_DRAW, ART_RIGHT_DRAW);
 }
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
@@ -59,7 +59,7 @@ void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
     blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);
     pass_mouse(panel, article);
     art_set_view(article, image);
-    ui_calls().art_render(article, panel->article_x, linkTest, 1, 1);
+    ui_calls().art_render(article, panel->article_x, linkTest, ART_LEFT_DRAW, ART_RIGHT_DRAW);
 }
 
 // ---- Slides --------------------------------------------------------------------
@@ -74,10 +74,10 @@ static int slide_placement(SlideKind kind, int x, int width, float t, SlidePlace
     int h = (int)((width / 2) * t);
     int k = (int)(width * t);
     switch (kind) {
-    case SLIDE_COLUMN_BACK: *placement = {x + h, 1, x - 320 + h, 0}; return 1;
-    case SLIDE_COLUMN_FORWARD: *placement = {x - h, 0, x + 320 - h, 1}; return 1;
-    case SLIDE_PAGE_BACK: *placement = {x + k, 1, x + k - width, 1}; return 1;
-    case SLIDE_PAGE_FORWARD: *placement = {x - k, 1, x + width - k, 1}; return 1;
+    case SLIDE_COLUMN_BACK: *placement = {x + h, ART_RIGHT_DRAW, x - 320 + h, ART_RIGHT_SKIP}; return 1;
+    case SLIDE_COLUMN_FORWARD: *placement = {x - h, ART_RIGHT_SKIP, x + 320 - h, ART_RIGHT_DRAW}; return 1;
+    case SLIDE_PAGE_BACK: *placement = {x + k, ART_RIGHT_DRAW, x + k - width, ART_RIGHT_DRAW}; return 1;
+    case SLIDE_PAGE_FORWARD: *placement = {x - k, ART_RIGHT_DRAW, x + width - k, ART_RIGHT_DRAW}; return 1;
     }
     return 0;
 }
@@ -95,9 +95,9 @@ void panel_slide(Panel* panel, Art* article, int linkTest, SlideKind kind, const
     blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
     art_set_scroll(article, from);
-    ui_calls().art_render(article, placement.fromX, linkTest, 1, placement.fromRight);
+    ui_calls().art_render(article, placement.fromX, linkTest, ART_LEFT_DRAW, placement.fromRight);
     art_set_scroll(article, to);
-    ui_calls().art_render(article, placement.toX, linkTest, 1, placement.toRight);
+    ui_calls().art_render(article, placement.toX, linkTest, ART_LEFT_DRAW, placement.toRight);
     art_set_scroll(article, saved);
 }
 

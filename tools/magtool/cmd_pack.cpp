@@ -328,14 +328,15 @@ static int run_pack(int argc, char** argv)
                 compressed = 1;
             }
         }
-        unsigned char header[270];
+        unsigned char header[RESOURCE_HEADER_SIZE];
         if (!resource_pack_header(header, file.name.c_str(), payloadSize, size, compressed))
             return pack_error(progress, printable_name(file.path) + ": name longer than 256 characters", out, partial);
-        if (written + 270 + payloadSize > INT_MAX)
+        if (written + RESOURCE_HEADER_SIZE + payloadSize > INT_MAX)
             return pack_error(progress, archive + ": archive would pass 2 GiB", out, partial);
-        if (fwrite(header, 1, 270, out) != 270 || fwrite(payload, 1, (size_t)payloadSize, out) != (size_t)payloadSize)
+        if (fwrite(header, 1, RESOURCE_HEADER_SIZE, out) != RESOURCE_HEADER_SIZE ||
+            fwrite(payload, 1, (size_t)payloadSize, out) != (size_t)payloadSize)
             return pack_error(progress, partial + ": write error", out, partial);
-        written += 270 + payloadSize;
+        written += RESOURCE_HEADER_SIZE + payloadSize;
         done += size;
         coded += compressed;
         progress_update(progress, i + 1, tree.files.size(), done);

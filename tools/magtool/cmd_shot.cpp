@@ -129,7 +129,7 @@ static int run_shot(int argc, char** argv)
     art_set_scroll(art, view);
     if (hover)
         art_set_pointer(art, hoverX, hoverY);
-    art_render(art, 0, hover, 1, 1);
+    art_render(art, 0, hover ? ART_HOVER_DETECT : ART_HOVER_KEEP, ART_LEFT_DRAW, ART_RIGHT_DRAW);
     bool ok = write_png(output, env.view);
     if (!ok)
         fprintf(stderr, "magtool shot: cannot write %s\n", output);
