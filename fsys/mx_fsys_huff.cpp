@@ -81,9 +81,9 @@ static void write_le32(unsigned char* p, int value)
 
 // The pick order: the smallest weight first (signed), and among equal
 // weights the highest index, i.e. the node appended last. The active nodes
-// sit in a binary heap under this order, which yields exactly the node the
-// classic full scan with a running minimum would choose, without its
-// quadratic cost.
+// sit in a binary heap under this order, which yields exactly the node a
+// full scan of the nodes with a running minimum (<=) chooses, in log time
+// instead of a scan per pick.
 static bool picked_before(const HuffNode* a, const HuffNode* b)
 {
     return a->weight != b->weight ? a->weight < b->weight : a->index > b->index;
@@ -205,8 +205,8 @@ int huff_encode(const unsigned char* input, unsigned char* output, int size)
     build_tree();
     assign_codes();
 
-    // Wider than the 32 bits of the classic writer, so code words over 24
-    // bits come out exact.
+    // 64 bits of accumulator: a code word of up to 56 bits still fits
+    // beside 7 pending bits, so code words over 24 bits come out exact.
     uint64_t accumulator = 0;
     int pending = 0;
     long long written = kTableBytes;

@@ -1,6 +1,7 @@
-// Every picture decoder on the same arbitrary bytes, in the manner of stb's
-// one picture fuzzer: each decoder either gives a whole picture or fails (a
-// fatal stop or a 0). Pictures whose header promises more than a few
+// Every picture decoder on the same arbitrary bytes in one target, so one
+// corpus of picture-like inputs reaches them all and a file that one decoder
+// misreads is tried on the others too: each decoder either gives a whole
+// picture or fails (a fatal stop or a 0). Pictures whose header promises more than a few
 // megapixels are skipped for that decoder, so that a run measures decoding
 // rather than zero-filling huge allocations.
 #include "fuzz/fuzz_harness.h"

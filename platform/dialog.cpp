@@ -12,7 +12,8 @@
 
 enum { EDIT_LIMIT = 9, EDIT_TEXT = 16, LABEL_TEXT = 64, NO_ITEM = -1 };
 
-// Classic grey dialog colours.
+// The dialog palette: a grey face, white and grey bevels, black text on
+// white fields.
 enum : uint32_t {
     COLOUR_FACE = 0xC0C0C0,
     COLOUR_LIGHT = 0xFFFFFF,
@@ -22,7 +23,8 @@ enum : uint32_t {
     COLOUR_FIELD = 0xFFFFFF,
 };
 
-// Both the dialog and each of its controls are windows, as in Win32.
+// The dialog and each of its controls are windows: one record, so every
+// call that takes an HWND takes either.
 struct DialogWindow {
     DialogWindow* parent;              // null for the dialog itself
     const DialogControl* control;      // a control's resource entry
@@ -280,7 +282,8 @@ static void draw_item(DialogWindow* d, int index)
     switch (item_kind(item)) {
     case DLG_PUSHBUTTON:
     case DLG_DEFPUSHBUTTON: {
-        // The default frame moves to a focused push button, as in Win32.
+        // A focused push button takes the default frame: the frame shows
+        // what Return presses.
         bool otherButtonFocused = d->focus != NO_ITEM && is_push_button(d->items[d->focus]);
         bool isDefault = item_kind(item) == DLG_DEFPUSHBUTTON && !otherButtonFocused;
         draw_push_button(c, item, focused, down, isDefault);

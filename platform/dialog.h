@@ -1,5 +1,6 @@
-// Modal dialogs in the manner of Win32, drawn with SDL 1.2 before the
-// magazine's video mode is set: push buttons, check boxes, radio groups,
+// Modal dialogs behind Win32-shaped calls (HWND, messages, DialogBoxParam),
+// so the launcher and setup dialogs keep the calls they are written with;
+// drawn with SDL 1.2 before the magazine's video mode is set: push buttons, check boxes, radio groups,
 // digit-only edit boxes, labels and group boxes laid out in dialog units
 // (one unit = 1.5 pixels each way), plus the few device-context and bitmap
 // calls a dialog needs to show a picture. Keys: Return presses the focused
