@@ -17,6 +17,7 @@ set(ORVANE_WINDOW_TESTS
   *Window.* *Window/*
   Preview.*
   ReaderFolders.*
+  ReaderProtocol.*
   InstalledEntry.*)
 set(ORVANE_SLOW_TESTS
   DebPackage.*

@@ -168,6 +168,11 @@ struct Damaged {
     size_t cut;   // bytes kept
 };
 
+void PrintTo(const Damaged& c, std::ostream* os)
+{
+    support::print_case(c.file, os);
+}
+
 Bytes gif_pattern(bool interlaced)
 {
     fixtures::GifSpec spec;
