@@ -796,7 +796,7 @@ static unsigned char* allocate_bytes(MemoryRead& r, long long size)
 static void read_entry(const ResourceEntry* entry, ResourceData* data)
 {
     MemoryRead r{};
-    if (entry->fileSize > kMaxFileSize || entry->storedSize > kMaxFileSize)
+    if (entry->fileSize > kResourceMaxFileSize || entry->storedSize > kResourceMaxFileSize)
         memory_read_stop(r, __LINE__, "HUFF broken !");
     if ((long long)entry->dataOffset + entry->storedSize > archiveSize)
         memory_read_stop(r, __LINE__, "Read error !");
@@ -830,7 +830,7 @@ static int read_open_file(int fd, ResourceData* data)
     unsigned char* bytes = nullptr;
     const char* failure = nullptr;
     for (;;) {
-        if (capacity > kMaxFileSize) {
+        if (capacity > kResourceMaxFileSize) {
             failure = "is larger than 256 MiB";
             break;
         }
