@@ -15,6 +15,7 @@ the loopback with that Content-Security-Policy header), "nojs": true
     {"shot": "/path/name.png"}             a screenshot
     {"eval": "return ...;", "as": "key"}   a value read from the page
     {"pdf": "/path/name.pdf"}              the page printed to PDF
+    {"axe": "/path/axe.min.js", "as": "key"}  axe-core's violations, one line a rule
     {"settle": 1}                          fonts loaded, two frames drawn
     {"sleep": 0.3}
 
@@ -141,6 +142,15 @@ try:
             printed = driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": True})
             with open(step["pdf"], "wb") as out:
                 out.write(base64.b64decode(printed["data"]))
+        elif "axe" in step:
+            # axe-core's rules run in the page; the violations come back by rule.
+            driver.execute_script(open(step["axe"]).read())
+            report["values"][step["as"]] = driver.execute_async_script(
+                "var done = arguments[0];"
+                "axe.run(document, {resultTypes: ['violations']}).then(function (r) {"
+                " done(r.violations.map(function (v) { return v.id + ': ' + v.nodes.map(function (n) {"
+                " return n.target.join(' '); }).slice(0, 5).join(', '); })); },"
+                " function (e) { done(['axe failed: ' + e]); });")
         elif "settle" in step:
             settle()
         elif "sleep" in step:

@@ -626,7 +626,7 @@ TEST_F(DemoSite, PhonesAndZoomGetTheReadingView)
 TEST_F(DemoSite, TheReadingViewIsTheArticleAsText)
 {
     std::string page = support::read_text(site + "/arts/reading.html");
-    size_t read = page.find("<main id=\"read\">");
+    size_t read = page.find("<div id=\"read\" role=\"main\">");
     ASSERT_NE(read, std::string::npos);
     std::string view = page.substr(read);
     std::smatch first;
@@ -775,6 +775,37 @@ TEST_F(DemoSite, PageKeysTurnTheReadersPages)
             EXPECT_NEAR(browserRows[i].last, readerRows[i].last, 3) << "row " << i;
         }
     }
+}
+
+// axe-core's rules, run in every page in either view, find nothing: alt text,
+// names of links and buttons, headings in order with one h1, contrast.
+TEST_F(DemoSite, AxeFindsNothingInEitherView)
+{
+    support::ToolRun deps = support::run_tool(kSource + "/tests/tools/web_deps.sh " + kBuild + "/web-deps");
+    if (deps.status != 0)
+        GTEST_SKIP() << "axe-core cannot be installed: " << deps.err;
+    std::string axe = deps.out.substr(0, deps.out.find('\n')) + "/axe-core/axe.min.js";
+    ASSERT_TRUE(support::file_exists(axe)) << axe;
+    std::string step = "{\"axe\": " + json_quote(axe);
+    std::vector<std::string> steps;
+    std::vector<std::string> pages;
+    for (const std::string& file : files_below(site))
+        if (ends_with(file, ".html"))
+            pages.push_back(file);
+    ASSERT_GE(pages.size(), 12u);
+    for (size_t i = 0; i < pages.size(); i++) {
+        steps.push_back(open_step(pages[i]));
+        steps.push_back(step + ", \"as\": \"magazine " + pages[i] + "\"}");
+        steps.push_back(eval_step("document.documentElement.classList.add('read'); return 1;", "x"));
+        steps.push_back(step + ", \"as\": \"reading " + pages[i] + "\"}");
+    }
+    steps.push_back(open_step("search.html#music"));
+    steps.push_back(step + ", \"as\": \"found\"}");
+    std::string report = probe(site, steps);
+    for (const std::string& page : pages)
+        for (const char* view : {"magazine ", "reading "})
+            EXPECT_EQ(json_value(report, view + page), "[]") << view << page;
+    EXPECT_EQ(json_value(report, "found"), "[]");
 }
 
 // Without scripts the page is centred, and Back and the links still lead somewhere.

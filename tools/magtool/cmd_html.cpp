@@ -366,9 +366,9 @@ static void write_stopped_page(const HtmlSite& site, const std::string& name, co
 {
     std::string page = html_page_name(name);
     std::string out = html_page_head({page, html_utf8_face(name.c_str(), nullptr), html_article_lang(site, name), "", ""});
-    out += "<body>\n" + html_navigation(site, page) + "<div id=\"search\"><p>" +
+    out += "<body>\n" + html_navigation(site, page) + "<main id=\"search\"><p>" +
            html_escape(html_utf8_face(name.c_str(), nullptr)) + " cannot be shown: " +
-           html_escape(html_utf8_face(stop.c_str(), nullptr)) + "</p></div>\n</body>\n</html>\n";
+           html_escape(html_utf8_face(stop.c_str(), nullptr)) + "</p></main>\n</body>\n</html>\n";
     if (!html_write_file(site.out + page, out))
         lint_problem(name, 0, "cannot write " + html_out_error());
 }

@@ -458,7 +458,8 @@ static std::string reading_view(PageBuild& b, const std::string& title)
         }
     }
     r.close();
-    return "<main id=\"read\">\n" + r.out + "</main>\n";
+    // Only one of the views is shown: each is the page's main part while it is.
+    return "<div id=\"read\" role=\"main\">\n" + r.out + "</div>\n";
 }
 
 // ---- The page ------------------------------------------------------------------------
@@ -492,7 +493,7 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
     std::string out = html_page_head(head);
     out += "<body>\n" + html_navigation(site, context.page, context.tunes);
     int panelHeight = site.skinTop + site.bandHeight + site.skinBottom;
-    out += "<div id=\"mag\" class=\"" + b.styles.of("height:" + px(panelHeight)) + "\">\n";
+    out += "<main id=\"mag\" class=\"" + b.styles.of("height:" + px(panelHeight)) + "\">\n";
     auto skin = [&](const char* file, int top, int height) {
         if (!site.skin || height <= 0)
             return std::string();
@@ -524,7 +525,7 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
     out += "</div>\n</div>\n";
     out += skin("site/bottom.png", site.skinTop + site.bandHeight, site.skinBottom);
     out += panel_buttons(b);
-    out += "</div>\n";
+    out += "</main>\n";
     out += reading_view(b, title);
     out += "</body>\n</html>\n";
     return out;

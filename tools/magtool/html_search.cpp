@@ -107,13 +107,13 @@ int html_write_search(const HtmlSite& site, const std::vector<HtmlSearchEntry>& 
 
     std::string page = html_page_head({"search.html", "Search", site.lang, "Search the articles of the issue", ""});
     page += "<body>\n" + html_navigation(site, "search.html");
-    page += "<div id=\"search\">\n<h1>Search</h1>\n"
+    page += "<main id=\"search\">\n<h1>Search</h1>\n"
             "<form id=\"search-form\" action=\"search.html\"><p><label for=\"query\">Words:</label> "
             "<input id=\"query\" name=\"q\" type=\"search\" maxlength=\"60\"> "
             "<button type=\"submit\">Find</button></p></form>\n"
             "<p class=\"hint\">t:word searches the titles, a:word the authors, k:word the keywords; "
             "anything else searches all three and the text of every article.</p>\n"
-            "<ul id=\"results\"></ul>\n<p id=\"total\"></p>\n</div>\n"
+            "<ul id=\"results\"></ul>\n<p id=\"total\"></p>\n</main>\n"
             "<script src=\"site/search-index.js\"></script>\n</body>\n</html>\n";
     return html_write_file(site.out + "search.html", page);
 }
