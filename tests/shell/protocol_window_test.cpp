@@ -97,6 +97,19 @@ protected:
         return support::read_image(name + ".png");
     }
 
+    // Shoots until the picture is what the step expects or the time is up; a
+    // loaded machine (or the sanitizer build) draws the same frames later.
+    template <typename Ready>
+    Image shot_when(const std::string& window, const std::string& name, Ready ready, int timeoutMs)
+    {
+        Image image = shot(window, name);
+        for (int waited = 0; !ready(image) && waited < timeoutMs; waited += 100) {
+            pause_ms(100);
+            image = shot(window, name);
+        }
+        return image;
+    }
+
     // The issue's own picture, decoded by ImageMagick.
     Image picture(const std::string& name) { return support::read_image("'" + kPanels + name + "'"); }
 
@@ -146,19 +159,21 @@ TEST_F(ReaderProtocol, FromTheLauncherToTheEndCoverAndOut)
     std::string window = reader_.wait_for_window();
     ASSERT_FALSE(window.empty()) << "no reader window; the reader said [" << reader_.errors() << "]";
     reader_.x("xdotool mousemove --window " + window + " 630 470");   // off the links
-    pause_ms(1000);
-    Image cover = shot(window, "cover");
-    EXPECT_GT(same(cover, picture("cov.png"), kScreen), 0.98) << "the begin cover's picture is not on screen";
+    Image coverPicture = picture("cov.png");
+    Image cover = shot_when(window, "cover", [&](const Image& i) { return same(i, coverPicture, kScreen) > 0.98; }, 8000);
+    EXPECT_GT(same(cover, coverPicture, kScreen), 0.98) << "the begin cover's picture is not on screen";
 
     // After the second cover picture the front page dissolves in: frames
     // that are partly the one and partly the other, then the page.
-    pause_ms(10500);
     Image second = picture("tamsel.png");
+    shot_when(window, "second", [&](const Image& i) { return same(i, second, kScreen) > 0.98; }, 20000);
+    pause_ms(2500);
     std::vector<Image> frames;
     for (int i = 0; i < 40; i++)
         frames.push_back(shot(window, "frame" + std::to_string(i)));
-    pause_ms(1000);
-    Image front = shot(window, "front");
+    Image front = shot_when(window, "front", [&](const Image& i) { return same(i, second, kScreen) < 0.5; }, 8000);
+    pause_ms(500);
+    front = shot(window, "front");
     ASSERT_LT(same(front, second, kScreen), 0.5) << "the front page never came";
     bool sawSecond = false, sawDissolve = false;
     for (const Image& f : frames) {
@@ -173,27 +188,27 @@ TEST_F(ReaderProtocol, FromTheLauncherToTheEndCoverAndOut)
     // A page turn changes the article band, not the panel.
     key("Next");
     pause_ms(2500);
-    Image page = shot(window, "page");
+    Image page = shot_when(window, "page", [&](const Image& i) { return same(i, front, kBand) < 0.9; }, 5000);
     EXPECT_LT(same(page, front, kBand), 0.9) << "the page did not turn";
     EXPECT_GT(same(page, front, kLogo), 0.99) << "the panel changed with the page";
 
     // Help: another article, with its own caption.
     key("F1");
     pause_ms(2500);
-    Image help = shot(window, "help");
+    Image help = shot_when(window, "help", [&](const Image& i) { return same(i, page, kBand) < 0.9; }, 5000);
     EXPECT_LT(same(help, page, kBand), 0.9) << "no help page";
     EXPECT_LT(same(help, page, kCaption), 0.95) << "the caption still names the page before help";
 
     // The search box: the search picture at its place; Escape closes it.
     key("F3");
     pause_ms(1000);
-    Image search = shot(window, "search");
     Image box = picture("search.jpg");
     ASSERT_GT(box.width, 0);
+    Image search = shot_when(window, "search", [&](const Image& i) { return same(i, box, {120, 195, box.width, 30}, 2, 0, 0) > 0.95; }, 5000);
     EXPECT_GT(same(search, box, {120, 195, box.width, 30}, 2, 0, 0), 0.95) << "the search box is not shown";
     key("Escape");
     pause_ms(1000);
-    Image closed = shot(window, "closed");
+    Image closed = shot_when(window, "closed", [&](const Image& i) { return same(i, help, kBand) > 0.98; }, 5000);
     EXPECT_GT(same(closed, help, kBand), 0.98) << "the search box stayed open";
 
     // Export: the caption says it for a while.
@@ -214,7 +229,7 @@ TEST_F(ReaderProtocol, FromTheLauncherToTheEndCoverAndOut)
         << "a second after Escape the page is still on screen";
     EXPECT_LT(same(fading, exported, kScreen), 0.5) << "a second after Escape the page is still on screen";
     pause_ms(2000);
-    Image globe = shot(window, "globe");
+    Image globe = shot_when(window, "globe", [&](const Image& i) { return same(i, end, kAboveGlobe) > 0.99; }, 5000);
     EXPECT_GT(same(globe, end, kAboveGlobe), 0.99) << "the end cover's background is not on screen";
     EXPECT_GT(same(globe, end, {0, 300, 90, 180}), 0.99) << "the end cover's background is not on screen";
     EXPECT_LT(same(globe, end, kGlobe), 0.8) << "no globe over the end cover";
