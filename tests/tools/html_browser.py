@@ -20,12 +20,9 @@ what the page's <audio> element plays: its source, duration and any error.
 """
 import json
 import os
-import shutil
 import sys
-import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+import html_chromium
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
@@ -33,21 +30,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 site, page, link_href, shots = sys.argv[1:5]
 tune_mode = link_href == "--tune"
 
-profile = tempfile.mkdtemp(prefix="orvane_chromium_")
-options = webdriver.ChromeOptions()
-options.binary_location = "/usr/bin/chromium"
-for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-             "--window-size=640,504", "--hide-scrollbars"):
-    options.add_argument(flag)
-if os.geteuid() == 0:
-    options.add_argument("--no-sandbox")
-options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-driver.set_page_load_timeout(30)
-# The window's own frame takes rows of --window-size: the page gets exactly 640 x 504.
-driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                       {"width": 640, "height": 504, "deviceScaleFactor": 1, "mobile": False})
+driver, profile = html_chromium.start(640, 504)
 
 RECT = "var r = document.getElementById(arguments[0]).getBoundingClientRect();" \
        "return [r.left, r.top, r.width, r.height];"
@@ -77,19 +60,7 @@ def play_tune(tune_href):
 def log_requests():
     # The pages' own requests: those made for a document of the site (the
     # browser's own pages, such as its new tab page, are not the site's).
-    ours = {}
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        params = message.get("params", {})
-        if message["method"] == "Network.requestWillBeSent":
-            if params.get("documentURL", "").startswith("file:"):
-                ours[params["requestId"]] = params["request"]["url"]
-                report["requests"].append(params["request"]["url"])
-        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
-            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
-        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
-            if params["response"].get("status", 200) >= 400:
-                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
+    html_chromium.log_requests(driver, report, lambda params: params.get("documentURL", "").startswith("file:"))
 
 
 report = {"requests": [], "failed": []}
@@ -149,6 +120,5 @@ try:
 except StopIteration:
     pass
 finally:
-    driver.quit()
-    shutil.rmtree(profile, ignore_errors=True)
+    html_chromium.stop(driver, profile)
 print(json.dumps(report))

@@ -26,15 +26,12 @@ import base64
 import http.server
 import json
 import os
-import shutil
 import socketserver
 import sys
-import tempfile
 import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+import html_chromium
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -65,25 +62,8 @@ def serve(folder, policy):
 server = serve(site, config["csp"]) if config.get("csp") else None
 base = "http://127.0.0.1:%d/" % server.server_address[1] if server else "file://" + os.path.join(site, "")
 
-profile = tempfile.mkdtemp(prefix="orvane_chromium_")
-options = webdriver.ChromeOptions()
-options.binary_location = "/usr/bin/chromium"
 width, height = config.get("width", 640), config.get("height", 504)
-for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-             "--window-size=%d,%d" % (width, height), "--hide-scrollbars"):
-    options.add_argument(flag)
-if os.geteuid() == 0:
-    options.add_argument("--no-sandbox")
-if config.get("nojs"):
-    options.add_experimental_option("prefs", {"profile.managed_default_content_settings.javascript": 2})
-options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-driver.set_page_load_timeout(30)
-driver.set_script_timeout(30)
-scale = config.get("scale", 1)
-driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                       {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+driver, profile = html_chromium.start(width, height, config.get("scale", 1), not config.get("nojs"))
 
 
 def settle():
@@ -96,23 +76,8 @@ def settle():
 
 
 def log_requests():
-    ours = {}
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        params = message.get("params", {})
-        if message["method"] == "Network.requestWillBeSent":
-            url = params["request"]["url"]
-            if url.startswith(base) or url.startswith("file:"):
-                ours[params["requestId"]] = url
-                report["requests"].append(url)
-        elif message["method"] == "Network.loadingFailed" and params.get("requestId") in ours:
-            report["failed"].append(params.get("errorText", "") + " " + ours[params["requestId"]])
-        elif message["method"] == "Network.responseReceived" and params.get("requestId") in ours:
-            if params["response"].get("status", 200) >= 400:
-                report["failed"].append("%s %s" % (params["response"]["status"], ours[params["requestId"]]))
-    for entry in driver.get_log("browser"):
-        if entry.get("level") == "SEVERE":
-            report["errors"].append(entry.get("message", ""))
+    html_chromium.log_requests(driver, report, lambda params: params["request"]["url"].startswith(base) or
+                               params["request"]["url"].startswith("file:"))
 
 
 try:
@@ -157,8 +122,7 @@ try:
             time.sleep(step["sleep"])
     log_requests()
 finally:
-    driver.quit()
-    shutil.rmtree(profile, ignore_errors=True)
+    html_chromium.stop(driver, profile)
     if server:
         server.shutdown()
 print(json.dumps(report))
