@@ -644,6 +644,13 @@ static void clean_utf8_piece(FILE* file, char* text, long read)
     size_t keep = n;
     if (whole && n == (size_t)PIECE_MAX && text[n - 1] != '\n')
         keep -= (size_t)utf8_cut_tail(text, n);
+    if (utf8_first_invalid(text, keep) == keep) {
+        // Already UTF-8 (the usual case): at most a cut character goes back.
+        if (keep < n)
+            fseek(file, -(long)(n - keep), SEEK_CUR);
+        text[keep] = 0;
+        return;
+    }
     std::string clean;
     const unsigned char* s = (const unsigned char*)text;
     size_t p = 0;
@@ -661,14 +668,31 @@ static void clean_utf8_piece(FILE* file, char* text, long read)
     memcpy(text, clean.c_str(), clean.size() + 1);
 }
 
+// fgets with the count of bytes it took (a zero byte may hide some).
+static long read_piece(FILE* file, char* text)
+{
+    long n = 0;
+    int c;
+    while (n < PIECE_MAX && (c = getc(file)) != EOF) {
+        text[n++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    text[n] = 0;
+    return n;
+}
+
 // Reads the next source line into the line text; 0 at the end of the file.
 static int read_source_line(FILE* file, ParseState& st)
 {
-    long before = ftell(file);
-    if (!fgets(st.lineText, sizeof st.lineText, file))
+    if (textenc_is_utf8()) {
+        long read = read_piece(file, st.lineText);
+        if (read == 0)
+            return 0;
+        clean_utf8_piece(file, st.lineText, read);
+    } else if (!fgets(st.lineText, sizeof st.lineText, file)) {
         return 0;
-    if (textenc_is_utf8())
-        clean_utf8_piece(file, st.lineText, ftell(file) - before);
+    }
     if (st.lineText[0] == '\n' || st.lineText[0] == '\r')
         strcpy(st.lineText, " \n");
     return 1;

@@ -173,7 +173,10 @@ GlyphSet* ttf_glyphs_preload(TtfEngine* engine, const char* face, int width, int
         mask_palette(mask, palette);
     ttf_render_glyphs(font, set, &engine->raster, palette);
     if (textenc_is_utf8())
+    {
         set->shaping = ttf_shaping_create(engine, faceIndex, width, height, bold, italic, palette);
+        ttf_shaping_set_descent(set->shaping, ttf_descent(set));
+    }
     owner.set = nullptr;
     return set;
 }

@@ -279,7 +279,7 @@ TtfExtent ttf_measure(TtfEngine* engine, const char* text, const GlyphSet* set)
         if (set->atlas_height + set->top[*p] > extent.height)
             extent.height = set->atlas_height + set->top[*p];
     if (set->shaping) {
-        int ascent = shaped_ascent(text, set) + ttf_descent(set);
+        int ascent = shaped_ascent(text, set) + ttf_shaping_descent(set->shaping);
         if (ascent > extent.height)
             extent.height = ascent;
     }

@@ -18,6 +18,7 @@
 static const int kDpi = 96;
 static const int kPageGlyphs = 256;
 static const size_t kShapedTexts = 4096;   // shaped texts kept before the table starts again
+static const size_t kShapedWords = 16384;  // shaped words likewise
 
 struct ChainFace {
     TtfFont* font;
@@ -42,7 +43,14 @@ struct TtfShaping {
     int glyphs = 0;
     int rendered = 0;
     int evicted = 0;
+    int descent = 0;
     std::unordered_map<std::string, std::vector<TtfShapedGlyph>> shaped;
+    std::unordered_map<std::string, std::vector<TtfShapedGlyph>> words;
+    // Measuring and drawing ask for the same text several times running.
+    std::string lastText;
+    const std::vector<TtfShapedGlyph>* lastShaped = nullptr;
+    uint32_t lastKey = 0;
+    GlyphPage* lastPage = nullptr;
     hb_buffer_t* buffer;
 };
 
@@ -191,19 +199,47 @@ static void shape_run(TtfShaping* shaping, const std::string& clean, const FaceR
     }
 }
 
-const std::vector<TtfShapedGlyph>& ttf_shape(TtfShaping* shaping, const char* text)
+// One word (or one space) shaped on its own and kept: running text repeats
+// its words, and nothing is shaped across a space.
+static const std::vector<TtfShapedGlyph>& shape_word(TtfShaping* shaping, const std::string& word)
 {
-    auto found = shaping->shaped.find(text);
-    if (found != shaping->shaped.end())
+    auto found = shaping->words.find(word);
+    if (found != shaping->words.end())
         return found->second;
-    if (shaping->shaped.size() >= kShapedTexts)
-        shaping->shaped.clear();
-    std::vector<TtfShapedGlyph>& glyphs = shaping->shaped[text];
+    if (shaping->words.size() >= kShapedWords)
+        shaping->words.clear();
+    std::vector<TtfShapedGlyph>& glyphs = shaping->words[word];
     std::vector<FaceRun> runs;
-    std::string clean = itemise(shaping, text, &runs);
+    std::string clean = itemise(shaping, word.c_str(), &runs);
     for (const FaceRun& run : runs)
         shape_run(shaping, clean, run, &glyphs);
     return glyphs;
+}
+
+const std::vector<TtfShapedGlyph>& ttf_shape(TtfShaping* shaping, const char* text)
+{
+    if (shaping->lastShaped && shaping->lastText == text)
+        return *shaping->lastShaped;
+    shaping->lastText = text;
+    auto found = shaping->shaped.find(shaping->lastText);
+    if (found != shaping->shaped.end())
+        return *(shaping->lastShaped = &found->second);
+    if (shaping->shaped.size() >= kShapedTexts)
+        shaping->shaped.clear();
+    std::vector<TtfShapedGlyph> glyphs;
+    for (const char* p = text; *p;) {
+        const char* end = p;
+        if (*p == ' ')
+            end++;
+        else
+            while (*end && *end != ' ')
+                end++;
+        const std::vector<TtfShapedGlyph>& word = shape_word(shaping, std::string(p, (size_t)(end - p)));
+        glyphs.insert(glyphs.end(), word.begin(), word.end());
+        p = end;
+    }
+    shaping->lastShaped = &(shaping->shaped[shaping->lastText] = std::move(glyphs));
+    return *shaping->lastShaped;
 }
 
 // Drops the pages used longest ago until the cache is a quarter below its
@@ -219,6 +255,8 @@ static void keep_within_limit(TtfShaping* shaping, uint32_t inUse)
                 oldest = it;
         if (oldest == shaping->pages.end())
             break;
+        if (&oldest->second == shaping->lastPage)
+            shaping->lastPage = nullptr;
         shaping->bytes -= oldest->second.bytes;
         for (const auto& slot : oldest->second.slot)
             shaping->glyphs -= slot != nullptr;
@@ -232,7 +270,11 @@ const TtfGlyphBits* ttf_shaping_glyph(TtfShaping* shaping, int face, unsigned gl
     if (face < 0 || (size_t)face >= shaping->chain.size())
         return nullptr;
     uint32_t key = (uint32_t)face << 24 | (glyph / kPageGlyphs & 0xFFFFFF);
-    GlyphPage& page = shaping->pages[key];
+    if (!shaping->lastPage || shaping->lastKey != key) {
+        shaping->lastPage = &shaping->pages[key];
+        shaping->lastKey = key;
+    }
+    GlyphPage& page = *shaping->lastPage;
     page.lastUse = ++shaping->clock;
     std::unique_ptr<TtfGlyphBits>& slot = page.slot[glyph % kPageGlyphs];
     if (slot)
@@ -255,6 +297,16 @@ TtfShapingFigures ttf_shaping_figures(const TtfShaping* shaping)
 {
     return {shaping->bytes, shaping->limit, shaping->glyphs, (int)shaping->pages.size(), shaping->rendered,
             shaping->evicted};
+}
+
+void ttf_shaping_set_descent(TtfShaping* shaping, int descent)
+{
+    shaping->descent = descent;
+}
+
+int ttf_shaping_descent(const TtfShaping* shaping)
+{
+    return shaping->descent;
 }
 
 void ttf_shaping_set_limit(TtfShaping* shaping, size_t bytes)

@@ -50,5 +50,8 @@ const TtfGlyphBits* ttf_shaping_glyph(TtfShaping* shaping, int face, unsigned gl
 TtfFont* ttf_shaping_font(const TtfShaping* shaping, int face);
 TtfShapingFigures ttf_shaping_figures(const TtfShaping* shaping);
 void ttf_shaping_set_limit(TtfShaping* shaping, size_t bytes);
+// The rows the set's Latin-1 glyphs reach below the baseline, kept for measuring.
+void ttf_shaping_set_descent(TtfShaping* shaping, int descent);
+int ttf_shaping_descent(const TtfShaping* shaping);
 // 1 when some face of the pool has a glyph for the character.
 int ttf_pool_has_char(const TtfEngine* engine, unsigned code);

@@ -1,0 +1,198 @@
+// UTF-8 issues against Latin-1 ones, side by side in one run: the glyphs of
+// one page of Japanese text (shaped, rendered on first use) against a page of
+// Latin-1 text (one set of 256 codes), time and memory; and the layout of a
+// 10,000-line article in UTF-8 (shaped) against the same text in Latin-1.
+#include "articles/art.h"
+#include "fsys/mx_fsys.h"
+#include "gfx/gfx.h"
+#include "support/temp_dir.h"
+#include "text/textenc.h"
+#include "text/ttfengine.h"
+#include "text/ttfshape.h"
+#include "text/utf8.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+TtfEngine* engine;
+const int kPageLines = 28;
+
+void write_text(const char* path, const std::string& text)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        abort();
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string utf8_of(unsigned code)
+{
+    char bytes[UTF8_MAX_BYTES];
+    return std::string(bytes, (size_t)utf8_encode(code, bytes));
+}
+
+// A page of Japanese: 28 lines of 30 characters, kanji from all over the
+// common range between kana, as running text mixes them.
+std::vector<std::string> japanese_page()
+{
+    const char* kana[] = {"の", "は", "を", "に", "が", "て", "す", "ま", "し", "た", "。", "、"};
+    std::vector<std::string> lines;
+    unsigned kanji = 0x4E00;
+    for (int l = 0; l < kPageLines; l++) {
+        std::string line;
+        for (int c = 0; c < 30; c++) {
+            if (c % 3 == 2) {
+                line += kana[(l * 7 + c) % 12];
+            } else {
+                line += utf8_of(kanji);
+                kanji += 23;
+                if (kanji > 0x9F00)
+                    kanji -= 0x5100;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const char kLatin1Words[] = "Gr\xF6\xDF" "e caf\xE9 na\xEFve fa\xE7" "ade \xE9t\xE9 Stra\xDF" "e co\xF6peration "
+                            "r\xE9sum\xE9 se\xF1or \xC5ngstr\xF6m ";
+
+std::string to_utf8(const std::string& latin1)
+{
+    std::string out;
+    for (unsigned char c : latin1)
+        out += utf8_of(c);
+    return out;
+}
+
+std::vector<std::string> latin1_page()
+{
+    std::vector<std::string> lines;
+    for (int l = 0; l < kPageLines; l++)
+        lines.push_back(std::string(kLatin1Words) + "line " + std::to_string(l));
+    return lines;
+}
+
+// 10,000 lines in Latin-1: two sizes, every seventh line justified.
+std::string article_latin1(int lines)
+{
+    std::string text = "<#TITLE#>Benchmark<#END#>\n";
+    for (int i = 0; i < lines; i++) {
+        int size = 10 + (i / 3) % 2 * 4;
+        text += "<#FACENAME:DATA/fonts/DejaVuSans.ttf#><#SIZE:" + std::to_string(size) + ":" + std::to_string(size) +
+                "#>" + (i % 7 == 0 ? "<#JUSTIFY1#><#JLIMIT:600#>" : "") + "Line " + std::to_string(i) + ": " +
+                kLatin1Words + (i % 7 == 0 ? "<#ENDJ#>" : "") + "\n";
+    }
+    return text;
+}
+
+void setup_issue()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static support::TempDir dir("langbench");
+    write_text("data.rs", "");
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"})
+        if (symlink(path, strrchr(path, '/') + 1) != 0)
+            abort();
+    resource_open();
+    engine = new TtfEngine();
+    ttf_engine_init(engine);
+    ttf_font_pool_add(engine, "DATA/fonts/DejaVuSans.ttf");
+    ttf_font_pool_add(engine, "DATA/fonts/ipag.ttf");
+    art_use_fonts(engine, nullptr);
+    std::string latin1 = article_latin1(10000);
+    write_text("latin1.art", latin1);
+    write_text("utf8.art", to_utf8(latin1));
+}
+
+// Prepares a set of the face and draws the page with it, as the reader does
+// when an article opens; reports the bytes of glyph bits it took.
+void prepare_page(benchmark::State& state, TextEncoding encoding, const char* face,
+                  const std::vector<std::string>& page)
+{
+    setup_issue();
+    textenc_set(encoding);
+    Pix view = {};
+    pix_alloc(&view, 640, 480);
+    size_t bytes = 0;
+    int glyphs = 0;
+    for (auto _ : state) {
+        GlyphSet* set = ttf_glyphs_preload(engine, face, 12, 12, 0, 0, 0);
+        for (int l = 0; l < (int)page.size(); l++)
+            ttf_draw_text(engine, page[(size_t)l].c_str(), 4, 16 + l * 16, 0xFFFFFF, set, &view, 0, 1);
+        bytes = 2 * (size_t)set->atlas_width * set->atlas_height;
+        glyphs = 256;
+        if (set->shaping) {
+            TtfShapingFigures figures = ttf_shaping_figures(set->shaping);
+            bytes += figures.glyphBytes;
+            glyphs += figures.glyphs;
+        }
+        ttf_glyph_set_free(set);
+    }
+    state.counters["glyph_bytes"] = (double)bytes;
+    state.counters["glyphs"] = glyphs;
+    pix_free(&view);
+    textenc_set(TEXTENC_LATIN1);
+}
+
+void BM_GlyphPageLatin1(benchmark::State& state)
+{
+    prepare_page(state, TEXTENC_LATIN1, "DATA/fonts/DejaVuSans.ttf", latin1_page());
+}
+BENCHMARK(BM_GlyphPageLatin1)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphPageJapanese(benchmark::State& state)
+{
+    prepare_page(state, TEXTENC_UTF8, "DATA/fonts/ipag.ttf", japanese_page());
+}
+BENCHMARK(BM_GlyphPageJapanese)->Unit(benchmark::kMillisecond);
+
+void layout(benchmark::State& state, TextEncoding encoding, const char* name)
+{
+    setup_issue();
+    textenc_set(encoding);
+    Pix view = {};
+    pix_alloc(&view, 640, 300);
+    Art* art = new Art();
+    for (auto _ : state) {
+        art_load(art, name);
+        art_set_view(art, &view);
+        state.PauseTiming();
+        art_free(art);
+        memset((void*)art, 0, sizeof *art);
+        state.ResumeTiming();
+    }
+    delete art;
+    pix_free(&view);
+    textenc_set(TEXTENC_LATIN1);
+}
+
+void BM_Layout10000LinesLatin1(benchmark::State& state)
+{
+    layout(state, TEXTENC_LATIN1, "DATA/arts/latin1.art");
+}
+BENCHMARK(BM_Layout10000LinesLatin1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Layout10000LinesUtf8(benchmark::State& state)
+{
+    layout(state, TEXTENC_UTF8, "DATA/arts/utf8.art");
+}
+BENCHMARK(BM_Layout10000LinesUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
