@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -106,7 +107,7 @@ void setup_issue()
     write_text("data.rs", "");
     for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"})
-        if (symlink(path, strrchr(path, '/') + 1) != 0)
+        if (!std::filesystem::copy_file(path, strrchr(path, '/') + 1))   // the reader follows no link out
             abort();
     resource_open();
     engine = new TtfEngine();
