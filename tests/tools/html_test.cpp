@@ -808,6 +808,28 @@ TEST_F(DemoSite, AxeFindsNothingInEitherView)
     EXPECT_EQ(json_value(report, "found"), "[]");
 }
 
+// On a phone profile (Lighthouse's: 4x CPU slow-down, 1.6 Mbit/s, 150 ms) the
+// front page's first text is drawn within 1.8 s.
+TEST_F(DemoSite, FirstPaintOnAPhoneProfileIsQuick)
+{
+    support::ToolRun deps = support::run_tool(kSource + "/tests/tools/web_deps.sh " + kBuild + "/web-deps");
+    if (deps.status != 0)
+        GTEST_SKIP() << "Lighthouse cannot be installed: " << deps.err;
+    std::string modules = deps.out.substr(0, deps.out.find('\n'));
+    support::ToolRun lighthouse = support::run_tool(kSource + "/tests/tools/html_lighthouse.sh " + site +
+                                                    " index.html " + modules);
+    ASSERT_EQ(lighthouse.status, 0) << lighthouse.err;
+    std::istringstream in(lighthouse.out);
+    int performance = -1, accessibility = -1, practices = -1, seo = -1, paint = -1;
+    in >> performance >> accessibility >> practices >> seo >> paint;
+    ASSERT_GE(paint, 0) << lighthouse.out;
+    EXPECT_LE(paint, 1800) << "first contentful paint in ms";
+    EXPECT_EQ(accessibility, 100);
+    RecordProperty("lighthouse", lighthouse.out);
+    std::printf("Lighthouse: performance %d, accessibility %d, best practices %d, SEO %d, first paint %d ms\n",
+                performance, accessibility, practices, seo, paint);
+}
+
 // Without scripts the page is centred, and Back and the links still lead somewhere.
 TEST_F(DemoSite, WithoutScriptsThePageIsCentredAndBackLeads)
 {

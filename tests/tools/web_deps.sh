@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)/web"
 into="$1"
-if [ -f "$into/node_modules/axe-core/axe.min.js" ] && cmp -s "$here/package-lock.json" "$into/package-lock.json"; then
+if [ -f "$into/node_modules/axe-core/axe.min.js" ] && [ -d "$into/node_modules/lighthouse" ] && cmp -s "$here/package-lock.json" "$into/package-lock.json"; then
   echo "$into/node_modules"
   exit 0
 fi
@@ -18,5 +18,7 @@ if ! command -v npm >/dev/null; then
 fi
 mkdir -p "$into"
 cp "$here/package.json" "$here/package-lock.json" "$into/"
-(cd "$into" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >&2)
+(cd "$into" && npm install --no-audit --no-fund --ignore-scripts --loglevel=error >&2)
+# The copy of the lock stays as committed: it tells the next run nothing changed.
+cp "$here/package-lock.json" "$into/"
 echo "$into/node_modules"
