@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/preview.h"
 #include "app/setup_dialog.h"
+#include "app/stop_dialog.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,16 +272,43 @@ int main_event_loop_pass()
 
 // ---- The run -----------------------------------------------------------------
 
-// The archive's fatal stop says what failed; this line says where it looked.
-static void name_missing_archive()
+// Whether the working folder holds an issue: data.rs, or a DATA folder in
+// any letter case.
+static bool holds_issue()
 {
     struct stat st;
-    if (stat("data.rs", &st) == 0 || (stat("DATA", &st) == 0 && S_ISDIR(st.st_mode)))
-        return;
+    if (stat("data.rs", &st) == 0)
+        return true;
+    bool found = false;
+    if (DIR* d = opendir(".")) {
+        while (dirent* e = readdir(d))
+            if (compare_nocase(e->d_name, "DATA") == 0 && stat(e->d_name, &st) == 0 && S_ISDIR(st.st_mode))
+                found = true;
+        closedir(d);
+    }
+    return found;
+}
+
+static std::string working_folder()
+{
     char folder[4096];
     if (!getcwd(folder, sizeof folder))
         copy_limited(folder, ".", sizeof folder);
-    fprintf(stderr, "orvane: no data.rs in %s (and no DATA folder there)\n", folder);
+    return folder;
+}
+
+static std::string no_archive_line()
+{
+    return "orvane: no data.rs in " + working_folder() + " (and no DATA folder there)";
+}
+
+// The archive's fatal stop says what failed; this line says where it looked
+// (should the issue go while the reader starts).
+static void name_missing_archive()
+{
+    if (holds_issue())
+        return;
+    fprintf(stderr, "%s\n", no_archive_line().c_str());
     fflush(stderr);
 }
 
@@ -344,27 +373,35 @@ void main_finish()
     resource_close();
 }
 
+// No issue where the reader looks: said on standard error, and in a dialog
+// when nobody reads that (started from the desktop).
+static int say_no_issue(const std::string& line)
+{
+    fprintf(stderr, "%s\n", line.c_str());
+    fflush(stderr);
+    if (stop_dialog_wanted())
+        stop_dialog_show(line.c_str());
+    return OPTIONS_NO_ISSUE_STATUS;
+}
+
 // The reader works in the issue's folder: ISSUE names it, or its data.rs.
-static bool enter_issue_folder(const char* issue)
+// Returns "" or what went wrong.
+static std::string enter_issue_folder(const char* issue)
 {
     struct stat st;
     std::string folder = issue;
     size_t slash = folder.find_last_of('/');
     std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
     bool found = stat(issue, &st) == 0;
-    // A missing data.rs is the archive's to report, from inside its folder.
-    if (!found && compare_nocase(last.c_str(), "data.rs") != 0) {
-        fprintf(stderr, "orvane: no issue at %s\n", issue);
-        return false;
-    }
+    // A missing data.rs is reported from inside its folder.
+    if (!found && compare_nocase(last.c_str(), "data.rs") != 0)
+        return std::string("orvane: no issue at ") + issue;
     if (!found || !S_ISDIR(st.st_mode)) {
         folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
     }
-    if (chdir(folder.c_str()) != 0) {
-        fprintf(stderr, "orvane: cannot enter the issue folder %s\n", folder.c_str());
-        return false;
-    }
-    return true;
+    if (chdir(folder.c_str()) != 0)
+        return "orvane: cannot enter the issue folder " + folder;
+    return "";
 }
 
 int orvane_main(int argc, char** argv)
@@ -377,11 +414,15 @@ int orvane_main(int argc, char** argv)
     case OPTIONS_RUN:
         break;
     }
-    if (readerOptions.issue && !enter_issue_folder(readerOptions.issue))
-        return OPTIONS_BAD_STATUS;
+    stop_dialog_on_fatal_stops();
+    std::string missing = readerOptions.issue ? enter_issue_folder(readerOptions.issue) : "";
+    if (!missing.empty())
+        return say_no_issue(missing);
     main_install_signal_handlers();
     if (readerOptions.preview)
         return preview_main(readerOptions.preview);
+    if (!holds_issue())
+        return say_no_issue(no_archive_line());
     main_start();
     main_event_loop_reset();
     while (main_event_loop_pass()) {

@@ -26,7 +26,12 @@ enum OptionsResult {
     OPTIONS_BAD,          // the usage line printed on err: end with status 2
 };
 
-enum { OPTIONS_BAD_STATUS = 2 };
+enum {
+    OPTIONS_BAD_STATUS = 2,
+    // No issue at the folder named (or in the working folder): a missing
+    // folder, or one with neither data.rs nor DATA/ (sysexits' EX_NOINPUT).
+    OPTIONS_NO_ISSUE_STATUS = 66,
+};
 
 void options_defaults(ReaderOptions* options);
 // Parses argv[1..argc-1] (argv[0] is not read) into options; prints --help

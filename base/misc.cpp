@@ -28,6 +28,7 @@ static void run_exit_handlers()
 
 static char pendingSubject[1024];
 static char stopSubject[1024];
+static char stopMessage[1024];
 
 void fatal_about(const char* file, const char* reason)
 {
@@ -40,6 +41,11 @@ void fatal_about(const char* file, const char* reason)
     if (reason && *reason)
         subject += std::string(": ") + printable_name(reason);
     copy_limited(pendingSubject, subject.c_str(), sizeof pendingSubject);
+}
+
+const char* fatal_stop_message()
+{
+    return stopMessage;
 }
 
 const char* fatal_subject()
@@ -77,6 +83,7 @@ std::string printable_name(const std::string& name)
 void fatal_error(int line, const char* unit, const char* message)
 {
     memcpy(stopSubject, pendingSubject, sizeof stopSubject);
+    copy_limited(stopMessage, message ? message : "", sizeof stopMessage);
     pendingSubject[0] = 0;
     if (fatalTrap) {
         char text[4096];

@@ -16,6 +16,9 @@ void fatal_about(const char* file, const char* reason);
 // "FILE: REASON" (or "FILE") of the stop in progress or the last one; "" when
 // it concerned no file. A trap may read it.
 const char* fatal_subject();
+// The message of the stop in progress or the last one ("Cannot open resource
+// file !"); "" before any. An exit handler may show it.
+const char* fatal_stop_message();
 // The message of a stop's text: "\a\n PROGRAM: -- ERROR: at UNIT LINE : MESSAGE "
 // -> "MESSAGE" (the whole text, trimmed, when it has no " : ").
 std::string fatal_message(const char* text);

@@ -126,7 +126,7 @@ TEST(ReaderStart, TheCommandLineAloneEndsWithItsStatus)
         {{"--help"}, 0, "usage: orvane [--fps N]", ""},
         {{"--version"}, 0, "orvane ", ""},
         {{"--bogus"}, 2, "", "orvane: unknown option '--bogus'; usage: orvane"},
-        {{"/no/such/issue"}, 2, "", "orvane: no issue at /no/such/issue\n"},
+        {{"/no/such/issue"}, 66, "", "orvane: no issue at /no/such/issue\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
@@ -161,12 +161,15 @@ TEST(ReaderStart, AMissingArchiveNamesTheFolderItLookedIn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         Seen seen = run_reader([&] {
-            run_orvane(c.argument.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.argument});
-            exit(9);
+            int status = run_orvane(c.argument.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{c.argument});
+            fflush(stdout);
+            fflush(stderr);
+            exit(status);
         });
-        EXPECT_EQ(seen.status, 1);
-        EXPECT_NE(seen.out.find(": Cannot open resource file ! "), std::string::npos) << seen.out;
+        // The status of a missing issue folder: one status for "no issue here".
+        EXPECT_EQ(seen.status, 66);
+        EXPECT_EQ(seen.out, "") << "nothing is started";
         EXPECT_EQ(seen.err, "orvane: no data.rs in " + c.folder + " (and no DATA folder there)\n");
     }
 }
