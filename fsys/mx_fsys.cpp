@@ -18,6 +18,11 @@
 
 static const char kUnit[] = "mx_fsys";
 
+// The second line of a "HUFF broken !" stop, after the entry's name.
+static const char kHuffOverLimit[] = "over the limit of 256 MiB for one file";
+static const char kHuffTooShort[] = "its coded data is too short for its size";
+static const char kHuffDoesNotDecode[] = "its coded data does not decode to its size";
+
 static const int kHeaderSize = RESOURCE_HEADER_SIZE;
 static const int kMagic = 1638;
 static const int kNameField = 257;
@@ -497,12 +502,12 @@ static void extract_compressed(Extraction& x, const ResourceEntry* entry)
     if (fstat(fileno(x.archive), &info) != 0 || (long long)entry->dataOffset + entry->storedSize > (long long)info.st_size)
         extraction_stop(x, __LINE__, "Read error !");
     if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024)) {
-        fatal_about(entry->name, "its coded data is too short for its size");
+        fatal_about(entry->name, kHuffTooShort);
         extraction_stop(x, __LINE__, "HUFF broken !");
     }
     HuffFeed feed = {feed_read, feed_write, &x};
     if (huff_decode_stream(&feed, entry->storedSize, entry->fileSize) != entry->fileSize) {
-        fatal_about(entry->name, "its coded data does not decode to its size");
+        fatal_about(entry->name, kHuffDoesNotDecode);
         extraction_stop(x, __LINE__, "HUFF broken !");
     }
 }
@@ -533,7 +538,7 @@ void resource_extract(const ResourceEntry* entry, const char* path)
         extraction_stop(x, __LINE__, "Read error !");
     // No file of an issue is that large: a bigger one is a bomb.
     if (!treeOpen && entry->fileSize > kResourceMaxFileSize) {
-        fatal_about(entry->name, "over the limit of 256 MiB for one file");
+        fatal_about(entry->name, kHuffOverLimit);
         extraction_stop(x, __LINE__, "HUFF broken !");
     }
     if (treeOpen)
@@ -796,8 +801,10 @@ static unsigned char* allocate_bytes(MemoryRead& r, long long size)
 static void read_entry(const ResourceEntry* entry, ResourceData* data)
 {
     MemoryRead r{};
-    if (entry->fileSize > kResourceMaxFileSize || entry->storedSize > kResourceMaxFileSize)
+    if (entry->fileSize > kResourceMaxFileSize || entry->storedSize > kResourceMaxFileSize) {
+        fatal_about(entry->name, kHuffOverLimit);
         memory_read_stop(r, __LINE__, "HUFF broken !");
+    }
     if ((long long)entry->dataOffset + entry->storedSize > archiveSize)
         memory_read_stop(r, __LINE__, "Read error !");
     if (!entry->compressed) {
@@ -808,14 +815,18 @@ static void read_entry(const ResourceEntry* entry, ResourceData* data)
         *data = ResourceData{r.bytes, entry->storedSize};
         return;
     }
-    if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024))
+    if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024)) {
+        fatal_about(entry->name, kHuffTooShort);
         memory_read_stop(r, __LINE__, "HUFF broken !");
+    }
     r.stream = allocate_bytes(r, entry->storedSize);
     if (!read_at(archiveFd, r.stream, entry->storedSize, entry->dataOffset))
         memory_read_stop(r, __LINE__, "Read error !");
     r.bytes = allocate_bytes(r, entry->fileSize);
-    if (huff_decode(r.stream, entry->storedSize, r.bytes, entry->fileSize) != entry->fileSize)
+    if (huff_decode(r.stream, entry->storedSize, r.bytes, entry->fileSize) != entry->fileSize) {
+        fatal_about(entry->name, kHuffDoesNotDecode);
         memory_read_stop(r, __LINE__, "HUFF broken !");
+    }
     free(r.stream);
     r.bytes[entry->fileSize] = 0;
     *data = ResourceData{r.bytes, entry->fileSize};
