@@ -138,14 +138,11 @@ std::vector<LintNote> lint_line_ends(const std::string& bytes)
     return notes;
 }
 
-std::vector<LintNote> lint_markup_notes(const std::string& source,
-                                        const std::function<bool(const std::string&)>& faceHasTable)
+// Calls each with every line of the source as the parser sees its text: the
+// byte-order mark of line 1 and everything from a carriage return or a zero
+// byte on left out.
+static void each_source_line(const std::string& source, const std::function<void(int, const std::string&)>& each)
 {
-    std::vector<LintNote> notes = lint_byte_order_mark(source);
-    std::vector<LintNote> ends = lint_line_ends(source);
-    notes.insert(notes.end(), ends.begin(), ends.end());
-    bool tableFace = false;   // the face in effect maps 8-bit codes to glyphs of its own
-    int openLink = 0;         // line of the LINK not yet ended, 0 when none
     int lineNumber = 0;
     size_t start = 0;
     while (start < source.size()) {
@@ -156,8 +153,20 @@ std::vector<LintNote> lint_markup_notes(const std::string& source,
         std::string line = source.substr(start, next - start);
         start = next + 1;
         if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);   // reported once above
-        line = line.substr(0, line.find_first_of(std::string("\r\0", 2)));
+            line.erase(0, 3);   // reported once, by lint_byte_order_mark
+        each(lineNumber, line.substr(0, line.find_first_of(std::string("\r\0", 2))));
+    }
+}
+
+std::vector<LintNote> lint_markup_notes(const std::string& source,
+                                        const std::function<bool(const std::string&)>& faceHasTable)
+{
+    std::vector<LintNote> notes = lint_byte_order_mark(source);
+    std::vector<LintNote> ends = lint_line_ends(source);
+    notes.insert(notes.end(), ends.begin(), ends.end());
+    bool tableFace = false;   // the face in effect maps 8-bit codes to glyphs of its own
+    int openLink = 0;         // line of the LINK not yet ended, 0 when none
+    each_source_line(source, [&](int lineNumber, const std::string& line) {
         EncodingCount encoding;
         // A UTF-8 issue means its multi-byte text; its bad bytes are lint_utf8_notes' business.
         auto text = [&](size_t from, size_t to) {
@@ -209,7 +218,7 @@ std::vector<LintNote> lint_markup_notes(const std::string& source,
             p = close + 2;
         }
         encoding.report(&notes, lineNumber);
-    }
+    });
     if (openLink)
         notes.push_back({openLink, "LINK without ENDL: the link runs to the end of the article"});
     return notes;
@@ -282,16 +291,7 @@ Utf8TextNotes lint_utf8_text_notes(const std::string& source, const std::functio
 {
     Utf8TextNotes notes;
     std::set<unsigned> reported;
-    int lineNumber = 0;
-    size_t start = 0;
-    while (start < source.size()) {
-        size_t next = source.find('\n', start);
-        if (next == std::string::npos)
-            next = source.size();
-        lineNumber++;
-        std::string line = source.substr(start, next - start);
-        start = next + 1;
-        line = line.substr(0, line.find_first_of(std::string("\r\0", 2)));
+    each_source_line(source, [&](int lineNumber, const std::string& line) {
         bool rightToLeft = false;
         each_text_character(line, [&](unsigned code, size_t column) {
             if (code < 0x20 || code == UTF8_REPLACEMENT)
@@ -306,6 +306,6 @@ Utf8TextNotes lint_utf8_text_notes(const std::string& source, const std::functio
             if (!hasChar(code) && reported.insert(code).second)
                 notes.missing.push_back({lineNumber, "no face has " + code_name(code) + ": the reader shows U+FFFD"});
         });
-    }
+    });
     return notes;
 }
