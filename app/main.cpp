@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <dirent.h>
@@ -26,6 +27,7 @@
 static const char kUnit[] = "main";
 
 int endCoverStarted = 0;
+long long startAcceptedUs = 0;
 static int quitRequested = 0;
 // Kept for the whole run (SDL copies it into the window, but the window
 // manager may ask again).
@@ -201,6 +203,8 @@ static void release_held_back()
     buttonsPressedSinceFrame = 0;
     int count = heldBackCount;
     heldBackCount = 0;
+    if (count)
+        magazine_note_input();
     for (int i = 0; i < count; i++) {
         const SDL_Event& event = heldBack[i];
         if (event.type == SDL_KEYUP) {
@@ -243,6 +247,9 @@ int main_event_loop_pass()
             return 1;
         return run_frame();
     }
+    // Whatever came, the next frames show it (an exposure or a focus change
+    // as much as a key).
+    magazine_note_input();
     note_press(event);
     if (hold_back(event))
         return 1;
@@ -330,6 +337,13 @@ static void apply_run_overrides()
         engineSetup.fullScreen = 1;
 }
 
+long long main_realtime_us()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
 void main_start()
 {
     main_install_signal_handlers();
@@ -345,7 +359,10 @@ void main_start()
         setup_run_dialogs(&engineSetup.bitsPerPixel);
         main_watch_signals_in_dialogs(0);
     }
+    startAcceptedUs = main_realtime_us();
+    firstPresentUs = 0;
     apply_run_overrides();
+    magazine_set_compose_every_frame(readerOptions.everyFrame);
     gfx_set_copy_mode({engineSetup.useSimd, engineSetup.useMmx});
     setup_print_summary();
     open_window();
@@ -359,6 +376,8 @@ void main_finish()
     magazine_run(MAGAZINE_SHUTDOWN);
     if (readerOptions.stats) {
         fprintf(stderr, "%s\n", magazine_stats_line());
+        fprintf(stderr, "START %lld first picture %lld: %.1f ms\n", startAcceptedUs, firstPresentUs,
+                firstPresentUs ? (double)(firstPresentUs - startAcceptedUs) / 1000.0 : 0.0);
         fflush(stderr);
     }
     delete mouseState;

@@ -28,6 +28,11 @@ extern Pix cursorPix;
 extern int cursor_hidden;
 // 1 once the first quit request has started the end cover.
 extern int endCoverStarted;
+// The wall clock in microseconds (CLOCK_REALTIME) when the launcher's START
+// let the reader go on, and just after its first presentation (0 before).
+extern long long startAcceptedUs;
+extern long long firstPresentUs;
+long long main_realtime_us();
 
 // The reader's entry point (the executable's main calls it).
 int orvane_main(int argc, char** argv);

@@ -16,6 +16,13 @@
 int pixelFormatCode = PIXEL_FORMAT_32;
 Pix cursorPix;
 int cursor_hidden = 0;
+long long firstPresentUs = 0;
+
+static void note_first_present()
+{
+    if (!firstPresentUs)
+        firstPresentUs = main_realtime_us();
+}
 
 // The part of a w×h picture at (x, y) that falls on the screen.
 struct ClipRect {
@@ -157,12 +164,13 @@ static void convert_rows(const Pix* image, int x, int y, SDL_Surface* screen, Cl
     }
 }
 
-static void draw_software_cursor()
+// Where the software cursor lies this presentation, after taking one
+// pending motion: the pointer keeps moving while an animation holds the
+// event loop up, and the drawn cursor follows it. False when none is drawn.
+static bool software_cursor_due()
 {
     if (engineSetup.softCursor != 1 || cursor_hidden || !mouseState)
-        return;
-    // The pointer keeps moving while an animation holds the event loop up:
-    // take one pending motion here so the drawn cursor follows it.
+        return false;
     sdl().SDL_PumpEvents();
     SDL_Event event;
     if (sdl().SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) == 1 &&
@@ -170,7 +178,78 @@ static void draw_software_cursor()
         mouseState->x = window_picture_x(event.motion.x);
         mouseState->y = window_picture_y(event.motion.y);
     }
-    draw_cursor(&cursorPix, mouseState->x, mouseState->y, screenSurface);
+    return true;
+}
+
+static void draw_software_cursor()
+{
+    if (software_cursor_due())
+        draw_cursor(&cursorPix, mouseState->x, mouseState->y, screenSurface);
+}
+
+// The pixels under the cursor, while the frame drawn straight into the
+// screen carries it for one flip.
+enum { UNDER_CURSOR_MAX = 64 * 64 };
+static uint32_t underCursor[UNDER_CURSOR_MAX];
+struct SavedArea {
+    int x, y, w, h;   // on the screen; w = 0: nothing saved
+};
+
+static SavedArea save_under_cursor()
+{
+    SavedArea a = {0, 0, 0, 0};
+    const Pix* c = &cursorPix;
+    SDL_Surface* screen = screenSurface;
+    if (outside_screen(c, mouseState->x, mouseState->y, screen) || !screen_holds_depth(screen) ||
+        engineSetup.bitsPerPixel != 32)
+        return a;
+    ClipRect clip = clip_to_screen(c, mouseState->x, mouseState->y, screen);
+    a.x = mouseState->x + clip.col0;
+    a.y = mouseState->y + clip.row0;
+    a.w = clip.col1 - clip.col0;
+    a.h = clip.row1 - clip.row0;
+    if (a.w * a.h > UNDER_CURSOR_MAX)
+        return SavedArea{0, 0, 0, 0};
+    for (int r = 0; r < a.h; r++)
+        memcpy(underCursor + (size_t)r * a.w, screen_at(screen, a.x, a.y + r, 4), (size_t)a.w * 4);
+    return a;
+}
+
+static void restore_under_cursor(const SavedArea& a)
+{
+    if (a.w == 0 || sdl().SDL_LockSurface(screenSurface) < 0) {
+        if (a.w)
+            sdl().SDL_UnlockSurface(screenSurface);
+        return;
+    }
+    for (int r = 0; r < a.h; r++)
+        memcpy(screen_at(screenSurface, a.x, a.y + r, 4), underCursor + (size_t)r * a.w, (size_t)a.w * 4);
+    sdl().SDL_UnlockSurface(screenSurface);
+}
+
+// Locks the screen, draws the software cursor, unlocks and shows the screen
+// (whole, or the areas); when the screen holds the frame itself the cursor's
+// pixels are put back after the flip.
+static void cursor_and_show(bool frameInScreen, const SDL_Rect* areas, int count)
+{
+    if (sdl().SDL_LockSurface(screenSurface) < 0) {
+        sdl().SDL_UnlockSurface(screenSurface);
+        return;
+    }
+    SavedArea saved = {0, 0, 0, 0};
+    if (software_cursor_due()) {
+        if (frameInScreen)
+            saved = save_under_cursor();
+        draw_cursor(&cursorPix, mouseState->x, mouseState->y, screenSurface);
+    }
+    sdl().SDL_UnlockSurface(screenSurface);
+    pace_before_flip();
+    if (areas)
+        window_update_areas(screenSurface, areas, count);
+    else
+        window_flip(screenSurface);
+    note_first_present();
+    restore_under_cursor(saved);
 }
 
 static void unlock_and_flip()
@@ -178,6 +257,19 @@ static void unlock_and_flip()
     sdl().SDL_UnlockSurface(screenSurface);
     pace_before_flip();
     window_flip(screenSurface);
+    note_first_present();
+}
+
+static void copy_or_convert(const Pix* image, int x, int y, ClipRect c)
+{
+    if (engineSetup.bitsPerPixel == 32) {
+        copy_rows_32(image, x, y, screenSurface, c);
+    } else if (engineSetup.bitsPerPixel == 15 || engineSetup.bitsPerPixel == 16) {
+        if (pixelFormatCode == PIXEL_FORMAT_RGB555)
+            convert_rows<Rgb555>(image, x, y, screenSurface, c);
+        else if (pixelFormatCode == PIXEL_FORMAT_RGB565)
+            convert_rows<Rgb565>(image, x, y, screenSurface, c);
+    }
 }
 
 static void main_present_pix(const Pix* image, int x, int y)
@@ -189,29 +281,70 @@ static void main_present_pix(const Pix* image, int x, int y)
         sdl().SDL_UnlockSurface(screenSurface);
         return;
     }
-    ClipRect c = clip_to_screen(image, x, y, screenSurface);
-    if (engineSetup.bitsPerPixel == 32) {
-        copy_rows_32(image, x, y, screenSurface, c);
-    } else if (engineSetup.bitsPerPixel == 15 || engineSetup.bitsPerPixel == 16) {
-        if (pixelFormatCode == PIXEL_FORMAT_RGB555)
-            convert_rows<Rgb555>(image, x, y, screenSurface, c);
-        else if (pixelFormatCode == PIXEL_FORMAT_RGB565)
-            convert_rows<Rgb565>(image, x, y, screenSurface, c);
-    }
+    copy_or_convert(image, x, y, clip_to_screen(image, x, y, screenSurface));
     draw_software_cursor();
     unlock_and_flip();
+}
+
+// The areas clipped to the picture and the screen.
+static int clip_areas(const Pix* image, const SDL_Rect* areas, int count, ClipRect* clips)
+{
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        ClipRect c = clip_to_screen(image, 0, 0, screenSurface);
+        const SDL_Rect& a = areas[i];
+        c.row0 = a.y > c.row0 ? a.y : c.row0;
+        c.col0 = a.x > c.col0 ? a.x : c.col0;
+        c.row1 = a.y + a.h < c.row1 ? a.y + a.h : c.row1;
+        c.col1 = a.x + a.w < c.col1 ? a.x + a.w : c.col1;
+        if (c.row1 > c.row0 && c.col1 > c.col0)
+            clips[kept++] = c;
+    }
+    return kept;
+}
+
+static void main_present_pix_areas(const Pix* image, const SDL_Rect* areas, int count)
+{
+    main_check_signal();
+    if (outside_screen(image, 0, 0, screenSurface))
+        return;
+    if (sdl().SDL_LockSurface(screenSurface) < 0 || !screen_holds_depth(screenSurface)) {
+        sdl().SDL_UnlockSurface(screenSurface);
+        return;
+    }
+    enum { MOST = 16 };
+    ClipRect clips[MOST];
+    SDL_Rect shown[MOST];
+    int kept = clip_areas(image, areas, count < MOST ? count : MOST, clips);
+    for (int i = 0; i < kept; i++) {
+        copy_or_convert(image, 0, 0, clips[i]);
+        shown[i] = SDL_Rect{(Sint16)clips[i].col0, (Sint16)clips[i].row0,
+                            (Uint16)(clips[i].col1 - clips[i].col0), (Uint16)(clips[i].row1 - clips[i].row0)};
+    }
+    sdl().SDL_UnlockSurface(screenSurface);
+    cursor_and_show(false, shown, kept);
 }
 
 static void main_present_surface(SDL_Surface* surface)
 {
     main_check_signal();
-    sdl().SDL_UpperBlit(surface, nullptr, screenSurface, nullptr);
-    if (sdl().SDL_LockSurface(screenSurface) < 0) {
-        sdl().SDL_UnlockSurface(screenSurface);
-        return;
+    bool inScreen = surface == screenSurface;
+    if (!inScreen)
+        sdl().SDL_UpperBlit(surface, nullptr, screenSurface, nullptr);
+    cursor_and_show(inScreen, nullptr, 0);
+}
+
+static void main_present_surface_areas(SDL_Surface* surface, const SDL_Rect* areas, int count)
+{
+    main_check_signal();
+    bool inScreen = surface == screenSurface;
+    if (!inScreen) {
+        for (int i = 0; i < count; i++) {
+            SDL_Rect from = areas[i], to = areas[i];
+            sdl().SDL_UpperBlit(surface, &from, screenSurface, &to);
+        }
     }
-    draw_software_cursor();
-    unlock_and_flip();
+    cursor_and_show(inScreen, areas, count);
 }
 
 void draw_cursor(const Pix* image, int x, int y, SDL_Surface* screen)
@@ -259,5 +392,6 @@ static void main_cursor_show()
 
 void main_install_presentation()
 {
-    host_set_calls({main_present_pix, main_present_surface, main_cursor_hide, main_cursor_show});
+    host_set_calls({main_present_pix, main_present_surface, main_cursor_hide, main_cursor_show,
+                    main_present_pix_areas, main_present_surface_areas});
 }

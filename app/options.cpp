@@ -9,7 +9,7 @@
 #define ORVANE_VERSION "5.0.0"   // the issue number, as the package has it
 #endif
 
-ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
+ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
 
 enum OptionKind { OPTION_FLAG, OPTION_NUMBER, OPTION_TEXT };
 
@@ -36,6 +36,8 @@ static const OptionRow kReaderOptions[] = {
      "go straight to the magazine, without the begin cover"},
     {"--stats", nullptr, OPTION_FLAG, &ReaderOptions::stats, nullptr, 0, 0,
      "print the frame statistics on standard error at the end"},
+    {"--every-frame", nullptr, OPTION_FLAG, &ReaderOptions::everyFrame, nullptr, 0, 0,
+     "compose and present every frame, changed or not (for measuring)"},
     {"--preview", "ARTICLE", OPTION_TEXT, nullptr, &ReaderOptions::preview, 0, 0,
      "show ARTICLE (a DATA/... name) of the DATA tree, reloaded at every change, no covers"},
     {"--version", nullptr, OPTION_FLAG, &ReaderOptions::version, nullptr, 0, 0,

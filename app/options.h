@@ -14,6 +14,7 @@ struct ReaderOptions {
     int fullscreen;       // 1: full screen for this run
     int skipCover;        // 1: straight to the magazine, no begin cover
     int stats;            // 1: the frame statistics line on stderr at the end
+    int everyFrame;       // 1: every frame composed and presented (for measuring)
     int help;
     int version;
     const char* issue;    // the issue folder or its data.rs; null = the working directory

@@ -117,6 +117,53 @@ void window_flip(SDL_Surface* picture)
     sdl().SDL_Flip(videoSurface);
 }
 
+void window_update_areas(SDL_Surface* picture, const SDL_Rect* areas, int count)
+{
+    // A double-buffered screen shows only whole flips.
+    SDL_Surface* shown = videoSurface ? videoSurface : picture;
+    if (shown->flags & SDL_DOUBLEBUF) {
+        window_flip(picture);
+        return;
+    }
+    if (picture == shown) {
+        sdl().SDL_UpdateRects(shown, count, const_cast<SDL_Rect*>(areas));
+        return;
+    }
+    if (sdl().SDL_LockSurface(videoSurface) < 0) {
+        sdl().SDL_UnlockSurface(videoSurface);
+        return;
+    }
+    enum { MOST = 16 };
+    SDL_Rect scaled[MOST];
+    int kept = 0;
+    int bytes = videoSurface->format->BytesPerPixel;
+    int s = layout.scale;
+    for (int i = 0; i < count && kept < MOST; i++) {
+        const SDL_Rect& r = areas[i];
+        int w = r.w, h = r.h;
+        if (r.x + w > picture->w)
+            w = picture->w - r.x;
+        if (r.y + h > picture->h)
+            h = picture->h - r.y;
+        if (layout.offsetX + (r.x + w) * s > videoSurface->w)
+            w = (videoSurface->w - layout.offsetX) / s - r.x;
+        if (layout.offsetY + (r.y + h) * s > videoSurface->h)
+            h = (videoSurface->h - layout.offsetY) / s - r.y;
+        if (w <= 0 || h <= 0)
+            continue;
+        const uint8_t* from = (const uint8_t*)picture->pixels + (ptrdiff_t)r.y * picture->pitch +
+                              (ptrdiff_t)r.x * bytes;
+        int x = layout.offsetX + r.x * s, y = layout.offsetY + r.y * s;
+        uint8_t* at = (uint8_t*)videoSurface->pixels + (ptrdiff_t)y * videoSurface->pitch +
+                      (ptrdiff_t)x * bytes;
+        scale_blocks(from, picture->pitch, w, h, bytes, at, videoSurface->pitch, s);
+        scaled[kept++] = SDL_Rect{(Sint16)x, (Sint16)y, (Uint16)(w * s), (Uint16)(h * s)};
+    }
+    sdl().SDL_UnlockSurface(videoSurface);
+    if (kept)
+        sdl().SDL_UpdateRects(videoSurface, kept, scaled);
+}
+
 void window_forget()
 {
     if (pictureSurface)

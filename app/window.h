@@ -26,5 +26,7 @@ int window_picture_x(int x);
 int window_picture_y(int y);
 // Shows the (unlocked) picture: scaled into the video surface, then flipped.
 void window_flip(SDL_Surface* picture);
+// Shows only the given rectangles of the (unlocked) picture.
+void window_update_areas(SDL_Surface* picture, const SDL_Rect* areas, int count);
 // Frees the picture surface (at the end of the run).
 void window_forget();

@@ -22,6 +22,18 @@ void present_surface(SDL_Surface* surface)
         hostCalls.presentSurface(surface);
 }
 
+void present_pix_areas(const Pix* image, const SDL_Rect* areas, int count)
+{
+    if (hostCalls.presentPixAreas)
+        hostCalls.presentPixAreas(image, areas, count);
+}
+
+void present_surface_areas(SDL_Surface* surface, const SDL_Rect* areas, int count)
+{
+    if (hostCalls.presentSurfaceAreas)
+        hostCalls.presentSurfaceAreas(surface, areas, count);
+}
+
 void mouse_cursor_hide()
 {
     if (hostCalls.cursorHide)

@@ -6,6 +6,7 @@
 
 struct Pix;
 struct SDL_Surface;
+struct SDL_Rect;
 
 struct MouseState {
     int x;
@@ -27,11 +28,17 @@ struct HostCalls {
     void (*presentSurface)(SDL_Surface* surface);
     void (*cursorHide)();
     void (*cursorShow)();
+    // The same for the given rectangles of the picture only (the rest of the
+    // screen shows it already): copied or converted, cursor, SDL_UpdateRects.
+    void (*presentPixAreas)(const Pix* image, const SDL_Rect* areas, int count);
+    void (*presentSurfaceAreas)(SDL_Surface* surface, const SDL_Rect* areas, int count);
 };
 
 void host_set_calls(const HostCalls& calls);
 
 void present_pix(const Pix* image, int x, int y);
 void present_surface(SDL_Surface* surface);
+void present_pix_areas(const Pix* image, const SDL_Rect* areas, int count);
+void present_surface_areas(SDL_Surface* surface, const SDL_Rect* areas, int count);
 void mouse_cursor_hide();
 void mouse_cursor_show();

@@ -10,9 +10,10 @@
     X(SDL_Init) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_Quit) X(SDL_WasInit) \
     X(SDL_GetError) X(SDL_SetVideoMode) X(SDL_GetVideoInfo) X(SDL_GetVideoSurface) \
     X(SDL_VideoDriverName) X(SDL_CreateRGBSurface) X(SDL_FreeSurface) X(SDL_LockSurface) \
-    X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_Flip) X(SDL_UpdateRect) X(SDL_WM_SetCaption) \
-    X(SDL_WM_SetIcon) X(SDL_RWFromConstMem) X(SDL_LoadBMP_RW) X(SDL_ShowCursor) X(SDL_PollEvent) \
-    X(SDL_WaitEvent) X(SDL_PumpEvents) X(SDL_PeepEvents) X(SDL_PushEvent) X(SDL_GetKeyState) \
+    X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_Flip) X(SDL_UpdateRect) X(SDL_UpdateRects) \
+    X(SDL_WM_SetCaption) X(SDL_WM_SetIcon) X(SDL_RWFromConstMem) X(SDL_LoadBMP_RW) X(SDL_ShowCursor) \
+    X(SDL_PollEvent) X(SDL_WaitEvent) X(SDL_PumpEvents) X(SDL_PeepEvents) X(SDL_PushEvent) \
+    X(SDL_GetKeyState) X(SDL_GetMouseState) \
     X(SDL_GetTicks) X(SDL_Delay) X(SDL_OpenAudio) X(SDL_CloseAudio) X(SDL_PauseAudio) \
     X(SDL_LockAudio) X(SDL_UnlockAudio) X(SDL_AudioDriverName)
 

@@ -32,6 +32,7 @@ static const char kFirstArticle[] = "DATA/arts/index.art";
 enum { FRAME_WIDTH = SCREEN_WIDTH, FRAME_HEIGHT = SCREEN_HEIGHT, FRAME_PITCH = FRAME_WIDTH * 4 };
 
 Magazine magazine;
+static int skipBeginCover = 0;
 
 static void reset_state()
 {
@@ -43,9 +44,18 @@ static void reset_state()
     m.last_mouse_x = -1;
     m.last_mouse_y = -1;
     m.mouse_awake = 1;
+    m.recompose = 2;
 }
 
 // ---- Init ----------------------------------------------------------------------
+
+static int screen_takes_frame()
+{
+    const SDL_Surface* s = screenSurface;
+    return engineSetup.bitsPerPixel == 32 && s && s->w == FRAME_WIDTH && s->h == FRAME_HEIGHT &&
+           s->pitch == FRAME_PITCH && s->format->BitsPerPixel == 32 && s->format->Rmask == 0xFF0000 &&
+           s->format->Gmask == 0xFF00 && s->format->Bmask == 0xFF;
+}
 
 static void init_video()
 {
@@ -57,12 +67,17 @@ static void init_video()
         else
             m.back_surface = sdl().SDL_CreateRGBSurface(SDL_HWSURFACE, FRAME_WIDTH, FRAME_HEIGHT,
                                                         32, 0xFF0000, 0xFF00, 0xFF, 0);
+    } else if (screen_takes_frame()) {
+        // A 32-bit 640x480 screen without row gaps takes the frame as it is
+        // drawn: no copy of 1.2 MB a frame.
+        m.back_surface = screenSurface;
     }
     // Drawing straight into the surface needs rows without gaps; otherwise
     // the software frame serves the whole run.
     if (m.back_surface && m.back_surface->pitch != FRAME_PITCH) {
         log_message("Pitch is %i", m.back_surface->pitch);
-        sdl().SDL_FreeSurface(m.back_surface);
+        if (m.back_surface != screenSurface)
+            sdl().SDL_FreeSurface(m.back_surface);
         m.back_surface = nullptr;
     }
     if (m.back_surface) {
@@ -125,6 +140,7 @@ void magazine_replace_article(Art* art)
         delete m.article;
     }
     m.article = art;
+    m.recompose = 2;
     art_set_view(m.article, &m.current_panel->image_a);
     // An article that got shorter keeps the last page it still has.
     int last = m.article->pageStopCount > 0 ? m.article->pageStops[m.article->pageStopCount - 1] : 0;
@@ -166,12 +182,62 @@ void magazine_init()
     ttf_engine_init(magazine.ttf_engine);
     load_font_list();
     art_use_fonts(magazine.ttf_engine, magazine.bitfont);
-    magazine_panels_load();
+    magazine_panels_load_first();
     magazine.current_panel_index = 0;
     load_first_article();
-    load_plasma();
-    search_init();
+    // Without the begin cover, the first dissolve is a key press away.
+    if (!skipBeginCover)
+        magazine_need_plasma();
+}
+
+// ---- What the first frame does not need ------------------------------------------
+
+void magazine_need_music()
+{
+    Magazine& m = magazine;
+    if (m.music_started)
+        return;
+    m.music_started = 1;
     msx_init(msx_settings_from_setup(engineSetup));
+    if (m.tune_pending)
+        msx_select(engineSetup.startingTune);
+    m.tune_pending = 0;
+}
+
+void magazine_need_plasma()
+{
+    if (magazine.plasma.pixels)
+        return;
+    load_plasma();
+}
+
+void magazine_need_search()
+{
+    if (magazine.search_started)
+        return;
+    magazine.search_started = 1;
+    search_init();
+}
+
+void magazine_need_panels()
+{
+    magazine_panels_load_rest();
+}
+
+// One step a frame, once the first picture is out.
+static void late_start_step()
+{
+    Magazine& m = magazine;
+    if (m.stats_frames == 0)
+        return;
+    if (!m.music_started)
+        magazine_need_music();
+    else if (!m.plasma.pixels)
+        magazine_need_plasma();
+    else if (!m.search_started)
+        magazine_need_search();
+    else
+        magazine_panels_load_next();
 }
 
 // ---- Video -----------------------------------------------------------------------
@@ -212,20 +278,38 @@ void magazine_present_frame()
     m.stats_frames++;
 }
 
-// ---- One frame ---------------------------------------------------------------------
+void magazine_present_areas(const SDL_Rect* areas, int count)
+{
+    Magazine& m = magazine;
+    if (!m.back_surface) {
+        present_pix_areas(&m.frame, areas, count);
+    } else {
+        if (m.presented == 1)
+            return;
+        m.presented = 1;
+        sdl().SDL_UnlockSurface(m.back_surface);
+        m.surface_locked = 0;
+        present_surface_areas(m.back_surface, areas, count);
+    }
+    m.stats_frames++;
+}
 
-static int skipBeginCover = 0;
+// ---- One frame ---------------------------------------------------------------------
 
 void magazine_set_skip_begin_cover(int skip)
 {
     skipBeginCover = skip;
 }
 
-// Straight to the magazine: no cover, no dissolve, the starting tune.
+// Straight to the magazine: no cover, no dissolve, the starting tune (once
+// the music has started).
 static void skip_begin_cover()
 {
     begcover_skip();
-    msx_select(engineSetup.startingTune);
+    if (magazine.music_started)
+        msx_select(engineSetup.startingTune);
+    else
+        magazine.tune_pending = 1;
 }
 
 static void begin_cover_frame()
@@ -238,6 +322,7 @@ static void begin_cover_frame()
         memcpy(m.previous_frame.pixels, m.frame.pixels,
                (size_t)m.frame.width * m.frame.height * 4);
         m.dissolve_pending = 1;
+        magazine_need_music();
         msx_select(engineSetup.startingTune);
     }
 }
@@ -256,21 +341,115 @@ static void magazine_steps()
     magazine_actions();
 }
 
+// ---- What changed ------------------------------------------------------------------
+
+static int composeEveryFrame = 0;
+
+void magazine_set_compose_every_frame(int on)
+{
+    composeEveryFrame = on;
+}
+
+void magazine_note_input()
+{
+    magazine.recompose = 2;
+}
+
+// Whether something that is not a decoration's own animation asks for the
+// whole frame: a cover, a pending step, a held key or button, a pointer the
+// presentation moved, a caption note or a cursor that falls asleep now.
+static bool frame_has_news(Uint32 now)
+{
+    const Magazine& m = magazine;
+    if (composeEveryFrame || begcover_finished() == 0 || endcover_running() != 0)
+        return true;
+    if (m.dissolve_pending || m.search_active || m.view_command != VIEW_IDLE || m.wheel_notches ||
+        m.pending_article[0] || m.repeat_direction || keydefs_any_set())
+        return true;
+    if (mouseState->button_bits || mouseState->x != m.last_mouse_x || mouseState->y != m.last_mouse_y)
+        return true;
+    if (m.saying[0] && (Uint32)(now - m.saying_since) >= SAY_MILLISECONDS)
+        return true;
+    return m.mouse_awake == 1 && now - m.last_mouse_activity >= (Uint32)engineSetup.mouseSleepDelay;
+}
+
+enum { DECOR_AREAS_MAX = 16 };
+
+// The decorations that moved, as screen rectangles; -1 when the whole frame
+// must be composed (too many, or one over the article band, which only a
+// whole frame redraws beneath it).
+static int moved_decor(Uint32 now, SDL_Rect* rects)
+{
+    const Magazine& m = magazine;
+    const Panel* panel = m.current_panel;
+    PanelArea areas[DECOR_AREAS_MAX];
+    int count = panel_decor_changes(panel, now, areas, DECOR_AREAS_MAX);
+    if (count > DECOR_AREAS_MAX)
+        return -1;
+    int bandTop = panel->top_band.height, bandEnd = bandTop + panel->article_band.height;
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        int x0 = areas[i].x < 0 ? 0 : areas[i].x, y0 = areas[i].y < 0 ? 0 : areas[i].y;
+        int x1 = areas[i].x + areas[i].width, y1 = areas[i].y + areas[i].height;
+        if (x1 > m.frame.width)
+            x1 = m.frame.width;
+        if (y1 > m.frame.height)
+            y1 = m.frame.height;
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        if (y0 < bandEnd && y1 > bandTop)
+            return -1;
+        rects[kept++] = SDL_Rect{(Sint16)x0, (Sint16)y0, (Uint16)(x1 - x0), (Uint16)(y1 - y0)};
+    }
+    return kept;
+}
+
+// Only decorations moved: they are drawn again over the frame kept from the
+// last composition and just their rectangles go to the screen.
+static void decor_frame(const SDL_Rect* rects, int count)
+{
+    Magazine& m = magazine;
+    if (!magazine_video_lock())
+        return;
+    m.presented = 0;
+    panel_draw_decor(m.current_panel, m.article, &m.frame, 0, 0.0f, 0.0f, 0.0f);
+    magazine_present_areas(rects, count);
+}
+
 void magazine_frame()
 {
     Magazine& m = magazine;
+    Uint32 now = sdl().SDL_GetTicks();
     if (m.stats_start == 0) {
-        m.stats_start = sdl().SDL_GetTicks();
+        m.stats_start = now;
         m.stats_frames = 0;
     }
     m.frame_abandoned = 0;
+    late_start_step();
+    if (skipBeginCover && begcover_finished() == 0)
+        skip_begin_cover();
+    bool news = frame_has_news(now);
+    bool whole = news || m.recompose > 0;
+    if (m.recompose > 0)
+        m.recompose--;
+    // What a composed frame set in motion shows in the frame after it.
+    if (news)
+        m.recompose = 1;
+    if (!whole) {
+        SDL_Rect rects[DECOR_AREAS_MAX];
+        int count = moved_decor(now, rects);
+        if (count == 0)
+            return;
+        if (count > 0) {
+            decor_frame(rects, count);
+            return;
+        }
+    }
     if (!magazine_video_lock())
         return;
     m.presented = 0;
     if (m.dissolve_pending == 0)
         m.cursor_wake_blocked = 0;
-    if (skipBeginCover && begcover_finished() == 0)
-        skip_begin_cover();
     if (begcover_finished() == 0 || endcover_running() != 0)
         mouse_cursor_hide();
     if (endcover_running()) {
@@ -311,6 +490,8 @@ void magazine_shutdown()
     Magazine& m = magazine;
     msx_shutdown();
     search_done();
+    m.music_started = 0;
+    m.search_started = 0;
     log_statistics();
     if (m.article) {
         art_free(m.article);
@@ -338,7 +519,9 @@ void magazine_shutdown()
     if (m.back_surface) {
         if (m.surface_locked)
             sdl().SDL_UnlockSurface(m.back_surface);
-        sdl().SDL_FreeSurface(m.back_surface);
+        // The screen (or the window's picture) belongs to the window.
+        if (m.back_surface != screenSurface)
+            sdl().SDL_FreeSurface(m.back_surface);
         m.back_surface = nullptr;
         m.frame.pixels = nullptr;
     } else {

@@ -42,6 +42,8 @@ void keydefs_handle_event(const SDL_Event* event);
 int keydefs_held(int slot);
 int keydefs_take(int slot);
 int keydefs_take_quit();
+// 1 while any slot's flag is set (a key held, or pressed and not yet taken).
+int keydefs_any_set();
 void keydefs_request_quit();
 void keydefs_capture_on();
 void keydefs_capture_off();
@@ -65,6 +67,14 @@ void magazine_run(int mode);
 const char* magazine_stats_line();
 // 1 before the init goes straight to the magazine, past the begin cover.
 void magazine_set_skip_begin_cover(int skip);
+// The event loop handed an event on: the next frames are composed whole. A
+// frame with nothing new to show (no input, no cover, no animation step, no
+// caption or cursor change) is neither composed nor presented; one in which
+// only a panel animation moves redraws and presents just its rectangles.
+void magazine_note_input();
+// 1: every frame is composed whole and presented, as before the redraw rule
+// (the benchmarks' reference, and the tests' for identical pixels).
+void magazine_set_compose_every_frame(int on);
 
 // ---- Article loading (the live preview takes it over) ---------------------
 
@@ -86,6 +96,11 @@ const char* magazine_current_article_name();
 enum { MAX_PANELS = 7 };
 // Reads DATA/configs/panels.txt and the panel files into the slots.
 void magazine_panels_load();
+// The same in steps: the list and the first panel (what the first frame
+// needs); then one more panel a call (0 when none was left), or all the rest.
+void magazine_panels_load_first();
+int magazine_panels_load_next();
+void magazine_panels_load_rest();
 // The panel in slot (0 ...), null when the slot is empty.
 Panel* magazine_panel(int slot);
 

@@ -10,7 +10,7 @@
 #include "ui/endcover.h"
 #include "ui/panel.h"
 
-enum { SAY_MILLISECONDS = 2000, WHEEL_LINES = 3, WHEEL_MAX_NOTCHES = 20 };
+enum { WHEEL_LINES = 3, WHEEL_MAX_NOTCHES = 20 };
 
 void magazine_say(const char* text)
 {

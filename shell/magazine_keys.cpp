@@ -177,6 +177,16 @@ int keydefs_take(int slot)
     return flag;
 }
 
+int keydefs_any_set()
+{
+    if (!keyDefs)
+        return 0;
+    for (int flag : keyDefs->flags)
+        if (flag)
+            return 1;
+    return 0;
+}
+
 int keydefs_take_quit()
 {
     return keydefs_take(SLOT_QUIT);

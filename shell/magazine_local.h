@@ -71,6 +71,21 @@ struct Magazine {
     char saying[256];         // what magazine_say shows in the caption box
     Uint32 saying_since;      // ticks it was said; the text shows for two seconds
     int wheel_notches;        // turned since the last view command: + down, - up
+
+    // Line scrolling: one line on a press, then after a delay a steady repeat
+    int line_lines;           // lines the next line command moves (1 and up)
+    int repeat_direction;     // +1 down, -1 up, 0 no line key or button held
+    int repeat_by_button;     // the held line is a panel button's, not a key's
+    Uint32 repeat_since;      // ticks of the press
+    int repeat_done;          // lines moved since the press
+
+    // The redraw rule
+    int recompose;            // frames still to compose whole after input (2 after an event)
+
+    // What start-up leaves for the frames after the first presentation
+    int music_started;        // msx_init done
+    int tune_pending;         // the starting tune waits for the music back end
+    int search_started;       // search_init done
 };
 
 extern Magazine magazine;
@@ -84,6 +99,8 @@ Art* magazine_load_article(const char* name);
 // Presents frame once (in surface-blit mode at most once until presented is
 // cleared again); counts the presentation.
 void magazine_present_frame();
+// How long a caption note shows.
+enum { SAY_MILLISECONDS = 2000 };
 // Shows text in the caption box for two seconds (nothing without a caption box).
 void magazine_say(const char* text);
 // Hands the caption boxes what is being said this frame.
@@ -91,11 +108,28 @@ void magazine_say_refresh();
 // Scrolls the view by the notches turned since the last call.
 void magazine_wheel_scroll();
 
+// Presents only the areas of frame (the rest of the screen holds it already);
+// counts the presentation.
+void magazine_present_areas(const SDL_Rect* areas, int count);
+
 // 1 when frame may be drawn into; 0 (and frame_abandoned set) when the back
 // surface cannot be locked.
 int magazine_video_lock();
 
+// What start-up leaves until the first picture is shown: the music back end
+// (and the starting tune), the plasma (without the begin cover), the search
+// engine and the panels after the first. The frames after the first presentation take one a frame; each is
+// done at once when something needs it before.
+void magazine_need_music();
+void magazine_need_plasma();
+void magazine_need_search();
+void magazine_need_panels();
+
 // ---- View commands and page transitions ---------------------------------
+
+// A held line key or button: the first line at once, the next after this
+// delay, then one every LINE_REPEAT_MS (20 lines a second).
+enum { LINE_REPEAT_DELAY_MS = 400, LINE_REPEAT_MS = 50 };
 
 void magazine_check_pointer_activity();
 void magazine_run_view_command();

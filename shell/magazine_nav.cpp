@@ -307,8 +307,10 @@ static void search_typing_frame(Magazine& m)
 static void step_search()
 {
     Magazine& m = magazine;
-    if (m.search_active == 0 && keydefs_take(SLOT_SEARCH))
+    if (m.search_active == 0 && keydefs_take(SLOT_SEARCH)) {
+        magazine_need_search();
         m.search_active = 1;
+    }
     if (m.search_active == 1)
         search_typing_frame(m);
 }
@@ -332,6 +334,7 @@ static void step_pending_dissolve()
     if (m.dissolve_pending != 1)
         return;
     m.dissolve_pending = 0;
+    magazine_need_plasma();
     swap_frames();
     size_t count = (size_t)m.frame.width * m.frame.height;
     magazine_animate(engineSetup.scrollFadeTime, [&](float t, int step) {
@@ -393,6 +396,9 @@ static void step_panel_buttons()
     int code = panel_hovered_action(m.current_panel);
     if (!(mouseState->button_bits & MOUSE_BUTTON_LEFT))
         return;
+    if (code >= ACTION_NEXT_TUNE && code != ACTION_LINE_UP && code != ACTION_LINE_DOWN &&
+        code != ACTION_PAGE_UP && code != ACTION_PAGE_DOWN)
+        magazine_need_music();
     switch (code) {
     case ACTION_QUIT: keydefs_request_quit(); break;
     case ACTION_NEXT_TUNE: msx_next(); break;
@@ -424,6 +430,7 @@ static void step_music_and_export_keys()
     int music = 0;
     for (const auto& key : kMusicKeys) {
         if (keydefs_take(key.slot)) {
+            magazine_need_music();
             key.command();
             music = 1;
         }
@@ -453,6 +460,7 @@ static void panel_link(const char* argument)
     if (!config_scan_numbers(argument, &number, 1))
         FATAL("Invalid pVal value !");
     clear_button(MOUSE_BUTTON_LEFT);
+    magazine_need_panels();
     if (m.panel_count < 1)
         return;
     int index = number % m.panel_count;
@@ -469,6 +477,7 @@ static void step_other_links(Activation* activation)
     if (action_is("PAN:")) {
         panel_link(action_argument());
     } else if (action_is("MSX:")) {
+        magazine_need_music();
         msx_play(action_argument());
         clear_button(MOUSE_BUTTON_LEFT);
         say_music();
@@ -481,7 +490,10 @@ static void step_other_links(Activation* activation)
 static void step_next_panel()
 {
     Magazine& m = magazine;
-    if (keydefs_take(SLOT_NEXT_PANEL) && m.dissolve_pending == 0 && m.panel_count > 1)
+    if (!keydefs_take(SLOT_NEXT_PANEL) || m.dissolve_pending != 0)
+        return;
+    magazine_need_panels();
+    if (m.panel_count > 1)
         switch_panel((m.current_panel_index + 1) % m.panel_count);
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 static const char kUnit[] = "magazine";
 
@@ -55,19 +57,53 @@ static void load_panel_file(const char* name)
 
 Panel* magazine_panel(int slot)
 {
+    if (slot > 0)
+        magazine_panels_load_rest();
     return slot >= 0 && slot < MAX_PANEL_SLOTS ? magazine.panels[slot] : nullptr;
 }
 
-void magazine_panels_load()
+// The panel files panels.txt names after the first, not loaded yet, in order.
+static std::vector<std::string> laterPanels;
+
+void magazine_panels_load_first()
 {
     ConfigFile list;
     if (!config_open(&list, "DATA/configs/panels.txt"))
         FATAL("Cannot open configs/panels.txt file !");
+    laterPanels.clear();
     char name[kLineSize];
-    while (config_read_name(list.file, name, sizeof name))
-        load_panel_file(name);
+    bool first = true;
+    while (config_read_name(list.file, name, sizeof name)) {
+        if (first)
+            load_panel_file(name);
+        else
+            laterPanels.push_back(name);
+        first = false;
+    }
     config_close(&list);
     if (magazine.panel_count == 0)
         FATAL("Need at least one panel !");
     magazine.current_panel = magazine.panels[0];
+}
+
+int magazine_panels_load_next()
+{
+    if (laterPanels.empty())
+        return 0;
+    std::string name = laterPanels.front();
+    laterPanels.erase(laterPanels.begin());
+    load_panel_file(name.c_str());
+    return 1;
+}
+
+void magazine_panels_load_rest()
+{
+    while (magazine_panels_load_next()) {
+    }
+}
+
+void magazine_panels_load()
+{
+    magazine_panels_load_first();
+    magazine_panels_load_rest();
 }

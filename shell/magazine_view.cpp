@@ -140,6 +140,7 @@ void magazine_animate_page_turn(const int oldView[2], float oldFraction)
     if (newView[0] == oldView[0])
         return;
     int fadeTime = engineSetup.scrollFadeTime;
+    magazine_need_plasma();
     auto plasma = [&](float t) { panel_plasma(panel, t, frame, &m.plasma); };
     if (m.line_scrolled && m.transition_style == STYLE_SLIDE) {
         magazine_animate_panel(plasma, oldFraction, fadeTime);
@@ -239,12 +240,15 @@ static DrawKind perform_view_command(int command)
     case VIEW_LINE_DOWN:
     case VIEW_LINE_UP:
         if (a->scrollLines) {
-            if (command == VIEW_LINE_DOWN)
-                art_line_down(a);
-            else
-                art_line_up(a);
+            for (int i = 0; i < (m.line_lines > 0 ? m.line_lines : 1); i++) {
+                if (command == VIEW_LINE_DOWN)
+                    art_line_down(a);
+                else
+                    art_line_up(a);
+            }
             m.line_scrolled = 1;
         }
+        m.line_lines = 1;
         return DRAW_KEEP_SELECTION;
     case VIEW_PAGE_DOWN:
         if (!pages_allowed(a))
@@ -316,14 +320,75 @@ static const char* style_name(int style)
     return "";
 }
 
+// The lines a held line key or button has moved by now since its press:
+// one at once, then from the delay on one every LINE_REPEAT_MS.
+static int lines_due(Uint32 heldMs)
+{
+    if (heldMs < LINE_REPEAT_DELAY_MS)
+        return 1;
+    return 1 + (int)((heldMs - LINE_REPEAT_DELAY_MS) / LINE_REPEAT_MS);
+}
+
+// The line direction held now (+1 down, -1 up, 0 none): the keys, or a
+// scrolling button clicked (the click consumed) or still held under the
+// pointer since its click.
+static int held_line_direction(int code, int* byButton)
+{
+    Magazine& m = magazine;
+    int direction = 0;
+    *byButton = 0;
+    if (keydefs_held(SLOT_LINE_DOWN))
+        direction = 1;
+    if (keydefs_held(SLOT_LINE_UP))
+        direction = -1;
+    int buttonDirection = code == ACTION_LINE_DOWN ? 1 : code == ACTION_LINE_UP ? -1 : 0;
+    if (!buttonDirection)
+        return direction;
+    if (mouseState->button_bits & MOUSE_BUTTON_LEFT) {
+        mouseState->button_bits &= ~MOUSE_BUTTON_LEFT;
+        *byButton = 1;
+        return buttonDirection;
+    }
+    bool stillDown = (sdl().SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    if (m.repeat_by_button && m.repeat_direction == buttonDirection && stillDown) {
+        *byButton = 1;
+        return buttonDirection;
+    }
+    return direction;
+}
+
+// Line scrolling by the clock, not the frame rate: a new press moves one
+// line; the lines due since it go into one command.
+static int choose_line_command(int code, int* byButton)
+{
+    Magazine& m = magazine;
+    int direction = held_line_direction(code, byButton);
+    Uint32 now = sdl().SDL_GetTicks();
+    if (direction == 0) {
+        m.repeat_direction = 0;
+        return VIEW_IDLE;
+    }
+    if (direction != m.repeat_direction || *byButton != m.repeat_by_button) {
+        m.repeat_direction = direction;
+        m.repeat_by_button = *byButton;
+        m.repeat_since = now;
+        m.repeat_done = 0;
+    }
+    int due = lines_due(now - m.repeat_since) - m.repeat_done;
+    if (due <= 0)
+        return VIEW_IDLE;
+    m.repeat_done += due;
+    m.line_lines = due;
+    return direction > 0 ? VIEW_LINE_DOWN : VIEW_LINE_UP;
+}
+
 void magazine_choose_view_command()
 {
     Magazine& m = magazine;
-    int command = VIEW_IDLE;
-    if (keydefs_held(SLOT_LINE_DOWN))
-        command = VIEW_LINE_DOWN;
-    if (keydefs_held(SLOT_LINE_UP))
-        command = VIEW_LINE_UP;
+    int code = panel_hovered_action(m.current_panel);
+    int byButton = 0;
+    int lineCommand = choose_line_command(code, &byButton);
+    int command = byButton ? VIEW_IDLE : lineCommand;
     if (keydefs_take(SLOT_PAGE_DOWN) || keydefs_take(SLOT_PAGE_DOWN_2))
         command = VIEW_PAGE_DOWN;
     if (keydefs_take(SLOT_PAGE_UP) || keydefs_take(SLOT_PAGE_UP_2))
@@ -337,13 +402,11 @@ void magazine_choose_view_command()
     if (keydefs_take(SLOT_PREVIOUS_LINK))
         command = VIEW_PREVIOUS_LINK;
 
-    // A click on a scrolling button overrides the keys and is consumed.
-    static const int kButtonCommands[][2] = {
-        {ACTION_LINE_UP, VIEW_LINE_UP},
-        {ACTION_LINE_DOWN, VIEW_LINE_DOWN},
-        {ACTION_PAGE_UP, VIEW_PAGE_UP},
-        {ACTION_PAGE_DOWN, VIEW_PAGE_DOWN}};
-    int code = panel_hovered_action(m.current_panel);
+    // A scrolling button overrides the keys; a click on a page button is consumed.
+    if (byButton)
+        command = lineCommand;
+    static const int kButtonCommands[][2] = {{ACTION_PAGE_UP, VIEW_PAGE_UP},
+                                             {ACTION_PAGE_DOWN, VIEW_PAGE_DOWN}};
     if (mouseState->button_bits & MOUSE_BUTTON_LEFT) {
         for (const auto& b : kButtonCommands) {
             if (code == b[0]) {

@@ -204,6 +204,7 @@ void panel_add_anichain(Panel* panel, const char* fileName)
     chain->x = header[2];
     chain->y = header[3];
     chain->frames = list.frames;
+    chain->shown = -1;
     chain->next = panel->anichains;
     panel->anichains = chain;
 }
@@ -246,12 +247,18 @@ static void draw_bands(const Panel* panel, Pix* screen)
          BLIT_COPY, 0);
 }
 
+static int chain_frame(const Panel* panel, const AniChain* chain, uint32_t now)
+{
+    return (int)(((now - panel->created_ticks) / (uint32_t)chain->delay) %
+                 (uint32_t)chain->frame_count);
+}
+
 static void draw_anichains(const Panel* panel, uint32_t now, Pix* screen)
 {
-    for (const AniChain* chain = panel->anichains; chain; chain = chain->next) {
-        uint32_t frame = ((now - panel->created_ticks) / (uint32_t)chain->delay) %
-                         (uint32_t)chain->frame_count;
+    for (AniChain* chain = panel->anichains; chain; chain = chain->next) {
+        int frame = chain_frame(panel, chain, now);
         blit(&chain->frames[frame], chain->x, chain->y, screen, BLIT_COPY, 0);
+        chain->shown = frame;
     }
 }
 
@@ -279,11 +286,14 @@ static void draw_hovered_button(Button* button, uint32_t now, Pix* screen)
     if (frame > button->rewind_frame)
         button->rewind_frame = frame;
     draw_button_frame(button, frame, screen);
+    button->moving = frame < button->frame_count - 1;
 }
 
 static void rewind_button(Button* button, uint32_t now, Pix* screen)
 {
     button->hover_start = 0;
+    // Something still shown goes on rewinding out of sight.
+    button->moving = button->rewind_frame >= 0;
     if (button->rewind_frame < 0)
         return;
     draw_button_frame(button, button->rewind_frame, screen);
@@ -298,14 +308,24 @@ static void rewind_button(Button* button, uint32_t now, Pix* screen)
     }
 }
 
+// Buttons that this draw does not reach stand still until the pointer moves.
+static void stop_buttons(Button* button)
+{
+    for (; button; button = button->next)
+        button->moving = 0;
+}
+
 static void draw_buttons(Panel* panel, uint32_t now, Pix* screen)
 {
-    if (!mouse_in_mask(panel))
+    if (!mouse_in_mask(panel)) {
+        stop_buttons(panel->buttons);
         return;
+    }
     uint8_t value = mask_under_mouse(panel);
     for (Button* button = panel->buttons; button; button = button->next) {
         if (button->mask_value == value) {
             draw_hovered_button(button, now, screen);
+            stop_buttons(button->next);
             return;
         }
         if (button->animated)
@@ -410,6 +430,37 @@ void panel_draw_decor(Panel* panel, Art* article, Pix* screen, int interpolate, 
         draw_progress_bar(panel, article, screen, interpolate, t, from, to);
     if (panel->has_caption_box)
         draw_caption(panel, article, screen);
+}
+
+// The rectangle that covers every frame of a list.
+static PanelArea frames_area(int x, int y, const Pix* frames, int count)
+{
+    PanelArea area = {x, y, 0, 0};
+    for (int i = 0; i < count; i++) {
+        if (frames[i].width > area.width)
+            area.width = frames[i].width;
+        if (frames[i].height > area.height)
+            area.height = frames[i].height;
+    }
+    return area;
+}
+
+int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int max)
+{
+    int count = 0;
+    auto add = [&](PanelArea area) {
+        if (count < max)
+            areas[count] = area;
+        if (count <= max)
+            count++;
+    };
+    for (const AniChain* chain = panel->anichains; chain; chain = chain->next)
+        if (chain->shown != chain_frame(panel, chain, now))
+            add(frames_area(chain->x, chain->y, chain->frames, chain->frame_count));
+    for (const Button* button = panel->buttons; button; button = button->next)
+        if (button->animated && button->moving)
+            add(frames_area(button->x, button->y, button->frames, button->frame_count));
+    return count;
 }
 
 void panel_destroy(Panel* panel)

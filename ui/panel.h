@@ -23,6 +23,7 @@ struct Button {
     int rewind_frame;         // furthest frame reached; plays back from here
     uint32_t hover_start;     // ticks the current hover began; 0 = not hovering
     uint32_t rewind_stamp;    // time base of the play-back; 0 = not started
+    int moving;               // 1 when the last draw left it playing or rewinding
     Button* next;
 };
 
@@ -31,6 +32,7 @@ struct AniChain {
     int delay;                // milliseconds per frame, non-zero
     int x, y;
     Pix* frames;
+    int shown;                // the frame the last draw showed; -1 before one
     AniChain* next;
 };
 
@@ -87,6 +89,15 @@ int panel_hovered_action(const Panel* panel);
 // scroll fraction, or from + (to - from) * t when interpolate is set) and the caption.
 void panel_draw_decor(Panel* panel, Art* article, Pix* screen, int interpolate, float t,
                       float from, float to);
+// A screen rectangle of the decorations.
+struct PanelArea {
+    int x, y, width, height;
+};
+// Where panel_draw_decor at now would draw otherwise than it last did: chains
+// whose frame has moved on and animated buttons still playing or rewinding
+// (the pointer where it was). Fills at most max areas and returns their
+// count, or max + 1 when there are more.
+int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int max);
 // Frees every image, button and chain; the record ends empty.
 void panel_destroy(Panel* panel);
 

@@ -1,69 +1,76 @@
-// CPU use of the reader idle on the demo issue's first page with its music
-// playing (SDL's disk audio driver mixes it as a sound card would): the
-// orvane executable in a window under Xvfb, past the launcher, straight to
-// the magazine, measured over 10 s from the kernel's accounting of the
-// process. Argument: --fps (60 paced, 0 unpaced).
-#include "support/temp_dir.h"
-#include "support/window.h"
+// CPU use of the reader idle on the demo issue's front page, paced at 60
+// frames a second, against the bare SDL program (bare_sdl) showing its
+// picture at the same scale and rate, rounds interleaved in one run: each in
+// a window under a private X server of the screen size, measured over 10 s
+// from the kernel's accounting of the process. Arguments: the screen (0:
+// 1920x1080, the window at scale 2; 1: 3840x2160, scale 4) and the music
+// (1: the demo's tune, mixed through SDL's disk audio driver; 0: setup.cfg
+// with the music off, as the bare program has none).
+#include "../reader/peer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 namespace {
 
-using support::pause_ms;
+using peer::pause_ms;
 
-// utime + stime of a process in clock ticks; -1 when it is gone.
-long cpu_ticks(const std::string& pid)
-{
-    std::string stat = support::read_text("/proc/" + pid + "/stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    long utime = 0, stime = 0;
-    // After the name: state and eleven fields, then utime and stime.
-    if (sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
-               &utime, &stime) != 2)
-        return -1;
-    return utime + stime;
-}
+struct Screen {
+    const char* size;
+    int scale;
+};
+const Screen kScreens[] = {{"1920x1080x24", 2}, {"3840x2160x24", 4}};
 
-void BM_IdlePageWithMusic(benchmark::State& state)
+void BM_IdleFrontPage(benchmark::State& state)
 {
-    int fps = (int)state.range(0);
+    const Screen& screen = kScreens[state.range(0)];
+    int music = (int)state.range(1);
     support::TempDir dir;
-    support::XReader reader;
-    reader.arguments = "--window --skip-cover --fps " + std::to_string(fps) + " " ORVANE_BINARY_DIR "/issue";
-    reader.start([&] {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    });
-    std::string window = reader.wait_for_window();
-    std::string pid = support::run("pgrep -P " + std::to_string(reader.pid) + " -x orvane");
-    if (window.empty() || pid.empty()) {
-        state.SkipWithError("the reader's window did not appear");
-        reader.stop();
+    std::string issue = music ? peer::issue_copy(dir.path()) : peer::issue_copy(dir.path(), {{peer::SETUP_USE_MSX, 0}});
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; round++) {
+            {
+                peer::Windowed reader;
+                std::string words = peer::reader_binary() + " --window --skip-cover --fps 60 '" + issue + "'";
+                if (reader.start(screen.size, words, "orvane") && reader.window("Orvane! #5 \\[win32\\]")) {
+                    // The pointer rests on the page, away from any link.
+                    reader.x.x("xdotool mousemove " + std::to_string(630 * screen.scale) + " " +
+                               std::to_string(470 * screen.scale));
+                    pause_ms(2000);
+                    double p = peer::cpu_percent(reader.pid, 10000);
+                    if (p >= 0)
+                        ours.push_back(p);
+                }
+            }
+            {
+                peer::Windowed bare;
+                if (bare.start(screen.size, peer::bare(60, screen.scale, 14), "bare_sdl")) {
+                    pause_ms(2000);
+                    double p = peer::cpu_percent(bare.pid, 10000);
+                    if (p >= 0)
+                        theirs.push_back(p);
+                }
+            }
+        }
+        state.SetIterationTime(1);
+    }
+    if (ours.empty() || theirs.empty()) {
+        state.SkipWithError("no figures: a window did not come");
         return;
     }
-    // The pointer rests on the page, away from any link.
-    reader.x("xdotool mousemove 630 470");
-    pause_ms(2000);
-    double cpuSeconds = 0;
-    for (auto _ : state) {
-        long before = cpu_ticks(pid);
-        pause_ms(10000);
-        long after = cpu_ticks(pid);
-        cpuSeconds = (double)(after - before) / (double)sysconf(_SC_CLK_TCK);
-        state.SetIterationTime(10.0);
-    }
-    state.counters["cpu_percent_of_one_core"] = 100.0 * cpuSeconds / 10.0;
-    reader.stop();
+    double a = peer::median(ours), b = peer::median(theirs);
+    state.counters["reader_cpu_percent"] = a;
+    state.counters["bare_sdl_cpu_percent"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+    state.SetLabel(std::string(screen.size) + (music ? ", music on" : ", music off"));
 }
 
-BENCHMARK(BM_IdlePageWithMusic)->Arg(60)->Arg(0)->ArgName("fps")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleFrontPage)
+    ->ArgNames({"screen", "music"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -135,7 +135,7 @@ TEST(Options, BadCommandLinesPrintOneUsageLine)
 TEST(Options, UsageNamesEveryOptionAndTheIssue)
 {
     EXPECT_EQ(usage(), "usage: orvane [--fps N] [--scale N] [--window] [--fullscreen] "
-                       "[--skip-cover] [--stats] [--preview ARTICLE] [--version] [--help] [ISSUE]");
+                       "[--skip-cover] [--stats] [--every-frame] [--preview ARTICLE] [--version] [--help] [ISSUE]");
 }
 
 TEST(Options, HelpAndVersionPrintAndEnd)

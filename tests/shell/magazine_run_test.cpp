@@ -49,6 +49,7 @@ struct RunRecord {
 struct Scenario {
     std::vector<int> setup;         // setup.cfg fields in file order
     std::vector<int> keys;          // keydefs.cfg
+    std::vector<std::string> words; // the command line's options
     std::multimap<int, SDL_Event> events;  // delivered before frame k
     int plasmaWidth = 640;
     int maxFrames = 600;            // a run longer than this fails
@@ -142,7 +143,7 @@ RunResult run_reader(const Scenario& s)
         frameIndex = -1;
         clockMs = 1000;
         hook_sdl(recording_flip, scripted_poll);
-        run_orvane();
+        run_orvane(s.words);
         record->returned = 1;
         record->statsFrames = magazine.stats_frames;
         exit(0);
@@ -271,6 +272,8 @@ TEST(ReaderRun, StatisticsCountEveryPresentation)
 {
     Scenario s;
     s.setup = quiet_setup(32);
+    // Every frame presented, as a still page is not otherwise.
+    s.words = {"--every-frame"};
     s.events.insert({160, make_event(SDL_QUIT)});
     s.events.insert({165, make_event(SDL_QUIT)});
     RunResult r = run_reader(s);

@@ -208,13 +208,17 @@ protected:
         started_ = false;
     }
 
-    // One frame; returns the number of presentations it made.
+    // One frame; returns the number of presentations it made. A frame with
+    // nothing new presents nothing, and its time passes all the same.
     int frame()
     {
         size_t before = recorder().flips.size();
         magazine_frame();
         msx_update();
-        return (int)(recorder().flips.size() - before);
+        int flips = (int)(recorder().flips.size() - before);
+        if (flips == 0)
+            recorder().now += STEP_MS;
+        return flips;
     }
 
     // The band hashes of the presentations of the last frame but its closing one.
