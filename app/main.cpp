@@ -12,6 +12,7 @@
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
+#include "ui/begcover.h"
 #include "ui/endcover.h"
 
 #include <cstdio>
@@ -237,6 +238,66 @@ static int run_frame()
     return quitRequested ? 0 : 1;
 }
 
+// Ctrl+Q: no end cover, the loop ends after the next frame.
+static void quit_now()
+{
+    quitRequested = 1;
+    endCoverStarted = 1;
+}
+
+// The reader's own keys, where the key table leaves the key free;
+// true when the press was one of them. Only Ctrl+Q reaches past the search
+// box's typing.
+static bool fallback_key(const SDL_Event& event)
+{
+    if (event.type != SDL_KEYDOWN || keydefs_event_bound(&event))
+        return false;
+    SDLKey sym = event.key.keysym.sym;
+    bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+    if (ctrl && sym == SDLK_q) {
+        quit_now();
+        return true;
+    }
+    const KeyDefs* keys = keydefs_current();
+    if ((keys && keys->capture) || readerOptions.preview)
+        return false;
+    if ((ctrl && sym == SDLK_f) || (!ctrl && sym == SDLK_SLASH)) {
+        if (begcover_finished() && !endCoverStarted)
+            magazine_open_search();
+        return true;
+    }
+    if (sym == SDLK_F11) {
+        window_toggle_fullscreen();
+        return true;
+    }
+    if (ctrl && (sym == SDLK_PLUS || sym == SDLK_EQUALS || sym == SDLK_KP_PLUS)) {
+        window_step_scale(1);
+        return true;
+    }
+    if (ctrl && (sym == SDLK_MINUS || sym == SDLK_KP_MINUS)) {
+        window_step_scale(-1);
+        return true;
+    }
+    if (ctrl && (sym == SDLK_0 || sym == SDLK_KP0)) {
+        window_step_scale(0);
+        return true;
+    }
+    return false;
+}
+
+// During the begin cover a key or a click (not the wheel) ends it: straight
+// to the dissolve. The press does nothing else, so the first Escape does not
+// start the end cover.
+static bool skips_begin_cover(const SDL_Event& event)
+{
+    if (readerOptions.preview || begcover_finished() || endCoverStarted)
+        return false;
+    if (event.type == SDL_KEYDOWN)
+        return true;
+    return event.type == SDL_MOUSEBUTTONDOWN && event.button.button != SDL_BUTTON_WHEELUP &&
+           event.button.button != SDL_BUTTON_WHEELDOWN;
+}
+
 int main_event_loop_pass()
 {
     main_check_signal();
@@ -245,6 +306,7 @@ int main_event_loop_pass()
         // Input that comes while waiting for the frame is taken first.
         if (!pace_wait_for_frame())
             return 1;
+        window_apply_resize();
         return run_frame();
     }
     // Whatever came, the next frames show it (an exposure or a focus change
@@ -253,7 +315,16 @@ int main_event_loop_pass()
     note_press(event);
     if (hold_back(event))
         return 1;
+    if (fallback_key(event))
+        return 1;
+    if (skips_begin_cover(event)) {
+        magazine_skip_begin_cover_now();
+        return 1;
+    }
     switch (event.type) {
+    case SDL_VIDEORESIZE:
+        window_resized(event.resize.w, event.resize.h);
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         handle_key(&event);

@@ -49,9 +49,14 @@ static void reset_state()
 
 // ---- Init ----------------------------------------------------------------------
 
+// Under X the pointer is the server's; a driver that draws SDL's own
+// pointer into the screen would put back what lay under it into the frame.
 static int screen_takes_frame()
 {
     const SDL_Surface* s = screenSurface;
+    char driver[32] = "";
+    if (!sdl().SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "x11") != 0)
+        return 0;
     return engineSetup.bitsPerPixel == 32 && s && s->w == FRAME_WIDTH && s->h == FRAME_HEIGHT &&
            s->pitch == FRAME_PITCH && s->format->BitsPerPixel == 32 && s->format->Rmask == 0xFF0000 &&
            s->format->Gmask == 0xFF00 && s->format->Bmask == 0xFF;
@@ -71,6 +76,7 @@ static void init_video()
         // A 32-bit 640x480 screen without row gaps takes the frame as it is
         // drawn: no copy of 1.2 MB a frame.
         m.back_surface = screenSurface;
+        m.back_is_screen = 1;
     }
     // Drawing straight into the surface needs rows without gaps; otherwise
     // the software frame serves the whole run.
@@ -278,6 +284,22 @@ void magazine_present_frame()
     m.stats_frames++;
 }
 
+void magazine_screen_changed()
+{
+    Magazine& m = magazine;
+    m.recompose = 2;
+    if (!m.back_is_screen || m.back_surface == screenSurface)
+        return;
+    if (screen_takes_frame()) {
+        m.back_surface = screenSurface;
+        return;
+    }
+    // The new screen cannot take the frame: a frame of its own from now on.
+    m.back_surface = nullptr;
+    m.back_is_screen = 0;
+    pix_alloc(&m.frame, FRAME_WIDTH, FRAME_HEIGHT);
+}
+
 void magazine_present_areas(const SDL_Rect* areas, int count)
 {
     Magazine& m = magazine;
@@ -310,6 +332,29 @@ static void skip_begin_cover()
         msx_select(engineSetup.startingTune);
     else
         magazine.tune_pending = 1;
+}
+
+static int coverSkipAsked = 0;
+
+void magazine_skip_begin_cover_now()
+{
+    if (begcover_finished() == 0)
+        coverSkipAsked = 1;
+    magazine.recompose = 2;
+}
+
+// The cover asked to end early: the frame holds its last picture, which
+// dissolves into the magazine as at its natural end.
+static void end_begin_cover_now()
+{
+    Magazine& m = magazine;
+    coverSkipAsked = 0;
+    memcpy(m.previous_frame.pixels, m.frame.pixels, (size_t)m.frame.width * m.frame.height * 4);
+    begcover_skip();
+    m.cursor_wake_blocked = 1;
+    m.dissolve_pending = 1;
+    magazine_need_music();
+    msx_select(engineSetup.startingTune);
 }
 
 static void begin_cover_frame()
@@ -452,6 +497,9 @@ void magazine_frame()
         m.cursor_wake_blocked = 0;
     if (begcover_finished() == 0 || endcover_running() != 0)
         mouse_cursor_hide();
+    // A skip waits for the cover's first picture, the dissolve's start.
+    if (begcover_finished() == 0 && coverSkipAsked && begCover.loaded && !endcover_running())
+        end_begin_cover_now();
     if (endcover_running()) {
         // Only the end cover is drawn while it runs, even over the begin
         // cover: the page (or the begin cover) stays under its fade-in.
@@ -488,6 +536,7 @@ const char* magazine_stats_line()
 void magazine_shutdown()
 {
     Magazine& m = magazine;
+    coverSkipAsked = 0;
     msx_shutdown();
     search_done();
     m.music_started = 0;

@@ -42,6 +42,9 @@ void keydefs_handle_event(const SDL_Event* event);
 int keydefs_held(int slot);
 int keydefs_take(int slot);
 int keydefs_take_quit();
+// 1 when the key of the event is bound to a slot by the key table (such a
+// key keeps the meaning over the reader's own fallback keys).
+int keydefs_event_bound(const SDL_Event* event);
 // 1 while any slot's flag is set (a key held, or pressed and not yet taken).
 int keydefs_any_set();
 void keydefs_request_quit();
@@ -67,6 +70,14 @@ void magazine_run(int mode);
 const char* magazine_stats_line();
 // 1 before the init goes straight to the magazine, past the begin cover.
 void magazine_set_skip_begin_cover(int skip);
+// The window took another video mode (a resize, a scale, full screen):
+// screenSurface is new; the next frame is composed whole into it.
+void magazine_screen_changed();
+// A key or a click during the begin cover: the next frame goes straight to
+// the dissolve into the magazine (nothing after the cover is finished).
+void magazine_skip_begin_cover_now();
+// A fallback key asked for the search box: it opens in the next frame.
+void magazine_open_search();
 // The event loop handed an event on: the next frames are composed whole. A
 // frame with nothing new to show (no input, no cover, no animation step, no
 // caption or cursor change) is neither composed nor presented; one in which

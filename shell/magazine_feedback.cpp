@@ -17,6 +17,7 @@ void magazine_say(const char* text)
     Magazine& m = magazine;
     copy_limited(m.saying, text ? text : "", sizeof m.saying);
     m.saying_since = sdl().SDL_GetTicks();
+    m.recompose = 2;   // a caption change shows in the next frames
     magazine_say_refresh();
 }
 

@@ -177,6 +177,17 @@ int keydefs_take(int slot)
     return flag;
 }
 
+int keydefs_event_bound(const SDL_Event* event)
+{
+    int code = (unsigned char)event->key.keysym.scancode;
+    if (translateX11)
+        code = keydefs_translate_scancode(code);
+    for (int slot = 0; slot < KEYDEFS_SLOTS && code > 0; slot++)
+        if (keyTable[slot] == code)
+            return 1;
+    return 0;
+}
+
 int keydefs_any_set()
 {
     if (!keyDefs)

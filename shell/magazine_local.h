@@ -28,6 +28,7 @@ struct Magazine {
     Pix previous_frame;
     Pix8 plasma;
     SDL_Surface* back_surface;
+    int back_is_screen;       // back_surface is the screen (the frame drawn straight into it)
     int surface_locked;
     int presented;
     int cursor_wake_blocked;

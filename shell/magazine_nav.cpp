@@ -304,10 +304,20 @@ static void search_typing_frame(Magazine& m)
     }
 }
 
+static int searchAsked = 0;
+
+void magazine_open_search()
+{
+    searchAsked = 1;
+    magazine.recompose = 2;
+}
+
 static void step_search()
 {
     Magazine& m = magazine;
-    if (m.search_active == 0 && keydefs_take(SLOT_SEARCH)) {
+    int asked = searchAsked;
+    searchAsked = 0;
+    if (m.search_active == 0 && (keydefs_take(SLOT_SEARCH) || asked)) {
         magazine_need_search();
         m.search_active = 1;
     }

@@ -129,6 +129,14 @@ inline double number_after(const std::string& text, const std::string& key)
     return at == std::string::npos ? 0 : atof(text.c_str() + at + key.size());
 }
 
+// The option that makes the reader compose every frame: an older build
+// (READER_BENCH_BINARY) does so anyway and knows no such option.
+inline std::string every_frame_option()
+{
+    const char* other = getenv("READER_BENCH_BINARY");
+    return other && *other ? "" : "--every-frame";
+}
+
 // The bare program's words.
 inline std::string bare(int fps, int scale, double seconds)
 {

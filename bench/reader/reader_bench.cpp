@@ -93,7 +93,7 @@ void BM_UnpacedFrame(benchmark::State& state)
         for (int round = 0; round < 3; round++) {
             {
                 peer::Windowed reader;
-                if (reader.start(kScreen, reader_words(issue, "--skip-cover --fps 0 --every-frame --stats"),
+                if (reader.start(kScreen, reader_words(issue, "--skip-cover --fps 0 --stats " + peer::every_frame_option()),
                                  "orvane") &&
                     reader.window(kReaderTitle)) {
                     reader.x.x("xdotool mousemove 630 470");

@@ -22,7 +22,9 @@ TEST(WindowLayout, TheLargestScaleThatFitsTheDesktop)
         {0, 0, 7680, 4320, {2560, 1920, 4, 0, 0}},
         {0, 0, 0, 0, {640, 480, 1, 0, 0}},            // the desktop is not known
         {0, 0, 320, 200, {640, 480, 1, 0, 0}},
-        {0, 3, 1024, 768, {1920, 1440, 3, 0, 0}},     // asked for, whatever fits
+        {0, 3, 1024, 768, {640, 480, 1, 0, 0}},       // asked for: cut to what fits
+        {0, 3, 3840, 2160, {1920, 1440, 3, 0, 0}},
+        {0, 3, 0, 0, {1920, 1440, 3, 0, 0}},          // an unknown desktop: as asked
         {0, 1, 1920, 1080, {640, 480, 1, 0, 0}},
         // Full screen keeps the desktop's size and centres the picture.
         {1, 0, 1920, 1080, {1920, 1080, 2, 320, 60}},

@@ -92,10 +92,12 @@ protected:
                   " click 1");
     }
 
-    // Escape twice: the quit key starts the end cover, the second ends it.
+    // Escape three times: on the begin cover the first skips it; then the
+    // quit key starts the end cover, and the next press ends it (a press
+    // after the end goes nowhere).
     int quit()
     {
-        for (int i = 0; i < 2; i++) {
+        for (int i = 0; i < 3; i++) {
             reader_.x("xdotool mousemove 100 100 key Escape");
             pause_ms(700);
         }

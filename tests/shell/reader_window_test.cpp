@@ -115,6 +115,45 @@ protected:
 
     bool still_running() { return reader_.still_running(); }
 
+    // Starts afresh with the command-line words on an X screen of the size.
+    void restart(const std::string& arguments, const std::string& screen = "")
+    {
+        stop_reader();
+        reader_.arguments = arguments;
+        reader_.screen = screen;
+        for (int attempt = 0; attempt < 3 && window_.empty(); attempt++) {
+            if (attempt > 0)
+                stop_reader();
+            start_reader();
+        }
+    }
+
+    // The colour of the screen's pixel (x, y), "#RRGGBB" (the window sits
+    // at the top left: there is no window manager).
+    std::string screen_pixel(int atX, int atY)
+    {
+        x("import -window root shot.png");
+        std::string line = run("/usr/bin/convert shot.png -crop 1x1+" + std::to_string(atX) + "+" +
+                               std::to_string(atY) + " -depth 8 txt:- | tail -n1");
+        size_t hash = line.find('#');
+        return hash == std::string::npos ? "" : line.substr(hash, 7);
+    }
+
+    // Polls up to ms for the pixel to take the colour; the colour last seen.
+    std::string wait_pixel(int atX, int atY, const std::string& colour, int ms)
+    {
+        std::string seen;
+        for (int waited = 0; waited <= ms; waited += 100) {
+            seen = screen_pixel(atX, atY);
+            if (seen == colour)
+                break;
+            pause_ms(100);
+        }
+        return seen;
+    }
+
+    std::string geometry() { return x("xdotool getwindowgeometry " + window_ + " | grep Geometry"); }
+
     TempDir* dir_ = nullptr;
     support::XReader reader_;
     std::string window_;
@@ -161,6 +200,142 @@ TEST_F(ReaderWindow, EscapeEndsTheEndCover)
     pause_ms(100);
     x("xdotool keyup Escape");
     EXPECT_EQ(wait_for_end(10000), 0);
+}
+
+const char kCover[] = "#204080", kPage[] = "#30A050", kBlack[] = "#000000";
+
+// Any key or click during the begin cover goes straight to the dissolve; the
+// first Escape there skips the cover and does not start the end cover.
+TEST_F(ReaderWindow, AKeyOrAClickDuringTheBeginCoverGoesToTheMagazine)
+{
+    const struct {
+        const char* what;
+        const char* command;
+    } cases[] = {{"Return", "xdotool key Return"},
+                 {"space", "xdotool key space"},
+                 {"Escape", "xdotool key Escape"},
+                 {"a click", "xdotool click 1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart("");
+        ASSERT_FALSE(window_.empty()) << "no window appeared";
+        ASSERT_EQ(wait_pixel(5, 5, kCover, 3000), kCover);
+        x("xdotool mousemove 300 300");
+        x(c.command);
+        // The cover lasts 13 s; the dissolve takes one second.
+        EXPECT_EQ(wait_pixel(5, 5, kPage, 3000), kPage);
+        pause_ms(1500);
+        EXPECT_EQ(screen_pixel(5, 5), kPage) << "no end cover";
+        EXPECT_TRUE(still_running());
+    }
+}
+
+TEST_F(ReaderWindow, CtrlQQuitsAtOnceFromTheCoverAndFromThePage)
+{
+    for (int onPage = 0; onPage < 2; onPage++) {
+        SCOPED_TRACE(onPage ? "on the page" : "on the cover");
+        restart(onPage ? "--skip-cover" : "");
+        ASSERT_FALSE(window_.empty());
+        ASSERT_EQ(wait_pixel(5, 5, onPage ? kPage : kCover, 3000), onPage ? kPage : kCover);
+        x("xdotool mousemove 300 300 key ctrl+q");
+        EXPECT_EQ(wait_for_end(3000), 0);
+    }
+}
+
+// Ctrl+F and / open the search box (the issue binds neither).
+TEST_F(ReaderWindow, CtrlFAndSlashOpenTheSearchBox)
+{
+    for (const char* keys : {"ctrl+f", "slash"}) {
+        SCOPED_TRACE(keys);
+        restart("--skip-cover");
+        ASSERT_FALSE(window_.empty());
+        ASSERT_EQ(wait_pixel(5, 5, kPage, 3000), kPage);
+        ASSERT_EQ(screen_pixel(300, 100), kPage);
+        x(std::string("xdotool mousemove 600 470 key ") + keys);
+        pause_ms(800);
+        std::string box = screen_pixel(300, 100);   // the search picture, a dark blue
+        ASSERT_EQ(box.size(), 7u);
+        EXPECT_LT(std::stoi(box.substr(1, 2), nullptr, 16), 0x30) << box;
+        EXPECT_GT(std::stoi(box.substr(5, 2), nullptr, 16), 0x40) << box;
+    }
+}
+
+// F11: full screen at the screen's size, the page centred on black; F11
+// again: the window.
+TEST_F(ReaderWindow, F11TogglesFullScreen)
+{
+    restart("--skip-cover");
+    ASSERT_FALSE(window_.empty());
+    ASSERT_EQ(wait_pixel(5, 5, kPage, 3000), kPage);
+    x("xdotool mousemove 300 300 key F11");
+    EXPECT_EQ(wait_pixel(5, 5, kBlack, 3000), kBlack);
+    EXPECT_EQ(screen_pixel(192 + 5, 144 + 5), kPage) << "the page centred on 1024x768";
+    x("xdotool key F11");
+    EXPECT_EQ(wait_pixel(5, 5, kPage, 3000), kPage);
+}
+
+// Ctrl+minus, Ctrl+plus and Ctrl+0 change the window's scale within what
+// the 1920x1080 screen holds (2 at the most, and at the start).
+TEST_F(ReaderWindow, CtrlPlusMinusAndZeroScaleTheWindow)
+{
+    restart("--skip-cover", "1920x1080x24");
+    ASSERT_FALSE(window_.empty());
+    EXPECT_EQ(geometry(), "  Geometry: 1280x960");
+    const struct {
+        const char* keys;
+        const char* geometry;
+    } steps[] = {{"ctrl+minus", "  Geometry: 640x480"},
+                 {"ctrl+minus", "  Geometry: 640x480"},
+                 {"ctrl+plus", "  Geometry: 1280x960"},
+                 {"ctrl+plus", "  Geometry: 1280x960"},
+                 {"ctrl+minus", "  Geometry: 640x480"},
+                 {"ctrl+0", "  Geometry: 1280x960"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        x(std::string("xdotool mousemove 300 300 key ") + step.keys);
+        pause_ms(600);
+        EXPECT_EQ(geometry(), step.geometry);
+    }
+    // The page fills the window at its scale.
+    EXPECT_EQ(wait_pixel(2 * 5, 2 * 5, kPage, 2000), kPage);
+    EXPECT_EQ(screen_pixel(1279, 959), kPage);
+}
+
+// A resized window shows the page at the largest whole scale that fits,
+// centred on black, and the pointer finds the links where they are drawn.
+TEST_F(ReaderWindow, AResizedWindowCentresThePageAtTheScaleThatFits)
+{
+    restart("--skip-cover --scale 1", "1920x1080x24");
+    ASSERT_FALSE(window_.empty());
+    ASSERT_EQ(wait_pixel(5, 5, kPage, 3000), kPage);
+    x("xdotool windowsize " + window_ + " 1400 1000");
+    pause_ms(800);
+    EXPECT_EQ(geometry(), "  Geometry: 1400x1000");
+    // Scale 2 (1280x960) at (60, 20).
+    EXPECT_EQ(wait_pixel(60 + 10, 20 + 10, kPage, 2000), kPage);
+    EXPECT_EQ(screen_pixel(30, 10), kBlack);
+    EXPECT_EQ(screen_pixel(1400 - 30, 1000 - 10), kBlack);
+    EXPECT_EQ(screen_pixel(60 + 1279, 20 + 959), kPage);
+    // The link "another article", the second line of the index (picture row
+    // 66, column 40): a click there opens the other article.
+    x("import -window root before.png");
+    x("xdotool mousemove " + std::to_string(60 + 2 * 40) + " " + std::to_string(20 + 2 * 66) + " click 1");
+    pause_ms(2000);
+    x("import -window root after.png");
+    std::string diff = run("/usr/bin/compare -metric AE before.png after.png null: 2>&1");
+    EXPECT_NE(diff, "0") << "the click opened nothing";
+    EXPECT_TRUE(still_running());
+}
+
+// --scale larger than the screen is cut to what fits, with a line on stderr.
+TEST_F(ReaderWindow, AScaleLargerThanTheScreenIsCutToFit)
+{
+    restart("--skip-cover --scale 3");
+    ASSERT_FALSE(window_.empty());
+    EXPECT_EQ(geometry(), "  Geometry: 640x480");
+    EXPECT_NE(reader_.errors().find("orvane: --scale 3 does not fit the 1024x768 screen: scale 1\n"),
+              std::string::npos)
+        << reader_.errors();
 }
 
 }  // namespace

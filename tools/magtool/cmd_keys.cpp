@@ -30,7 +30,18 @@ static const MagtoolCommand kKeysCommand = {
     "matches PC set-1 scan codes 1-255). Several\n"
     "slots may share one key. Keys that report the same scan code (Up and KP_8,\n"
     "Return and KP_Enter) read back as the main key. A bad line is reported as\n"
-    "FILE:LINE and nothing is written (exit 1).",
+    "FILE:LINE and nothing is written (exit 1).\n"
+    "\n"
+    "In the reader, a line key (line_up, line_down) or a line button moves one\n"
+    "line when pressed; held, it repeats after 0.4 s at 20 lines a second. Any\n"
+    "key or click during the begin cover goes straight to the magazine (the\n"
+    "first Escape there skips the cover, it does not start the end cover).\n"
+    "The reader's own keys, wherever keydefs.cfg leaves the key unbound:\n"
+    "  Ctrl+Q                 quit at once, without the end cover\n"
+    "  Ctrl+F, /              open the search box\n"
+    "  F11                    full screen, or back to the window\n"
+    "  Ctrl+plus, Ctrl+minus  the window one scale larger or smaller\n"
+    "  Ctrl+0                 the window at the scale it opened with",
     run_keys,
 };
 static MagtoolRegistrar registrar(kKeysCommand);
