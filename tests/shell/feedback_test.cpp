@@ -124,8 +124,9 @@ TEST_F(Feedback, NotesSayWhereTheReaderWrites)
             keys[13] = 0;
             frame();
             printf("%s\n%d\n%s\n", ::magazine.saying, caption_columns() > title, ::magazine.article_name);
-            // The magazine goes on: frames are still drawn.
-            printf("%d\n", frame() > 0);
+            // The magazine goes on: a key is still answered with a frame (a
+            // still page is not drawn again).
+            printf("%d\n", tap(SLOT_STYLE) > 0);
             fflush(stdout);
             _exit(0);
         });
