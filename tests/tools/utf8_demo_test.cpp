@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/tool.h"
+#include "support/window.h"
 
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -142,6 +144,36 @@ TEST_F(Utf8Demo, NoPageShowsAReplacementCharacter)
         pix_free(&pix);
         EXPECT_EQ(found, article == std::string("probe")) << name << " page " << page;
     }
+}
+
+TEST_F(Utf8Demo, OpensInTheReadersWindow)
+{
+    if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK) || access("/usr/bin/import", X_OK))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    mkdir("runtime", 0700);
+    support::XReader reader;
+    std::string runtime = dir.path() + "/runtime";
+    reader.start_in("issue", [&] {
+        setenv("TMPDIR", runtime.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+    }, "--skip-cover --window --scale 1");
+    std::string window = reader.wait_for_window();
+    ASSERT_FALSE(window.empty()) << "no window: " << support::read_text("stderr.txt");
+    // The first page's heading is set in its colour F2C14E: its solid pixels
+    // show once the page is on screen.
+    int heading = 0;
+    for (int i = 0; i < 40 && heading < 200; i++) {
+        support::pause_ms(250);
+        reader.x("import -window " + window + " page.png");
+        support::Image page = support::read_image("page.png");
+        heading = 0;
+        for (uint32_t pixel : page.pixels)
+            heading += (pixel & 0xFFFFFF) == 0xF2C14E;
+    }
+    EXPECT_GE(heading, 200) << "the first page's heading is not on screen";
+    EXPECT_TRUE(reader.still_running()) << support::read_text("stderr.txt");
+    EXPECT_EQ(support::read_text("stderr.txt").find("ERROR"), std::string::npos) << support::read_text("stderr.txt");
+    reader.stop();
 }
 
 TEST_F(Utf8Demo, TheWebEditionHoldsTheArticlesCharacters)
