@@ -1,9 +1,11 @@
 // Every picture decoder on the same arbitrary bytes in one target, so one
 // corpus of picture-like inputs reaches them all and a file that one decoder
 // misreads is tried on the others too: each decoder either gives a whole
-// picture or fails (a fatal stop or a 0). Pictures whose header promises more than a few
-// megapixels are skipped for that decoder, so that a run measures decoding
-// rather than zero-filling huge allocations.
+// picture or fails (a fatal stop or a 0). Declared sizes up to the reader's
+// pixel limit and past it are decoded (the seeds hold both, for every
+// format), so the limit's own checks are reached; pictures whose header
+// promises far more are skipped for that decoder, so that a run measures
+// decoding rather than zero-filling huge allocations.
 #include "fuzz/fuzz_harness.h"
 #include "gfx/bmpload.h"
 #include "gfx/gfx.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-const int64_t kMaxPixels = 1 << 22;
+// Twice the limit: at it a picture is made, past it refused.
+const int64_t kMaxPixels = 2 * (int64_t)PIX_MAX_PIXELS;
 
 uint32_t be32(const uint8_t* p)
 {
