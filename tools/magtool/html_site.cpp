@@ -27,10 +27,11 @@ a:focus { outline: none; }
 a:focus-visible .t, a:focus-visible .p { outline: 2px solid #ffd400; outline-offset: 1px; }
 .r { position: absolute; }
 .inert { cursor: default; }
-.caption { position: absolute; overflow: hidden; }
+.caption { position: absolute; overflow: hidden; user-select: none; }
 .pb { position: absolute; z-index: 2; margin: 0; padding: 0; border: 0; background: transparent; cursor: pointer; }
 .pb:focus-visible { outline: 2px solid #ffd400; }
-.hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); margin: 0; }
+.hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); margin: 0;
+  user-select: none; }
 #read { display: none; box-sizing: border-box; max-width: 44em; margin: 0 auto; padding: 32px 16px 48px;
   font-size: 18px; line-height: 1.55; color: #e8e8e8; overflow-wrap: break-word; }
 #read h1 { font-size: 1.75em; line-height: 1.2; }
