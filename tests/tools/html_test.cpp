@@ -1446,6 +1446,34 @@ TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
     ASSERT_EQ(duration.size(), 1u);
     EXPECT_NEAR(duration[0], std::stod(end[1]), 0.1);
     EXPECT_TRUE(json_strings(browser.out, "failed").empty()) << browser.out;
+
+    // The panel's music buttons drive the player on any page, in the order of the module list.
+    struct Case {
+        int action;
+        const char* tune;   // what plays after the click; "" nothing
+        int loop;
+    };
+    const Case cases[] = {{9, "msx/tune1.ogg", 1}, {3, "msx/tune2.ogg", 1},  {4, "msx/tune1.ogg", 1},
+                          {4, "msx/tune4.ogg", 1}, {12, "msx/tune4.ogg", 1}, {13, "", 0},
+                          {14, "msx/tune1.ogg", 0}, {10, "msx/tune2.ogg", 1}};
+    const std::string player = "var a = document.getElementById('tune');"
+                               "return [a.paused ? 0 : 1, a.loop ? 1 : 0, a.getAttribute('src') || ''];";
+    std::vector<std::string> steps = {open_step("index.html")};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        steps.push_back("{\"click\": " + json_quote(".pb[data-action=\"" + std::to_string(cases[i].action) + "\"]") +
+                        "}");
+        steps.push_back(eval_step(player, "after" + std::to_string(i)));
+    }
+    std::string report = probe(out.path(), steps);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        std::string after = json_value(report, "after" + std::to_string(i));
+        std::string expected = std::string("[") + (*c.tune ? "1" : "0") + ", " + (*c.tune ? std::to_string(c.loop) : "0") +
+                               ", \"" + c.tune + "\"]";
+        if (!*c.tune)
+            expected = "[0, 1, \"\"]";
+        EXPECT_EQ(after, expected) << "button " << c.action << " (step " << i << ")\n" << report;
+    }
 }
 
 }  // namespace

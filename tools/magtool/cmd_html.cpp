@@ -78,6 +78,7 @@ struct HtmlBuild {
     std::set<std::string> pictures;        // site files already written
     std::set<std::string> listed;          // pages of the articles of search.lst
     std::map<std::string, std::string> tunes;   // tune -> site file, rendered
+    std::set<std::string> rendered;             // the tunes whose file was written
     std::vector<HtmlSearchEntry> search;
 };
 
@@ -375,11 +376,12 @@ static void write_stopped_page(const HtmlSite& site, const std::string& name, co
 
 // ---- The parent's side ---------------------------------------------------------------
 
-static void render_tune(HtmlBuild* build, const std::string& tune, const std::string& file,
+// Renders a tune once; true when its file is in the site.
+static bool render_tune(HtmlBuild* build, const std::string& tune, const std::string& file,
                         const std::string& article, int line)
 {
     if (build->tunes.count(tune))
-        return;
+        return build->rendered.count(tune) > 0;
     build->tunes[tune] = file;
     std::string path = build->site.out + file;
     LintOutcome render = lint_run([&] {
@@ -387,12 +389,37 @@ static void render_tune(HtmlBuild* build, const std::string& tune, const std::st
         if (!problem.empty())
             lint_send(problem);
     });
-    if (!render.ok)
+    if (!render.ok) {
         lint_problem(article, line, tune + ": " + render.stop);
-    else if (!render.results.empty())
+    } else if (!render.results.empty()) {
         lint_problem(article, line, tune + ": " + render.results[0]);
-    else
+    } else {
         html_out_note(file);
+        build->rendered.insert(tune);
+    }
+    return build->rendered.count(tune) > 0;
+}
+
+// With --music, the module list (DATA/configs/msx.txt: a count, then
+// the names) is rendered for the panel's tune buttons, in the reader's order.
+static void render_music_list(HtmlBuild* build)
+{
+    static const char kList[] = "DATA/configs/msx.txt";
+    std::string text;
+    if (!build->site.music || !lint_resource_exists(kList) || !lint_read_resource(kList, &text))
+        return;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    int count = atoi(line.c_str());
+    for (int i = 0; i < count && i < 1024 && std::getline(in, line); i++) {
+        line = line.substr(0, line.find_first_of("\r\t"));
+        if (line.empty() || line[0] == '+' || !lint_resource_exists(line))
+            continue;
+        std::string file = html_file_name(line, ".ogg");
+        if (render_tune(build, line, file, kList, i + 2))
+            build->site.playlist.push_back(file);
+    }
 }
 
 static void take_records(HtmlBuild* build, const std::string& name, const LintOutcome& outcome, bool* written)
@@ -541,6 +568,7 @@ static int run_html(int argc, char** argv)
     if (lint_resource_exists("DATA/arts/help.art"))
         build.site.helpPage = html_page_name("DATA/arts/help.art");
     find_articles(&build);
+    render_music_list(&build);
     for (size_t i = 0; i < build.articles.size(); i++) {
         show_progress(i, build.articles.size(), false);
         publish_article(&build, i);

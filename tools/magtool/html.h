@@ -45,6 +45,7 @@ struct HtmlSite {
     int skin;                 // 1 when site/top.png, band.png and bottom.png were written
     std::string helpPage;     // page of the help article, or "" when the issue has none
     std::vector<HtmlButton> buttons;   // the first panel's buttons
+    std::vector<std::string> playlist;   // with --music: the module list's tunes, site files
     HtmlConfig config;
     std::string lang = "en";  // the issue's language
 };

@@ -493,7 +493,12 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
     std::string out = html_page_head(head);
     out += "<body>\n" + html_navigation(site, context.page, context.tunes);
     int panelHeight = site.skinTop + site.bandHeight + site.skinBottom;
-    out += "<main id=\"mag\" class=\"" + b.styles.of("height:" + px(panelHeight)) + "\">\n";
+    std::string playlist;
+    for (const std::string& tune : site.playlist)
+        playlist += (playlist.empty() ? "" : " ") + html_relative(context.page, tune);
+    if (!playlist.empty())
+        playlist = " data-tunes=\"" + html_escape(playlist) + "\"";
+    out += "<main id=\"mag\" class=\"" + b.styles.of("height:" + px(panelHeight)) + "\"" + playlist + ">\n";
     auto skin = [&](const char* file, int top, int height) {
         if (!site.skin || height <= 0)
             return std::string();

@@ -181,7 +181,10 @@ static const char kScript[] = R"JS(
   // ---- Music ----
   var playlist = null;
   function audio() { return byId('tune'); }
+  // The issue's module list in the reader's order, else the page's own tunes.
   function tunes() {
+    var mag = byId('mag'), list = mag && mag.getAttribute('data-tunes');
+    if (list) return list.split(' ');
     var all = [], links = document.querySelectorAll('#mag a[data-tune]');
     for (var i = 0; i < links.length; i++)
       if (all.indexOf(links[i].getAttribute('data-tune')) < 0) all.push(links[i].getAttribute('data-tune'));
