@@ -216,23 +216,31 @@ static void sync_folder_of(const std::string& target)
     }
 }
 
-int ownfile_write(const char* name, const void* data, size_t size)
+// Writes a new file beside target, syncs it and puts it at target with
+// place; what is left beside goes. 1 ok; 0 failed, errno says why.
+static int write_and_place(const std::string& target, const void* data, size_t size,
+                           bool (*place)(const std::string& made, const std::string& target))
 {
-    std::string target = ownfile_path(name);
     std::string made;
     int fd = create_beside(target, made);
     if (fd < 0)
         return 0;
     bool ok = write_all(fd, data, size) && fsync(fd) == 0;
     ok &= close(fd) == 0;
-    if (ok && rename(made.c_str(), target.c_str()) == 0) {
+    ok = ok && place(made, target);
+    int error = errno;   // the caller may say why
+    unlink(made.c_str());   // after a link, the name beside; after a move, nothing
+    if (ok) {
         sync_folder_of(target);
         return 1;
     }
-    int error = errno;   // the caller may say why
-    unlink(made.c_str());
     errno = error;
     return 0;
+}
+
+static bool move_over(const std::string& made, const std::string& target)
+{
+    return rename(made.c_str(), target.c_str()) == 0;
 }
 
 // Moves made to target unless something stands there: atomically where the
@@ -244,6 +252,11 @@ static bool move_if_free(const std::string& made, const std::string& target)
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
     return link(made.c_str(), target.c_str()) == 0;
+}
+
+int ownfile_write(const char* name, const void* data, size_t size)
+{
+    return write_and_place(ownfile_path(name), data, size, move_over);
 }
 
 int ownfile_create(const char* name, const void* data, size_t size)
@@ -259,21 +272,7 @@ int ownfile_create(const char* name, const void* data, size_t size)
         }
         unlink(target.c_str());
     }
-    std::string made;
-    int fd = create_beside(target, made);
-    if (fd < 0)
-        return 0;
-    bool ok = write_all(fd, data, size) && fsync(fd) == 0;
-    ok &= close(fd) == 0;
-    ok = ok && move_if_free(made, target);
-    int error = errno;
-    unlink(made.c_str());   // after a link, the name beside; after a move, nothing
-    if (ok) {
-        sync_folder_of(target);
-        return 1;
-    }
-    errno = error;
-    return 0;
+    return write_and_place(target, data, size, move_if_free);
 }
 
 // ---- The private folder ------------------------------------------------------------

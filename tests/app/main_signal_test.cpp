@@ -19,19 +19,30 @@ using namespace small_issue;
 
 namespace {
 
+// A reader child with its handlers and one extracted file in its private
+// folder (below runtime/ of dir); then body(lock), which must not return.
+template <class Body>
+pid_t start_reader(const TempDir& dir, Body body)
+{
+    write_archive({{"DATA/arts/index.art", {'h', 'i', '\n'}}});
+    mkdir("runtime", 0700);
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TMPDIR", (dir.path() + "/runtime").c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        main_install_signal_handlers();
+        body(resource_lock("DATA/arts/index.art"));
+        _exit(13);
+    }
+    return pid;
+}
+
 TEST(Signals, TemporaryFilesGoBeforeTheProcessEnds)
 {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         TempDir dir;
-        write_archive({{"DATA/arts/index.art", {'h', 'i', '\n'}}});
-        mkdir("runtime", 0700);
-        fflush(stdout);
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("TMPDIR", (dir.path() + "/runtime").c_str(), 1);
-            unsetenv("XDG_RUNTIME_DIR");
-            main_install_signal_handlers();
-            ResourceLock* lock = resource_lock("DATA/arts/index.art");
+        pid_t pid = start_reader(dir, [&](ResourceLock* lock) {
             if (!lock->temporary || !file_exists(lock->path))
                 _exit(10);
             raise(number);
@@ -41,7 +52,7 @@ TEST(Signals, TemporaryFilesGoBeforeTheProcessEnds)
                 _exit(11);
             main_check_signal();
             _exit(12);
-        }
+        });
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
@@ -57,21 +68,13 @@ TEST(Signals, EndTheReaderWhileItIsBlocked)
 {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         TempDir dir;
-        write_archive({{"DATA/arts/index.art", {'h', 'i', '\n'}}});
-        mkdir("runtime", 0700);
         ASSERT_EQ(mkfifo("fifo", 0600), 0);
-        fflush(stdout);
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("TMPDIR", (dir.path() + "/runtime").c_str(), 1);
-            unsetenv("XDG_RUNTIME_DIR");
-            main_install_signal_handlers();
-            resource_lock("DATA/arts/index.art");
+        pid_t pid = start_reader(dir, [](ResourceLock*) {
             int ready = open("ready", O_WRONLY | O_CREAT, 0600);
             close(ready);
             open("fifo", O_RDONLY);   // never returns: nobody opens the other end
             _exit(12);
-        }
+        });
         while (!file_exists("ready"))
             usleep(1000);
         usleep(50000);   // into open()
