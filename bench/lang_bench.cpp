@@ -41,23 +41,32 @@ std::string utf8_of(unsigned code)
     return std::string(bytes, (size_t)utf8_encode(code, bytes));
 }
 
-// A page of Japanese: 28 lines of 30 characters, kanji from all over the
-// common range between kana, as running text mixes them.
+// Common kanji in order of frequency, as a page of running text meets them.
+const char kKanji[] =
+    "日一国会人年大十二本中長出三同時政事自行社見月分議後前民生連五発間対上部東者党地合市業内相方四定今回新場金員"
+    "九入選立開手米力学問高代明実円関決子動京全目表戦経通外最言氏現理調体化田当八六約主題下首意法不来作性的要用制"
+    "治度務強気小七成期公持野協取都和統以機平総加山思家話世受区領多県続進正安設保改数記院女初北午指権心界支第産結"
+    "百派点教報済書府活原先共得解名交資予川向際査勝面委告軍文反元重近千考判認画海参売利組知案道信策集在件団別物側"
+    "任引使求所次水半品昨論計死官増係感特情投示変打男基私各始島直両朝革価式確村提運終挙果西勢減台広容必応演電歳住"
+    "争談能無再位置企真流格有疑口過局少放税検藤町常校料沢裁状工建語球営空職証土与急止送援供可役構木割聞身費付施切"
+    "由説転食比難防補車優夫研収断井何南石足違消境神番規術護展態導鮮備宅害配副算視条幹独警宮究育席輸訪楽起万着乗店"
+    "述残想線率病農州武声質念待試族象銀域助労例衛然早張映限親額監環験追審商葉義伝働形景落欧担好退準賞訴辺造英被株";
+
+// A page of Japanese: 28 lines of 30 characters, two kanji to one kana.
 std::vector<std::string> japanese_page()
 {
     const char* kana[] = {"の", "は", "を", "に", "が", "て", "す", "ま", "し", "た", "。", "、"};
     std::vector<std::string> lines;
-    unsigned kanji = 0x4E00;
+    const size_t kanjiCount = (sizeof kKanji - 1) / 3;
+    size_t next = 0;
     for (int l = 0; l < kPageLines; l++) {
         std::string line;
         for (int c = 0; c < 30; c++) {
             if (c % 3 == 2) {
                 line += kana[(l * 7 + c) % 12];
             } else {
-                line += utf8_of(kanji);
-                kanji += 23;
-                if (kanji > 0x9F00)
-                    kanji -= 0x5100;
+                line.append(kKanji + 3 * (next % kanjiCount), 3);
+                next++;
             }
         }
         lines.push_back(line);
