@@ -209,9 +209,11 @@ static void BM_Decode64MiB(benchmark::State& state)
     Inputs& in = inputs();
     const Decoder& d = kDecoders[state.range(0)];
     state.SetLabel(d.name);
+    // Checked once, outside the timing: the loop decodes and nothing else.
+    if (d.run(in) != kTextBytes || memcmp(in.out, in.text.data(), kTextBytes))
+        state.SkipWithError("decode failed");
     for (auto _ : state) {
-        if (d.run(in) != kTextBytes || memcmp(in.out, in.text.data(), kTextBytes))
-            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(d.run(in));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kTextBytes);

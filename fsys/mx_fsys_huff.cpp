@@ -11,6 +11,9 @@
 
 static const char kUnit[] = "mx_fsys";
 
+// The fast loops load and store whole words in the stream's byte order.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the Huffman word loops read little-endian words");
+
 static const int kSymbols = 257;
 static const int kEndSymbol = 256;
 static const int kTableBytes = 1024;
@@ -195,11 +198,30 @@ long long huff_encode_bound(int size)
     return kTableBytes + (9LL * ((long long)size + 1) + 7) / 8;
 }
 
+// The byte counts of the input, in four tallies summed at the end: one tally
+// would make each count wait on the store of the one before when a byte
+// repeats.
+static void count_bytes(const unsigned char* input, int size)
+{
+    static int tallies[4][256];
+    memset(tallies, 0, sizeof tallies);
+    int i = 0;
+    for (; i + 4 <= size; i += 4) {
+        tallies[0][input[i]]++;
+        tallies[1][input[i + 1]]++;
+        tallies[2][input[i + 2]]++;
+        tallies[3][input[i + 3]]++;
+    }
+    for (; i < size; i++)
+        tallies[0][input[i]]++;
+    for (int s = 0; s < 256; s++)
+        coder.counts[s] = tallies[0][s] + tallies[1][s] + tallies[2][s] + tallies[3][s];
+}
+
 int huff_encode(const unsigned char* input, unsigned char* output, int size)
 {
     reset_coder();
-    for (int i = 0; i < size; i++)
-        coder.counts[input[i]]++;
+    count_bytes(input, size);
     for (int s = 0; s < 256; s++)
         write_le32(output + 4 * s, coder.counts[s]);
     build_tree();
@@ -210,7 +232,26 @@ int huff_encode(const unsigned char* input, unsigned char* output, int size)
     uint64_t accumulator = 0;
     int pending = 0;
     long long written = kTableBytes;
-    for (int i = 0; i <= size; i++) {
+    int longest = 0;
+    for (int s = 0; s < kSymbols; s++)
+        longest = coder.codeLength[s] > longest ? coder.codeLength[s] : longest;
+    int i = 0;
+    if (longest <= 32) {
+        // Fewer than 32 bits pending and a code word of at most 32 fit the
+        // accumulator; whole 32-bit words go out at once.
+        for (; i < size; i++) {
+            accumulator |= coder.codeBits[input[i]] << pending;
+            pending += coder.codeLength[input[i]];
+            if (pending >= 32) {
+                uint32_t word = (uint32_t)accumulator;
+                memcpy(output + written, &word, 4);   // little-endian: the stream's byte order
+                written += 4;
+                accumulator >>= 32;
+                pending -= 32;
+            }
+        }
+    }
+    for (; i <= size; i++) {
         int symbol = i < size ? input[i] : kEndSymbol;
         accumulator += coder.codeBits[symbol] << pending;
         pending += coder.codeLength[symbol];

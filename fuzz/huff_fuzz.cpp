@@ -1,6 +1,6 @@
 // huff_decode on arbitrary streams (exactly sized, so any read past the end
-// shows), the streamed decode giving the same, and encode/decode round trips
-// of the same bytes.
+// shows), its one-byte-a-look-up form and the streamed decode giving the
+// same, and encode/decode round trips of the same bytes.
 #include "fsys/mx_fsys.h"
 
 #include <cstdint>
@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> output((size_t)capacity);
     int n = huff_decode(data, (int)size, output.data(), capacity);
     if (n < -1 || n > capacity)
+        abort();
+    // The one-byte-a-look-up form gives the same result and the same bytes.
+    std::vector<unsigned char> single((size_t)capacity);
+    if (huff_decode_single(data, (int)size, single.data(), capacity) != n ||
+        (n > 0 && memcmp(single.data(), output.data(), (size_t)n)))
         abort();
     MemoryFeed feed{data, size, 0, {}};
     HuffFeed hooks = {MemoryFeed::read, MemoryFeed::write, &feed};
