@@ -44,6 +44,16 @@ protected:
     }
 };
 
+TEST_F(Magtool, ArtPrintsTheTextsOfAUtf8IssueAsTheyAre)
+{
+    put_file("text.txt", "encoding = utf-8\n");
+    put_file("t.art", "<#TITLE#>\xC5\x81\xC3\xB3\x64\xC5\xBA<#END#>caf\xC3\xA9 \xE6\x97\xA5 \xE9!\n");
+    ToolRun r = magtool("art DATA/arts/t.art");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"title\":\"\xC5\x81\xC3\xB3\x64\xC5\xBA\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"text\":\"caf\xC3\xA9 \xE6\x97\xA5 \xEF\xBF\xBD!\""), std::string::npos) << r.out;
+}
+
 TEST_F(Magtool, ArtPrintsTheModel)
 {
     put_file("t.art", "<#TITLE#>T\xed<#END#><#LINK:ART:b.art#>Hi<#ENDL#>\n<#HLINE#>\n");

@@ -2,6 +2,7 @@
 #include "tools/magtool/magtool.h"
 
 #include "articles/art.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 #include "tools/magtool/art_env.h"
 #include "tools/magtool/art_model.h"
@@ -23,13 +24,15 @@ static const MagtoolCommand kArtCommand = {
     "missing), loads ARTICLE as the reader does, attaches a 640 x H view\n"
     "(default 300) and prints one JSON object: name, title, columns, scroll,\n"
     "content_height, lines (oldest first, the end marker last, with their runs),\n"
-    "pictures, rules, links, links_table and page_stops. Texts are Latin-1.\n"
+    "pictures, rules, links, links_table and page_stops. Texts are Latin-1\n"
+    "(UTF-8 in a UTF-8 issue).\n"
     "A markup error prints the parser's message and exits 1.",
     run_art,
 };
 static MagtoolRegistrar registrar(kArtCommand);
 
-// Each byte is the Latin-1 character of the same code, written as UTF-8.
+// Each byte is the Latin-1 character of the same code, written as UTF-8; in
+// a UTF-8 issue the texts are UTF-8 already.
 static void put_string(std::string& out, const char* text)
 {
     if (!text) {
@@ -37,6 +40,7 @@ static void put_string(std::string& out, const char* text)
         return;
     }
     out += '"';
+    bool utf8 = textenc_is_utf8();
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
         unsigned c = *p;
         if (c == '"' || c == '\\') {
@@ -46,7 +50,7 @@ static void put_string(std::string& out, const char* text)
             char buffer[8];
             snprintf(buffer, sizeof buffer, "\\u%04x", c);
             out += buffer;
-        } else if (c < 0x80) {
+        } else if (c < 0x80 || utf8) {
             out += (char)c;
         } else {
             out += (char)(0xC0 | (c >> 6));
