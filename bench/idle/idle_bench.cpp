@@ -26,42 +26,31 @@ void BM_IdleFrontPage(benchmark::State& state)
     int music = (int)state.range(1);
     support::TempDir dir;
     std::string issue = music ? peer::issue_copy(dir.path()) : peer::issue_copy(dir.path(), {{peer::SETUP_USE_MSX, 0}});
-    std::vector<double> ours, theirs;
+    std::string words = peer::reader_binary() + " --window --skip-cover --fps 60 '" + issue + "'";
+    int scale = screen.scale;
+    peer::Side reader = {words, "orvane", "Orvane! #5 \\[win32\\]", [scale](peer::Windowed& r) {
+                             // The pointer rests on the page, away from any link.
+                             r.x.x("xdotool mousemove " + std::to_string(630 * scale) + " " +
+                                   std::to_string(470 * scale));
+                             pause_ms(2000);
+                             return peer::cpu_percent(r.pid, 10000);
+                         }};
+    peer::Side bare = {peer::bare(60, scale, 14), "bare_sdl", "", [](peer::Windowed& b) {
+                           pause_ms(2000);
+                           return peer::cpu_percent(b.pid, 10000);
+                       }};
+    std::pair<double, double> m;
     for (auto _ : state) {
-        for (int round = 0; round < 2; round++) {
-            {
-                peer::Windowed reader;
-                std::string words = peer::reader_binary() + " --window --skip-cover --fps 60 '" + issue + "'";
-                if (reader.start(screen.size, words, "orvane") && reader.window("Orvane! #5 \\[win32\\]")) {
-                    // The pointer rests on the page, away from any link.
-                    reader.x.x("xdotool mousemove " + std::to_string(630 * screen.scale) + " " +
-                               std::to_string(470 * screen.scale));
-                    pause_ms(2000);
-                    double p = peer::cpu_percent(reader.pid, 10000);
-                    if (p >= 0)
-                        ours.push_back(p);
-                }
-            }
-            {
-                peer::Windowed bare;
-                if (bare.start(screen.size, peer::bare(60, screen.scale, 14), "bare_sdl")) {
-                    pause_ms(2000);
-                    double p = peer::cpu_percent(bare.pid, 10000);
-                    if (p >= 0)
-                        theirs.push_back(p);
-                }
-            }
-        }
+        m = peer::interleaved(2, screen.size, reader, bare);
         state.SetIterationTime(1);
     }
-    if (ours.empty() || theirs.empty()) {
+    if (m.first < 0) {
         state.SkipWithError("no figures: a window did not come");
         return;
     }
-    double a = peer::median(ours), b = peer::median(theirs);
-    state.counters["reader_cpu_percent"] = a;
-    state.counters["bare_sdl_cpu_percent"] = b;
-    state.counters["ratio"] = b > 0 ? a / b : 0;
+    state.counters["reader_cpu_percent"] = m.first;
+    state.counters["bare_sdl_cpu_percent"] = m.second;
+    state.counters["ratio"] = m.second > 0 ? m.first / m.second : 0;
     state.SetLabel(std::string(screen.size) + (music ? ", music on" : ", music off"));
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -135,6 +136,38 @@ inline std::string every_frame_option()
 {
     const char* other = getenv("READER_BENCH_BINARY");
     return other && *other ? "" : "--every-frame";
+}
+
+// Rounds of the reader, then the bare program, each started on the screen
+// with its words and measured by its function once its window is up (a
+// figure, or a negative number for none); the medians.
+struct Side {
+    std::string words;    // the command
+    std::string name;     // its process name
+    std::string title;    // its window's title; empty: no window to wait for
+    std::function<double(Windowed&)> measure;
+};
+
+inline std::pair<double, double> interleaved(int rounds, const std::string& screen, const Side& ours,
+                                             const Side& theirs)
+{
+    std::vector<double> figures[2];
+    for (int round = 0; round < rounds; round++) {
+        const Side* sides[2] = {&ours, &theirs};
+        for (int i = 0; i < 2; i++) {
+            Windowed program;
+            if (!program.start(screen, sides[i]->words, sides[i]->name))
+                continue;
+            if (!sides[i]->title.empty() && !program.window(sides[i]->title))
+                continue;
+            double figure = sides[i]->measure(program);
+            if (figure >= 0)
+                figures[i].push_back(figure);
+        }
+    }
+    if (figures[0].empty() || figures[1].empty())
+        return {-1, -1};
+    return {median(figures[0]), median(figures[1])};
 }
 
 // The bare program's words.

@@ -35,138 +35,105 @@ void quit_reader(peer::Windowed& reader)
         pause_ms(50);
 }
 
-void report(benchmark::State& state, const char* ours, const char* theirs, double a, double b)
+// The medians as counters: ours, the peer's, the ratio.
+void report(benchmark::State& state, const char* ours, const char* theirs, std::pair<double, double> m)
 {
-    state.counters[ours] = a;
-    state.counters[theirs] = b;
-    state.counters["ratio"] = b > 0 ? a / b : 0;
+    if (m.first < 0) {
+        state.SkipWithError("no figures: the reader's or the bare program's window did not come");
+        return;
+    }
+    state.counters[ours] = m.first;
+    state.counters[theirs] = m.second;
+    state.counters["ratio"] = m.second > 0 ? m.first / m.second : 0;
+}
+
+// The bare program, left to end by itself: what it printed.
+std::string bare_output(peer::Windowed& bare)
+{
+    for (int i = 0; i < 300 && bare.x.still_running(); i++)
+        pause_ms(20);
+    return support::read_text("out.txt");
 }
 
 void BM_StartToFirstPixels(benchmark::State& state)
 {
     support::TempDir dir;
     std::string issue = peer::issue_copy(dir.path());
-    std::vector<double> ours, theirs;
+    peer::Side reader = {reader_words(issue, "--skip-cover --stats"), "orvane", kReaderTitle,
+                         [](peer::Windowed& r) {
+                             pause_ms(800);
+                             quit_reader(r);
+                             // "START us first picture us: ms"
+                             std::string err = support::read_text("err.txt");
+                             size_t at = err.find("first picture ");
+                             at = at == std::string::npos ? at : err.find(": ", at);
+                             return at == std::string::npos ? -1.0 : atof(err.c_str() + at + 2);
+                         }};
+    peer::Side bare = {peer::bare(60, 1, 0.5), "bare_sdl", "", [](peer::Windowed& b) {
+                           double first = peer::number_after(bare_output(b), "first_present_us ");
+                           double exec = atof(support::read_text("exec.txt").c_str()) * 1e6;
+                           return exec > 0 && first > exec ? (first - exec) / 1000.0 : -1.0;
+                       }};
+    std::pair<double, double> m;
     for (auto _ : state) {
-        for (int round = 0; round < 5; round++) {
-            {
-                peer::Windowed reader;
-                if (reader.start(kScreen, reader_words(issue, "--skip-cover --stats"), "orvane") &&
-                    reader.window(kReaderTitle)) {
-                    pause_ms(800);
-                    quit_reader(reader);
-                    // "START us first picture us: ms"
-                    std::string err = support::read_text("err.txt");
-                    size_t at = err.find("first picture ");
-                    at = at == std::string::npos ? at : err.find(": ", at);
-                    if (at != std::string::npos && atof(err.c_str() + at + 2) > 0)
-                        ours.push_back(atof(err.c_str() + at + 2));
-                }
-            }
-            {
-                peer::Windowed bare;
-                if (bare.start(kScreen, peer::bare(60, 1, 0.5), "bare_sdl")) {
-                    for (int i = 0; i < 100 && bare.x.still_running(); i++)
-                        pause_ms(20);
-                    double exec = atof(support::read_text("exec.txt").c_str()) * 1e6;
-                    double first = peer::number_after(support::read_text("out.txt"), "first_present_us ");
-                    if (exec > 0 && first > exec)
-                        theirs.push_back((first - exec) / 1000.0);
-                }
-            }
-        }
+        m = peer::interleaved(5, kScreen, reader, bare);
         state.SetIterationTime(1);
     }
-    if (ours.empty() || theirs.empty()) {
-        state.SkipWithError("no figures: the reader's or the bare program's window did not come");
-        return;
-    }
-    report(state, "reader_ms", "bare_sdl_ms", peer::median(ours), peer::median(theirs));
+    report(state, "reader_ms", "bare_sdl_ms", m);
 }
 
 void BM_UnpacedFrame(benchmark::State& state)
 {
     support::TempDir dir;
     std::string issue = peer::issue_copy(dir.path());
-    std::vector<double> ours, theirs;
+    peer::Side reader = {reader_words(issue, "--skip-cover --fps 0 --stats " + peer::every_frame_option()),
+                         "orvane", kReaderTitle, [](peer::Windowed& r) {
+                             r.x.x("xdotool mousemove 630 470");
+                             pause_ms(4000);
+                             quit_reader(r);
+                             double fps = peer::number_after(support::read_text("err.txt"), "FPS[");
+                             return fps > 0 ? fps : -1.0;
+                         }};
+    peer::Side bare = {peer::bare(0, 1, 4), "bare_sdl", "", [](peer::Windowed& b) {
+                           double fps = peer::number_after(bare_output(b), " fps ");
+                           return fps > 0 ? fps : -1.0;
+                       }};
+    std::pair<double, double> m;
     for (auto _ : state) {
-        for (int round = 0; round < 3; round++) {
-            {
-                peer::Windowed reader;
-                if (reader.start(kScreen, reader_words(issue, "--skip-cover --fps 0 --stats " + peer::every_frame_option()),
-                                 "orvane") &&
-                    reader.window(kReaderTitle)) {
-                    reader.x.x("xdotool mousemove 630 470");
-                    pause_ms(4000);
-                    quit_reader(reader);
-                    double fps = peer::number_after(support::read_text("err.txt"), "FPS[");
-                    if (fps > 0)
-                        ours.push_back(fps);
-                }
-            }
-            {
-                peer::Windowed bare;
-                if (bare.start(kScreen, peer::bare(0, 1, 4), "bare_sdl")) {
-                    for (int i = 0; i < 300 && bare.x.still_running(); i++)
-                        pause_ms(20);
-                    double fps = peer::number_after(support::read_text("out.txt"), " fps ");
-                    if (fps > 0)
-                        theirs.push_back(fps);
-                }
-            }
-        }
+        m = peer::interleaved(3, kScreen, reader, bare);
         state.SetIterationTime(1);
     }
-    if (ours.empty() || theirs.empty()) {
-        state.SkipWithError("no figures");
-        return;
-    }
-    double a = peer::median(ours), b = peer::median(theirs);
-    state.counters["reader_fps"] = a;
-    state.counters["bare_sdl_fps"] = b;
-    // Frame time against frame time.
-    state.counters["frame_time_ratio"] = a > 0 ? b / a : 0;
+    // Frame time against frame time: the peer's rate over ours.
+    report(state, "reader_fps", "bare_sdl_fps", m);
+    if (m.first > 0)
+        state.counters["frame_time_ratio"] = m.second / m.first;
 }
 
 void BM_PeakRss(benchmark::State& state)
 {
     support::TempDir dir;
     std::string issue = peer::issue_copy(dir.path());
-    std::vector<double> ours, theirs;
+    peer::Side reader = {reader_words(issue, "--skip-cover"), "orvane", kReaderTitle, [](peer::Windowed& r) {
+                             pause_ms(800);
+                             // A page turn, every panel (F2 three times), then the help article.
+                             for (const char* key : {"Next", "F2", "F2", "F2", "F1"}) {
+                                 r.x.x(std::string("xdotool key ") + key);
+                                 pause_ms(1500);
+                             }
+                             long kb = peer::peak_rss_kb(r.pid);
+                             return kb > 0 ? kb / 1024.0 : -1.0;
+                         }};
+    peer::Side bare = {peer::bare(60, 1, 3), "bare_sdl", "", [](peer::Windowed& b) {
+                           pause_ms(2000);
+                           long kb = peer::peak_rss_kb(b.pid);
+                           return kb > 0 ? kb / 1024.0 : -1.0;
+                       }};
+    std::pair<double, double> m;
     for (auto _ : state) {
-        for (int round = 0; round < 3; round++) {
-            {
-                peer::Windowed reader;
-                if (reader.start(kScreen, reader_words(issue, "--skip-cover"), "orvane") &&
-                    reader.window(kReaderTitle)) {
-                    pause_ms(800);
-                    // A page turn, every panel (F2 three times), then an article by its link.
-                    for (const char* key : {"Next", "F2", "F2", "F2", "F1"}) {
-                        reader.x.x(std::string("xdotool key ") + key);
-                        pause_ms(1500);
-                    }
-                    long kb = peer::peak_rss_kb(reader.pid);
-                    if (kb > 0)
-                        ours.push_back(kb / 1024.0);
-                }
-            }
-            {
-                peer::Windowed bare;
-                if (bare.start(kScreen, peer::bare(60, 1, 3), "bare_sdl")) {
-                    pause_ms(2000);
-                    long kb = peer::peak_rss_kb(bare.pid);
-                    if (kb > 0)
-                        theirs.push_back(kb / 1024.0);
-                }
-            }
-        }
+        m = peer::interleaved(3, kScreen, reader, bare);
         state.SetIterationTime(1);
     }
-    if (ours.empty() || theirs.empty()) {
-        state.SkipWithError("no figures");
-        return;
-    }
-    report(state, "reader_mb", "bare_sdl_mb", peer::median(ours), peer::median(theirs));
+    report(state, "reader_mb", "bare_sdl_mb", m);
 }
 
 BENCHMARK(BM_StartToFirstPixels)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
