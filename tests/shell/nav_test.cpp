@@ -209,21 +209,6 @@ TEST_F(Nav, NextPanelKeyDuringAPendingDissolveIsIgnored)
     EXPECT_EQ(magazine.dissolve_pending, 1);
 }
 
-// A panel with a button mask: the left quarter of the bottom band is a
-// button with the given action code.
-void panel_with_button(int action)
-{
-    std::vector<uint8_t> mask((size_t)640 * 480, 0);
-    for (int y = 440; y < 480; y++)
-        for (int x = 0; x < 160; x++)
-            mask[(size_t)y * 640 + x] = 7;
-    write_gif8("mask.gif", 640, 480, mask);
-    write_png_fill("button.png", 160, 40, 0xFFFFFF);
-    write_text("main.txt", "DATA/panels/panel.png\n40\n440\n16\n0\n0\n1\nDATA/panels/mask.gif\n1\n"
-                           "DATA/panels/button.png\n0\n440\n7\n" +
-                               std::to_string(action) + "\n0\n");
-}
-
 TEST_F(Nav, ButtonsActOnAClick)
 {
     const struct {
@@ -239,7 +224,7 @@ TEST_F(Nav, ButtonsActOnAClick)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        panel_with_button(c.action);
+        write_panel_with_button(c.action);
         write_text("index.art", numbered_article(60, {}));
         start();
         recorder().played.clear();
@@ -257,7 +242,7 @@ TEST_F(Nav, ButtonsActOnAClick)
 
 TEST_F(Nav, ButtonOneEndsTheIssueThroughTheEndCover)
 {
-    panel_with_button(ACTION_QUIT);
+    write_panel_with_button(ACTION_QUIT);
     start();
     main_event_loop_reset();
     point(20, 460);

@@ -16,20 +16,11 @@ struct Hold {
 
 const Hold kHolds[] = {{50, 1, 0}, {150, 1, 0}, {300, 1, 0}, {1400, 21, 2}};
 
-// The panel has a line-down button (action 6) at (20, 445), 40 x 30.
+// The panel has a line-down button (action 6): the left quarter of the
+// bottom band.
 class ScrollWindow : public BrowsingWindow {
 protected:
-    void prepare_issue() override
-    {
-        std::vector<uint8_t> mask((size_t)640 * 480, 0);
-        for (int y = 445; y < 475; y++)
-            for (int x = 20; x < 60; x++)
-                mask[(size_t)y * 640 + x] = 1;
-        write_gif8("mask.gif", 640, 480, mask);
-        write_png_fill("down.png", 40, 30, 0x808080);
-        write_text("main.txt", "DATA/panels/panel.png\n40\n440\n16\n0\n0\n1\nDATA/panels/mask.gif\n1\n"
-                               "DATA/panels/down.png\n20\n445\n1\n6\n");
-    }
+    void prepare_issue() override { write_panel_with_button(6); }
 
     // Presses for each hold and checks the lines moved.
     template <class Press>

@@ -157,6 +157,21 @@ inline void write_small_issue(int plasmaWidth = 640)
     write_jpeg_fill("search.jpg", 320, 80, 0x101060);
 }
 
+// A panel with a button mask: the left quarter of the bottom band is a
+// button with the given action code.
+inline void write_panel_with_button(int action)
+{
+    std::vector<uint8_t> mask((size_t)640 * 480, 0);
+    for (int y = 440; y < 480; y++)
+        for (int x = 0; x < 160; x++)
+            mask[(size_t)y * 640 + x] = 7;
+    write_gif8("mask.gif", 640, 480, mask);
+    write_png_fill("button.png", 160, 40, 0xFFFFFF);
+    write_text("main.txt", "DATA/panels/panel.png\n40\n440\n16\n0\n0\n1\nDATA/panels/mask.gif\n1\n"
+                           "DATA/panels/button.png\n0\n440\n7\n" +
+                               std::to_string(action) + "\n0\n");
+}
+
 // ---- The same issue unpacked ----------------------------------------------
 
 // Where each file of the small issue lives in a tree, by the DATA name the
