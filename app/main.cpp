@@ -227,7 +227,10 @@ void main_event_loop_reset()
 
 static int run_frame()
 {
+    long before = main_presentations();
     magazine_run(MAGAZINE_FRAME);
+    if (main_presentations() == before)
+        pace_frame_without_flip();
     release_held_back();
     if (keydefs_take_quit())
         quitRequested = 1;

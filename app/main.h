@@ -33,6 +33,8 @@ extern int endCoverStarted;
 extern long long startAcceptedUs;
 extern long long firstPresentUs;
 long long main_realtime_us();
+// Presentations (flips and rectangle updates) since the start of the process.
+long main_presentations();
 
 // The reader's entry point (the executable's main calls it).
 int orvane_main(int argc, char** argv);

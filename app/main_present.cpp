@@ -18,8 +18,16 @@ Pix cursorPix;
 int cursor_hidden = 0;
 long long firstPresentUs = 0;
 
+static long presentations = 0;
+
+long main_presentations()
+{
+    return presentations;
+}
+
 static void note_first_present()
 {
+    presentations++;
     if (!firstPresentUs)
         firstPresentUs = main_realtime_us();
 }

@@ -64,11 +64,9 @@ int pace_wait_for_frame()
     return wait_until_due(input_waiting);
 }
 
-void pace_before_flip()
+// Books the presentation after now.
+static void book_next()
 {
-    if (paceRate <= 0)
-        return;
-    wait_until_due([] { return false; });
     Uint32 now = sdl().SDL_GetTicks();
     // Behind by more than a period (a long frame, a slow step): start
     // counting afresh instead of rushing to catch up.
@@ -76,4 +74,18 @@ void pace_before_flip()
         nextDue = now;
     nextDue += period_ms();
     scheduled = 1;
+}
+
+void pace_before_flip()
+{
+    if (paceRate <= 0)
+        return;
+    wait_until_due([] { return false; });
+    book_next();
+}
+
+void pace_frame_without_flip()
+{
+    if (paceRate > 0)
+        book_next();
 }

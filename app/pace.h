@@ -11,3 +11,6 @@ int pace_wait_for_frame();
 // Before every flip (frames and animation steps): waits until the
 // presentation is due and books the next one.
 void pace_before_flip();
+// A frame that showed nothing still takes its period: books the next one,
+// so a still page waits instead of running frames back to back.
+void pace_frame_without_flip();
