@@ -2,8 +2,11 @@
 # Prints "ARTICLE PAGE SHA256" for every page of every article of an issue, as
 # `magtool shot` draws it (the pixels, not the PNG bytes). Usage:
 #   demo_shots.sh MAGTOOL ISSUE_DIR
-# The table beside it (demo_shots.txt) was made with the reader as it was
-# before UTF-8 issues existed; the Latin-1 demo must keep every pixel.
+# The table beside it (demo_shots.txt) is made with the reader as it was
+# before UTF-8 issues existed (its magtool, from commit 570adb5): the Latin-1
+# demo must keep every pixel. When a demo article's text changes, record the
+# table again with that magtool on the unpacked tree of the new demo
+# (`magtool unpack build/issue/data.rs tree`, shots with --issue tree).
 set -eu
 magtool=$1
 issue=$2
