@@ -722,6 +722,10 @@ void parse_article(Art* art, const char* name)
     if (!config_open(&article.source, name)) {
         // The message names the path a lock resolves the name to (a name
         // that cannot be read is no archive entry: nothing is extracted).
+        // A refused file (a link out of the issue, a FIFO) says why on the
+        // stop's second line.
+        if (strcmp(resource_refusal(), "missing"))
+            fatal_about(name, resource_refusal());
         char message[400];
         char path[sizeof(ResourceLock::path)];
         copy_limited(path, resource_lock(name)->path, sizeof path);

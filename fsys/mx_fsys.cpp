@@ -894,6 +894,23 @@ int resource_read(const char* name, ResourceData* data)
     return fd < 0 ? 0 : read_open_file(fd, data);
 }
 
+int resource_readable(const char* name)
+{
+    refusal = "";
+    if (!name)
+        FATAL("Internal error !");
+    resource_open();
+    const ResourceEntry* entry = find_entry(name);
+    if (entry && !treeOpen)
+        return 1;
+    std::string path = entry ? issue_path(entry->name) : plain_path(name);
+    int fd = open_issue_file(path.c_str());
+    if (fd < 0)
+        return 0;
+    close(fd);
+    return 1;
+}
+
 void resource_data_free(ResourceData* data)
 {
     free(data->bytes);

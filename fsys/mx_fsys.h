@@ -78,6 +78,9 @@ struct ResourceData {
 // fatal stop with the extraction's messages.
 int resource_read(const char* name, ResourceData* data);
 void resource_data_free(ResourceData* data);
+// 1 when resource_read of name would find a file (without reading it); 0
+// with resource_refusal() saying why not.
+int resource_readable(const char* name);
 // Why the last resource_read or resource_fopen failed ("missing", "is a
 // link outside the issue", ...); "" after a success.
 const char* resource_refusal();

@@ -246,12 +246,16 @@ int lint_resource_exists(const std::string& name)
 {
     if (name.empty())
         return 0;
-    if (resource_find(name.c_str()))
+    if (resource_readable(name.c_str()))
         return 1;
-    size_t slash = name.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    struct stat st;
-    return !base.empty() && stat(base.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // A file the reader refuses (a link out of the issue, a FIFO) is named
+    // once with the reason; the caller reports it as missing, as the reader
+    // finds it.
+    static std::set<std::string> refused;
+    std::string why = resource_refusal();
+    if (why != "missing" && refused.insert(name).second)
+        lint_problem(resource_plain_name(name.c_str()), 0, why);
+    return 0;
 }
 
 int lint_read_resource(const std::string& name, std::string* bytes)
