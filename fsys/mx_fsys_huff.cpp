@@ -438,6 +438,42 @@ static bool slide_window(BitReader& r, unsigned char* window, int windowSize, co
     return true;
 }
 
+// Tops the bit buffer up to 56 or more bits from the 8 bytes at word.
+static inline void refill_word(const unsigned char* word, uint64_t& buffer, int& count, long long& position)
+{
+    uint64_t bits;
+    memcpy(&bits, word, 8);
+    buffer |= bits << count;
+    position += (63 - count) >> 3;
+    count |= 56;
+}
+
+// One look-up of the multi-symbol table; false when the slow way must take
+// the next code word.
+static inline bool multi_step(const uint32_t* table, uint64_t& buffer, int& count, unsigned char*& out)
+{
+    uint32_t e = table[buffer & (kMultiSize - 1)];
+    if (e & kMultiSlow)
+        return false;
+    memcpy(out, &e, 4);
+    out += e >> 28;
+    buffer >>= e >> 24 & 15;
+    count -= e >> 24 & 15;
+    return true;
+}
+
+// One look-up of the one-symbol table; false as multi_step.
+static inline bool single_step(const HuffLookup* table, uint64_t& buffer, int& count, unsigned char*& out)
+{
+    HuffLookup e = table[buffer & (kLookupSize - 1)];
+    if (e.kind)
+        return false;
+    *out++ = (unsigned char)e.value;
+    buffer >>= e.length;
+    count -= e.length;
+    return true;
+}
+
 // Which fast loop decodes: several bytes a look-up, or one (the plain form,
 // kept to check the other against and to measure it).
 enum DecodeLoop { kLoopMulti, kLoopSingle };
@@ -468,65 +504,19 @@ static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* win
             // inside the output.
             const uint32_t* const table = coder.multi;
             while (position + 8 <= r.end && end - out >= 16) {
-                uint64_t word;
-                memcpy(&word, bytes + (position - base), 8);
-                buffer |= word << count;
-                position += (63 - count) >> 3;
-                count |= 56;
-                uint32_t e = table[buffer & (kMultiSize - 1)];
-                if (e & kMultiSlow) break;
-                memcpy(out, &e, 4);
-                out += e >> 28;
-                buffer >>= e >> 24 & 15;
-                count -= e >> 24 & 15;
-                e = table[buffer & (kMultiSize - 1)];
-                if (e & kMultiSlow) break;
-                memcpy(out, &e, 4);
-                out += e >> 28;
-                buffer >>= e >> 24 & 15;
-                count -= e >> 24 & 15;
-                e = table[buffer & (kMultiSize - 1)];
-                if (e & kMultiSlow) break;
-                memcpy(out, &e, 4);
-                out += e >> 28;
-                buffer >>= e >> 24 & 15;
-                count -= e >> 24 & 15;
-                e = table[buffer & (kMultiSize - 1)];
-                if (e & kMultiSlow) break;
-                memcpy(out, &e, 4);
-                out += e >> 28;
-                buffer >>= e >> 24 & 15;
-                count -= e >> 24 & 15;
+                refill_word(bytes + (position - base), buffer, count, position);
+                if (!multi_step(table, buffer, count, out) || !multi_step(table, buffer, count, out) ||
+                    !multi_step(table, buffer, count, out) || !multi_step(table, buffer, count, out))
+                    break;
             }
         } else {
             // Four byte literals of at most kLookupBits bits per 56-bit refill.
             const HuffLookup* const table = coder.lookup;
             while (position + 8 <= r.end && end - out >= 4) {
-                uint64_t word;
-                memcpy(&word, bytes + (position - base), 8);
-                buffer |= word << count;
-                position += (63 - count) >> 3;
-                count |= 56;
-                HuffLookup e = table[buffer & (kLookupSize - 1)];
-                if (e.kind) break;
-                *out++ = (unsigned char)e.value;
-                buffer >>= e.length;
-                count -= e.length;
-                e = table[buffer & (kLookupSize - 1)];
-                if (e.kind) break;
-                *out++ = (unsigned char)e.value;
-                buffer >>= e.length;
-                count -= e.length;
-                e = table[buffer & (kLookupSize - 1)];
-                if (e.kind) break;
-                *out++ = (unsigned char)e.value;
-                buffer >>= e.length;
-                count -= e.length;
-                e = table[buffer & (kLookupSize - 1)];
-                if (e.kind) break;
-                *out++ = (unsigned char)e.value;
-                buffer >>= e.length;
-                count -= e.length;
+                refill_word(bytes + (position - base), buffer, count, position);
+                if (!single_step(table, buffer, count, out) || !single_step(table, buffer, count, out) ||
+                    !single_step(table, buffer, count, out) || !single_step(table, buffer, count, out))
+                    break;
             }
         }
         r.buffer = buffer;

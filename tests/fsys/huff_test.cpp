@@ -21,12 +21,13 @@ std::string table_with_counts(std::vector<std::pair<int, int>> counts)
 }
 
 // Decodes from an exactly sized heap copy, so any read past the stream shows
-// under AddressSanitizer.
-int decode(const std::string& stream, std::string* out, int capacity)
+// under AddressSanitizer (by huff_decode, or the decoder given).
+int decode(const std::string& stream, std::string* out, int capacity,
+           int (*decoder)(const unsigned char*, int, unsigned char*, int) = huff_decode)
 {
     std::vector<unsigned char> in(stream.begin(), stream.end());
     std::vector<unsigned char> output((size_t)capacity);
-    int n = huff_decode(in.data(), (int)in.size(), output.data(), capacity);
+    int n = decoder(in.data(), (int)in.size(), output.data(), capacity);
     if (n >= 0)
         out->assign((const char*)output.data(), (size_t)n);
     return n;
@@ -142,17 +143,6 @@ TEST(Huff, HostileCountTablesStayInBounds)
     EXPECT_GE(decode(table_with_counts(deep) + std::string(4096, '\xa5'), &out, 10000), -1);
 }
 
-// Decodes with the one-byte look-up from an exactly sized copy.
-int decode_single(const std::string& stream, std::string* out, int capacity)
-{
-    std::vector<unsigned char> in(stream.begin(), stream.end());
-    std::vector<unsigned char> output((size_t)capacity);
-    int n = huff_decode_single(in.data(), (int)in.size(), output.data(), capacity);
-    if (n >= 0)
-        out->assign((const char*)output.data(), (size_t)n);
-    return n;
-}
-
 // Prose of a few words, as articles are: short code words, so a look-up
 // takes two or three of them.
 std::string prose(size_t n, unsigned seed)
@@ -205,7 +195,7 @@ TEST(Huff, SeveralBytesALookUpDecodeAsOneByteALookUp)
         cases.push_back({"prose with a flipped bit", flipped(archive_huff(text), bit), (int)text.size()});
     for (const Case& c : cases) {
         std::string fast = "<unset>", plain = "<unset>";
-        int expected = decode_single(c.stream, &plain, c.capacity);
+        int expected = decode(c.stream, &plain, c.capacity, huff_decode_single);
         EXPECT_EQ(decode(c.stream, &fast, c.capacity), expected) << c.what << " " << c.capacity;
         if (expected >= 0) {
             EXPECT_TRUE(fast == plain) << c.what << " " << c.capacity;
