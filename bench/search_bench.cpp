@@ -1,9 +1,11 @@
-// search_init over 10, 100 and 1,000 listed articles of 200 lines, and at
-// 1,000 the peer: grep -c of the three header tags over the same files, a
-// process start included, in the same run.
+// search_init over 10, 100 and 1,000 listed articles of 200 lines, and over
+// the 1,000 packed in data.rs; at 1,000 the peer: grep -c of the three
+// header tags over the same plain files, a process start included, in the
+// same run.
 #include "articles/search.h"
 
 #include "fsys/mx_fsys.h"
+#include "support/archive.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -88,10 +90,26 @@ std::string setup_issue(int articles)
     return root + "/" + std::to_string(articles);
 }
 
-void BM_SearchInit(benchmark::State& state)
+// The 1,000 articles packed, compressed, in data.rs; the configuration
+// files beside it.
+std::string setup_packed_issue()
 {
-    int articles = (int)state.range(0);
-    if (chdir(setup_issue(articles).c_str()) != 0)
+    std::string plain = setup_issue(kMostArticles);
+    std::string dir = root + "/packed";
+    if (mkdir(dir.c_str(), 0700) == 0) {
+        std::string archive;
+        for (int i = 0; i < kMostArticles; i++)
+            archive += support::archive_compressed("DATA/arts/" + article_file(i), article_text(i));
+        write_text(dir + "/data.rs", archive);
+        for (const char* file : {"search.txt", "search.lst", "search.jpg"})
+            std::filesystem::copy_file(plain + "/" + file, dir + "/" + file);
+    }
+    return dir;
+}
+
+void search_init_rounds(benchmark::State& state, const std::string& dir, int articles)
+{
+    if (chdir(dir.c_str()) != 0)
         abort();
     resource_open();
     for (auto _ : state) {
@@ -108,7 +126,20 @@ void BM_SearchInit(benchmark::State& state)
     resource_close();
     state.counters["articles"] = articles;
 }
+
+void BM_SearchInit(benchmark::State& state)
+{
+    int articles = (int)state.range(0);
+    search_init_rounds(state, setup_issue(articles), articles);
+}
 BENCHMARK(BM_SearchInit)->Arg(10)->Arg(100)->Arg(kMostArticles)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Every article read from the archive into memory (no temporary file).
+void BM_SearchInitPacked(benchmark::State& state)
+{
+    search_init_rounds(state, setup_packed_issue(), kMostArticles);
+}
+BENCHMARK(BM_SearchInitPacked)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GrepCountPeer(benchmark::State& state)
 {
