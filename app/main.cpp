@@ -8,6 +8,7 @@
 #include "app/preview.h"
 #include "app/setup_dialog.h"
 #include "app/stop_dialog.h"
+#include "app/title.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
@@ -97,7 +98,7 @@ static void open_window()
     main_install_presentation();
     sdl().SDL_ShowCursor(engineSetup.softCursor == 0 ? 1 : 0);
     pix_load("DATA/panels/cursor.png", &cursorPix);
-    sdl().SDL_WM_SetCaption("Orvane! #5 [win32]", nullptr);
+    title_update();
     log_driver_properties();
     const SDL_PixelFormat* format = screenSurface->format;
     pixelFormatCode = main_pixel_format_code(engineSetup.bitsPerPixel, format->Rmask, format->Gmask,
@@ -231,6 +232,7 @@ static int run_frame()
     magazine_run(MAGAZINE_FRAME);
     if (main_presentations() == before)
         pace_frame_without_flip();
+    title_update();
     release_held_back();
     if (keydefs_take_quit())
         quitRequested = 1;
@@ -422,6 +424,7 @@ void main_start()
 {
     main_install_signal_handlers();
     choose_video_driver();
+    title_choose_class();
     register_exit_handler(name_missing_archive);
     pace_set_rate(readerOptions.fps);
     magazine_set_skip_begin_cover(readerOptions.skipCover);

@@ -131,7 +131,7 @@ protected:
 
 const char kLauncher[] = "^Orvane #5$";
 const char kSetup[] = "^Engine setup:$";
-const char kReader[] = "^Orvane! #5 \\[win32\\]$";
+const char* const kReader = support::kReaderTitle;
 
 // simd mmx full mouse fade dbl soft quality msx tune vram dx bpp
 const std::vector<int> kWindowed = {1, 1, 0, 2000, 1000, 1, 0, 1, 0, 0, 1, 0, 32};

@@ -44,7 +44,7 @@ else
     key Return
 fi
 
-window=$(xdotool search --sync --onlyvisible --name 'Orvane! #5' 2>/dev/null | head -n1)
+window=$(xdotool search --sync --onlyvisible --name ' (-|—) Orvane #5$' 2>/dev/null | head -n1)
 [ -n "$window" ] || fail "no reader window"
 sleep 14   # the begin cover
 

@@ -92,7 +92,7 @@ protected:
         reader_.start([&] { setenv("LSAN_OPTIONS", lsan.c_str(), 1); });
         for (int i = 0; i < 200 && window_.empty(); i++) {
             pause_ms(50);
-            window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
+            window_ = x(std::string("xdotool search --name '") + support::kReaderTitle + "' 2>/dev/null | head -n1");
             // The launcher comes first: Return presses its default START.
             if (window_.empty() && i % 10 == 9)
                 x("xdotool mousemove 20 20 key Return 2>/dev/null");
@@ -162,7 +162,8 @@ protected:
 TEST_F(ReaderWindow, OpensTitledWindowDrawsAndEndsOnTwoCloseRequests)
 {
     ASSERT_FALSE(window_.empty()) << "no window appeared";
-    EXPECT_EQ(x("xprop -id " + window_ + " WM_NAME"), "WM_NAME(STRING) = \"Orvane! #5 [win32]\"");
+    EXPECT_EQ(x("xprop -id " + window_ + " _NET_WM_NAME"),
+              "_NET_WM_NAME(UTF8_STRING) = \"Index \xE2\x80\x94 Orvane #5\"");
     EXPECT_EQ(x("xdotool getwindowgeometry " + window_ + " | grep Geometry"), "  Geometry: 640x480");
     pause_ms(1500);
     x("import -window root shot.png");

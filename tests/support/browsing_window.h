@@ -99,7 +99,7 @@ protected:
         int lastPress = -100;
         for (int i = 0; i < 600 && window_.empty(); i++) {
             pause_ms(50);
-            window_ = x("xdotool search --name 'Orvane! #5 \\[win32\\]' 2>/dev/null | head -n1");
+            window_ = x(std::string("xdotool search --name '") + support::kReaderTitle + "' 2>/dev/null | head -n1");
             if (window_.empty() && i - lastPress >= 20 &&
                 !x("xdotool search --name '^Orvane #5$' 2>/dev/null").empty()) {
                 key("Return", 20, 20);

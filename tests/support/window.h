@@ -62,6 +62,11 @@ inline Image read_image(const std::string& png)
     return image;
 }
 
+// The reader window's title ("ARTICLE — Orvane #5", "ARTICLE - Orvane #5" in
+// the Latin-1 WM_NAME that xdotool reads) as an xdotool pattern: never the
+// launcher's plain "Orvane #5".
+const char kReaderTitle[] = " (-|\xE2\x80\x94) Orvane #5$";
+
 // The reader in a process group of its own under a private X server.
 struct XReader {
     pid_t pid = -1;
@@ -128,7 +133,7 @@ struct XReader {
 
     // Waits up to ten seconds for the reader's window, pressing START on
     // the launcher (Return) now and then; its id, or "" when none came.
-    std::string wait_for_window(const std::string& title = "Orvane! #5 \\[win32\\]")
+    std::string wait_for_window(const std::string& title = kReaderTitle)
     {
         std::string window;
         for (int i = 0; i < 200 && window.empty(); i++) {

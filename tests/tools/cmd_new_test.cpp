@@ -163,7 +163,8 @@ protected:
             reader_.start([] { setenv("SDL_AUDIODRIVER", "dummy", 1); });
             for (int i = 0; i < 200 && window_.empty(); i++) {
                 support::pause_ms(50);
-                window_ = reader_.x("xdotool search --name 'Orvane! #5' 2>/dev/null | head -n1");
+                window_ = reader_.x(std::string("xdotool search --name '") + support::kReaderTitle +
+                                    "' 2>/dev/null | head -n1");
                 if (window_.empty() && i % 10 == 9)
                     reader_.x("xdotool mousemove 20 20 key Return 2>/dev/null");  // the launcher's START
             }
