@@ -12,6 +12,7 @@
 #include "fsys/mx_fsys.h"
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
+#include "platform/xwindow.h"
 #include "shell/magazine.h"
 #include "ui/begcover.h"
 #include "ui/endcover.h"
@@ -122,6 +123,11 @@ static void start_end_cover_once()
 
 static void handle_key(const SDL_Event* event)
 {
+    // Ctrl+C copies the article (not while the search box takes the typing).
+    const SDL_keysym& key = event->key.keysym;
+    if (event->type == SDL_KEYDOWN && key.sym == SDLK_c && (key.mod & KMOD_CTRL) && keydefs_current() &&
+        !keydefs_current()->capture)
+        magazine_copy_article();
     if (keydefs_take_quit())
         quitRequested = 1;
     keydefs_handle_event(event);
@@ -346,6 +352,9 @@ int main_event_loop_pass()
         break;
     case SDL_QUIT:
         quitRequested = 1;
+        break;
+    case SDL_SYSWMEVENT:
+        xwindow_handle_event(event.syswm.msg);
         break;
     default:
         break;

@@ -3,6 +3,8 @@
 // view that draws, scrolls and hit-tests it; plus the plain-text export.
 #pragma once
 
+#include <string>
+
 #include "gfx/gfx.h"
 
 #include <cstdint>
@@ -204,3 +206,6 @@ void art_link_action_text(const char* source, char* destination);
 // Writes the article's text without tags to the next free "DATA/saved/fil_%i.txt".
 // Returns the number of the file written, -1 when nothing was written.
 int art_export_text(const Art* art);
+// The same text into text (in the encoding); 0 when the article
+// cannot be read.
+int art_export_string(const Art* art, std::string* text);

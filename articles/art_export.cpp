@@ -67,7 +67,7 @@ static void append_untagged(const char* piece, std::string& out)
     }
 }
 
-int art_export_text(const Art* art)
+int art_export_string(const Art* art, std::string* text)
 {
     ResourceLock* lock = resource_lock(art->name);
     char path[sizeof lock->path];
@@ -75,15 +75,23 @@ int art_export_text(const Art* art)
     FILE* source = resource_fopen(lock);
     if (!source) {
         resource_unlock(path);
-        return -1;
+        return 0;
     }
-    std::string text;
+    text->clear();
     char piece[ART_TEXT_SIZE];
     while (fgets(piece, sizeof piece, source))
-        append_untagged(piece, text);
+        append_untagged(piece, *text);
     fclose(source);
     resource_unlock(path);
     if (textenc_is_utf8())
-        text = utf8_clean(text.data(), text.size());
+        *text = utf8_clean(text->data(), text->size());
+    return 1;
+}
+
+int art_export_text(const Art* art)
+{
+    std::string text;
+    if (!art_export_string(art, &text))
+        return -1;
     return write_next(text);
 }

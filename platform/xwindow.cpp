@@ -14,6 +14,10 @@ struct XApi {
     Atom (*internAtom)(Display*, const char*, Bool);
     int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
     int (*flush)(Display*);
+    int (*setSelectionOwner)(Display*, Atom, Window, Time);
+    Window (*getSelectionOwner)(Display*, Atom);
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*);
+    Uint8 (*eventState)(Uint8, int);   // SDL's
 };
 
 static const XApi* x_api()
@@ -24,15 +28,26 @@ static const XApi* x_api()
         tried = 1;
         void* sdlLibrary = dlopen("libSDL-1.2.so.0", RTLD_NOW | RTLD_NOLOAD);
         if (sdlLibrary)
+        {
             api.getWMInfo = reinterpret_cast<decltype(api.getWMInfo)>(dlsym(sdlLibrary, "SDL_GetWMInfo"));
+            api.eventState = reinterpret_cast<decltype(api.eventState)>(dlsym(sdlLibrary, "SDL_EventState"));
+        }
         void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
         if (library) {
             api.internAtom = reinterpret_cast<decltype(api.internAtom)>(dlsym(library, "XInternAtom"));
             api.changeProperty = reinterpret_cast<decltype(api.changeProperty)>(dlsym(library, "XChangeProperty"));
             api.flush = reinterpret_cast<decltype(api.flush)>(dlsym(library, "XFlush"));
+            api.setSelectionOwner =
+                reinterpret_cast<decltype(api.setSelectionOwner)>(dlsym(library, "XSetSelectionOwner"));
+            api.getSelectionOwner =
+                reinterpret_cast<decltype(api.getSelectionOwner)>(dlsym(library, "XGetSelectionOwner"));
+            api.sendEvent = reinterpret_cast<decltype(api.sendEvent)>(dlsym(library, "XSendEvent"));
         }
     }
-    return api.getWMInfo && api.internAtom && api.changeProperty && api.flush ? &api : nullptr;
+    return api.getWMInfo && api.eventState && api.internAtom && api.changeProperty && api.flush &&
+                   api.setSelectionOwner && api.getSelectionOwner && api.sendEvent
+               ? &api
+               : nullptr;
 }
 
 // Latin-1 of UTF-8 text; what Latin-1 lacks becomes "-".
@@ -81,4 +96,82 @@ int xwindow_set_title(const char* utf8)
     if (info.info.x11.unlock_func)
         info.info.x11.unlock_func();
     return 1;
+}
+
+// ---- Selections -----------------------------------------------------------------
+
+static std::string offered;   // UTF-8; empty: nothing owned
+
+int xwindow_offer_selection(const std::string& utf8)
+{
+    const XApi* x = x_api();
+    if (!x)
+        return 0;
+    SDL_SysWMinfo info;
+    memset(&info, 0, sizeof info);
+    SDL_VERSION(&info.version);
+    if (x->getWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return 0;
+    // The requests reach us as SDL's window-manager events.
+    x->eventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    Display* display = info.info.x11.display;
+    Window window = info.info.x11.window;
+    if (info.info.x11.lock_func)
+        info.info.x11.lock_func();
+    offered = utf8;
+    int owned = 0;
+    for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
+        Atom atom = x->internAtom(display, selection, False);
+        x->setSelectionOwner(display, atom, window, CurrentTime);
+        owned += x->getSelectionOwner(display, atom) == window;
+    }
+    x->flush(display);
+    if (info.info.x11.unlock_func)
+        info.info.x11.unlock_func();
+    return owned == 2;
+}
+
+static void answer_request(const XApi* x, const XSelectionRequestEvent& request)
+{
+    Display* display = request.display;
+    Atom targets = x->internAtom(display, "TARGETS", False);
+    Atom utf8String = x->internAtom(display, "UTF8_STRING", False);
+    Atom text = x->internAtom(display, "TEXT", False);
+    // Old clients name no property: the target is the property.
+    Atom property = request.property != None ? request.property : request.target;
+    if (request.target == targets) {
+        Atom offeredTargets[] = {targets, utf8String, text, XA_STRING};
+        x->changeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                          (const unsigned char*)offeredTargets, 4);
+    } else if (request.target == utf8String || request.target == text) {
+        x->changeProperty(display, request.requestor, property, utf8String, 8, PropModeReplace,
+                          (const unsigned char*)offered.data(), (int)offered.size());
+    } else if (request.target == XA_STRING) {
+        std::string latin1 = latin1_of_utf8(offered.c_str());
+        x->changeProperty(display, request.requestor, property, XA_STRING, 8, PropModeReplace,
+                          (const unsigned char*)latin1.data(), (int)latin1.size());
+    } else {
+        property = None;   // a form we do not offer
+    }
+    XEvent notify;
+    memset(&notify, 0, sizeof notify);
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.display = display;
+    notify.xselection.requestor = request.requestor;
+    notify.xselection.selection = request.selection;
+    notify.xselection.target = request.target;
+    notify.xselection.property = property;
+    notify.xselection.time = request.time;
+    x->sendEvent(display, request.requestor, False, NoEventMask, &notify);
+    x->flush(display);
+}
+
+void xwindow_handle_event(const SDL_SysWMmsg* message)
+{
+    const XApi* x = x_api();
+    if (!x || !message || message->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& event = message->event.xevent;
+    if (event.type == SelectionRequest)
+        answer_request(x, event.xselectionrequest);
 }

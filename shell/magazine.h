@@ -97,6 +97,9 @@ void magazine_set_article_loader(ArticleLoader loader);
 void magazine_set_first_article(const char* name);
 // Puts art in place of the current article at the same scroll position.
 void magazine_replace_article(Art* art);
+// Ctrl+C: the article's text, as F4 exports it, on the X clipboard
+// (CLIPBOARD and PRIMARY); the caption says "Copied N lines". 1 when copied.
+int magazine_copy_article();
 // The article shown and its resource name (null and "" outside a run).
 Art* magazine_current_article();
 const char* magazine_current_article_name();

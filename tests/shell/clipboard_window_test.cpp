@@ -1,0 +1,114 @@
+// Ctrl+C in the reader window puts the article's text on the X clipboard
+// and the primary selection, read back as another X client would, and the
+// caption box says so.
+#include "support/browsing_window.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace browsing_window;
+
+// The selection's text as UTF8_STRING, through libX11 loaded at run time;
+// "" when nobody answers within two seconds.
+std::string read_selection(const std::string& display, const char* selection)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11)
+        return "";
+#define X_CALL(name) auto name##_ = reinterpret_cast<decltype(&::name)>(dlsym(x11, #name))
+    X_CALL(XOpenDisplay); X_CALL(XInternAtom); X_CALL(XCreateSimpleWindow); X_CALL(XConvertSelection);
+    X_CALL(XPending); X_CALL(XNextEvent); X_CALL(XGetWindowProperty); X_CALL(XFree); X_CALL(XCloseDisplay);
+    X_CALL(XFlush); X_CALL(XDefaultRootWindow);
+#undef X_CALL
+    Display* d = XOpenDisplay_(display.c_str());
+    if (!d)
+        return "";
+    Window w = XCreateSimpleWindow_(d, XDefaultRootWindow_(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom property = XInternAtom_(d, "ORVANE_TEST", False);
+    XConvertSelection_(d, XInternAtom_(d, selection, False), XInternAtom_(d, "UTF8_STRING", False), property, w,
+                       CurrentTime);
+    XFlush_(d);
+    std::string text;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!XPending_(d)) {
+            support::pause_ms(20);
+            continue;
+        }
+        XEvent e;
+        XNextEvent_(d, &e);
+        if (e.type != SelectionNotify)
+            continue;
+        if (e.xselection.property != None) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty_(d, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count,
+                                    &after, &data) == Success && data) {
+                text.assign((const char*)data, count);
+                XFree_(data);
+            }
+        }
+        break;
+    }
+    XCloseDisplay_(d);
+    return text;
+}
+
+// The caption box of the panel: 300 x 30 at (10, 4).
+const char kPanelWithCaption[] = "DATA/panels/panel.png\n40\n440\n16\n0\n1\n10\n4\n300\n30\n0\n0\n";
+
+class Clipboard : public BrowsingWindow {
+protected:
+    void prepare_issue() override
+    {
+        write_text("main.txt", kPanelWithCaption);
+        // Latin-1 text (é is 0xE9): the clipboard holds it in UTF-8.
+        write_text("index.art", "<#TITLE#>Caf\xE9<#END#>\nfirst line\n<#BOLD#>caf\xE9 au lait\nthird\n");
+    }
+
+    // Pixels of the caption box that are not the panel's colour.
+    int caption_pixels()
+    {
+        x("import -window " + window_ + " shot.png");
+        int lit = 0;
+        for (int y = 4; y < 34; y++)
+            for (uint32_t p : shot_rows(y, 1))
+                lit += p != kBand;
+        return lit;
+    }
+};
+
+TEST_F(Clipboard, CtrlCCopiesTheArticleToClipboardAndPrimary)
+{
+    launch("--skip-cover");
+    ASSERT_FALSE(window_.empty()) << "no reader window; the reader said [" << output() << "]";
+    ASSERT_TRUE(wait_for_magazine());
+    EXPECT_EQ(read_selection(reader_.display, "CLIPBOARD"), "") << "nothing is copied before Ctrl+C";
+    int before = caption_pixels();
+    point(600, 470);
+    x("xdotool key ctrl+c");
+    // As F4 exports it: the tags gone, the TITLE text on its line.
+    const std::string expected = "Caf\xC3\xA9\nfirst line\ncaf\xC3\xA9 au lait\nthird\n";
+    std::string clipboard;
+    for (int i = 0; i < 20 && clipboard.empty(); i++) {
+        support::pause_ms(100);
+        clipboard = read_selection(reader_.display, "CLIPBOARD");
+    }
+    EXPECT_EQ(clipboard, expected);
+    EXPECT_EQ(read_selection(reader_.display, "PRIMARY"), expected);
+    // "Copied 4 lines" (the title line counts, as in the export) in the caption box.
+    EXPECT_GT(caption_pixels(), before + 100) << "no caption after Ctrl+C";
+    EXPECT_TRUE(reader_.still_running());
+}
+
+}  // namespace
