@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -166,11 +167,13 @@ TEST_F(ReaderProtocol, FromTheLauncherToTheEndCoverAndOut)
     // After the second cover picture the front page dissolves in: frames
     // that are partly the one and partly the other, then the page.
     Image second = picture("tamsel.png");
-    shot_when(window, "second", [&](const Image& i) { return same(i, second, kScreen) > 0.98; }, 20000);
-    pause_ms(2500);
-    std::vector<Image> frames;
-    for (int i = 0; i < 40; i++)
-        frames.push_back(shot(window, "frame" + std::to_string(i)));
+    Image shown = shot_when(window, "second", [&](const Image& i) { return same(i, second, kScreen) > 0.98; }, 20000);
+    // From the second picture on, for as long as the rest of the cover and
+    // the dissolve take (3.5 s and 2 s), however slow the screenshots.
+    std::vector<Image> frames = {shown};
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(9);
+    while (std::chrono::steady_clock::now() < until)
+        frames.push_back(shot(window, "frame" + std::to_string(frames.size())));
     Image front = shot_when(window, "front", [&](const Image& i) { return same(i, second, kScreen) < 0.5; }, 8000);
     pause_ms(500);
     front = shot(window, "front");
