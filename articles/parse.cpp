@@ -16,6 +16,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,22 @@ struct ParseState {
     char continuation[ART_TEXT_SIZE];
     char piece[ART_TEXT_SIZE];
 };
+
+// Where the parse is: the article's name and the source line being read, so
+// that a stop names them on its second line ("NAME:LINE: message").
+static char sourceName[ART_NAME_SIZE];
+static int sourceLine;
+static int sourceLineEnded;   // the last piece read ended its line
+
+static void name_location(const char* reason)
+{
+    char where[ART_NAME_SIZE + 16];
+    snprintf(where, sizeof where, "%s:%i", sourceName, sourceLine);
+    fatal_about(where, reason);
+}
+
+// A stop of the parser itself: the message, and where it was met.
+#define PARSE_STOP(message) (name_location(message), FATAL(message))
 
 // Argument scratch shared by every parse (one article is parsed at a time).
 static char argumentA[ART_TEXT_SIZE];
@@ -108,11 +125,11 @@ static Coordinate read_coordinate(const char* p)
     if (*p == '+' || *p == '-') {
         c.relative = 1;
         if (!config_scan_numbers(p + 1, &v, 1))
-            FATAL("Error inside token !");
+            PARSE_STOP("Error inside token !");
         c.value = *p == '-' ? -(long long)v : (long long)v;
     } else {
         if (!config_scan_numbers(p, &v, 1))
-            FATAL("Error inside token !");
+            PARSE_STOP("Error inside token !");
         c.value = v;
     }
     return c;
@@ -122,7 +139,7 @@ static const char* find_colon(const char* p, int stopAtTagEnd)
 {
     for (;; p++) {
         if (is_line_end(*p) || (stopAtTagEnd && p[0] == '#' && p[1] == '>'))
-            FATAL("Unexpected end of token !");
+            PARSE_STOP("Unexpected end of token !");
         if (*p == ':')
             return p;
     }
@@ -134,7 +151,7 @@ static const char* copy_to_tag_end(const char* p, char* out)
     size_t n = 0;
     for (; !(p[0] == '#' && p[1] == '>'); p++) {
         if (is_line_end(*p))
-            FATAL("Unexpected end of token !");
+            PARSE_STOP("Unexpected end of token !");
         out[n++] = *p;
     }
     out[n] = 0;
@@ -147,8 +164,12 @@ static void resolve_face(Art* art, ParseState& st)
 {
     if (!st.facePending)
         return;
+    char reason[ART_FACE_NAME_SIZE + 32];
+    snprintf(reason, sizeof reason, "the face %s is prepared here", st.face);
+    name_location(reason);
     st.faceHandle = art_preload_font(art, st.face, st.sizeWidth, st.sizeHeight, st.bold,
                                      st.italic, st.underline);
+    fatal_about(nullptr, nullptr);
     st.facePending = 0;
 }
 
@@ -280,7 +301,7 @@ static const char* handle_header(Art* art, ParseState& st, const char* text, Art
     const char* end = text;
     for (; strncmp(end, "<#END#>", 7); end++)
         if (is_line_end(*end))
-            FATAL(error);
+            PARSE_STOP(error);
     size_t n = (size_t)(end - text);
     if (n > 0) {
         memcpy(argumentA, text, n);
@@ -324,12 +345,12 @@ static void handle_size(ParseState& st, const char* arg)
 {
     int w = 0, h = 0;
     if (!config_scan_numbers(arg, &w, 1))
-        FATAL("Error inside token !");
+        PARSE_STOP("Error inside token !");
     const char* colon = find_colon(arg, 0);
     if (!config_scan_numbers(colon + 1, &h, 1))
-        FATAL("Error inside token !");
+        PARSE_STOP("Error inside token !");
     if (w < 2 || h < 2)
-        FATAL("Fontsize -> Out of range !");
+        PARSE_STOP("Fontsize -> Out of range !");
     if (w != st.sizeWidth || h != st.sizeHeight) {
         st.sizeWidth = w;
         st.sizeHeight = h;
@@ -369,7 +390,7 @@ static void handle_goto(ParseState& st, char* arg)
     char* end = arg;
     for (; !(end[0] == '#' && end[1] == '>'); end++)
         if (is_line_end(*end))
-            FATAL("Unexpected end of token !");
+            PARSE_STOP("Unexpected end of token !");
     cut_line(st, end + 2, 0);
     st.gotoPending = 1;
 }
@@ -384,9 +405,9 @@ static void handle_scroll(Art* art, const char* arg)
         else if (c == '0')
             *switches[i] = 0;
         else
-            FATAL("Unexpected value !");
+            PARSE_STOP("Unexpected value !");
         if (i < 3 && arg[2 * i + 1] == 0)
-            FATAL("Unexpected value !");
+            PARSE_STOP("Unexpected value !");
     }
 }
 
@@ -396,7 +417,7 @@ static void handle_piclink(Art* art, const ParseState& st, const char* arg)
     size_t n = 0;
     for (; *p != ':'; p++) {
         if (is_line_end(*p) || (p[0] == '#' && p[1] == '>'))
-            FATAL("Unexpected end of token !");
+            PARSE_STOP("Unexpected end of token !");
         argumentA[n++] = *p;
     }
     argumentA[n] = 0;
@@ -404,7 +425,7 @@ static void handle_piclink(Art* art, const ParseState& st, const char* arg)
     n = 0;
     for (; *p != ':' && !(p[0] == '#' && p[1] == '>'); p++) {
         if (is_line_end(*p))
-            FATAL("Unexpected end of token !");
+            PARSE_STOP("Unexpected end of token !");
         argumentB[n++] = *p;
     }
     argumentB[n] = 0;
@@ -438,9 +459,9 @@ static void handle_jlimit(ParseState& st, const char* arg)
 {
     int n = 0;
     if (!config_scan_numbers(arg, &n, 1))
-        FATAL("Error inside token !");
+        PARSE_STOP("Error inside token !");
     if (n < 2)
-        FATAL("JLIMIT -> invalid value !");
+        PARSE_STOP("JLIMIT -> invalid value !");
     st.justifyLimit = clamp_coord(n);
 }
 
@@ -467,7 +488,7 @@ static const char* handle_tag(Art* art, ParseState& st, char* key)
     case TAG_SIZE: handle_size(st, arg); break;
     case TAG_COLOR:
         if (!read_hex(arg, &st.colour))
-            FATAL("Error inside token !");
+            PARSE_STOP("Error inside token !");
         break;
     case TAG_AA_OFF: st.antialias = 0; break;
     case TAG_AA_ON: st.antialias = 1; break;
@@ -499,7 +520,7 @@ static char* skip_to_tag_end(char* p)
 {
     for (; !(p[0] == '#' && p[1] == '>'); p++)
         if (is_line_end(*p))
-            FATAL("Unexpected end of tag !");
+            PARSE_STOP("Unexpected end of tag !");
     return p + 2;
 }
 
@@ -693,6 +714,10 @@ static int read_source_line(FILE* file, ParseState& st)
     } else if (!fgets(st.lineText, sizeof st.lineText, file)) {
         return 0;
     }
+    // A line longer than a piece goes on in the next one: the same source line.
+    if (sourceLineEnded)
+        sourceLine++;
+    sourceLineEnded = strchr(st.lineText, '\n') != nullptr;
     if (st.lineText[0] == '\n' || st.lineText[0] == '\r')
         strcpy(st.lineText, " \n");
     return 1;
@@ -731,9 +756,13 @@ void parse_article(Art* art, const char* name)
         copy_limited(path, resource_lock(name)->path, sizeof path);
         resource_unlock(path);
         snprintf(message, sizeof message, "Cannot open %s file !", path);
+        fatal_about(name, resource_refusal());
         FATAL(message);
     }
     ConfigFile& source = article.source;
+    copy_limited(sourceName, name, sizeof sourceName);
+    sourceLine = 0;
+    sourceLineEnded = 1;
     ParseState* state = new ParseState();
     struct StateGuard {
         ParseState* st;

@@ -99,9 +99,11 @@ void fatal_error(int line, const char* unit, const char* message)
     exit(1);
 }
 
-void fatal_set_trap(FatalTrap trap)
+FatalTrap fatal_set_trap(FatalTrap trap)
 {
+    FatalTrap replaced = fatalTrap;
     fatalTrap = trap;
+    return replaced;
 }
 
 ExitHandler register_exit_handler(ExitHandler handler)

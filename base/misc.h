@@ -53,6 +53,6 @@ void copy_limited(char* destination, const char* source, size_t size);
 
 // A trap replaces the process exit of a fatal stop (tests, fuzzers): it gets
 // the exact text that would have been printed and must not return (throw or
-// longjmp). Null restores the normal stop.
+// longjmp). Null restores the normal stop. Returns the trap it replaces.
 typedef void (*FatalTrap)(const char* text);
-void fatal_set_trap(FatalTrap trap);
+FatalTrap fatal_set_trap(FatalTrap trap);

@@ -171,19 +171,35 @@ static std::vector<std::string> read_list_lines()
     return lines;
 }
 
+// Names the list's line on a stop's second line.
+static void list_stop_about(int line, const char* reason)
+{
+    fatal_about(("DATA/configs/msx.txt:" + std::to_string(line)).c_str(), reason);
+}
+
 static void read_list()
 {
     std::vector<std::string> lines = read_list_lines();
     int count = 0;
-    if (lines.empty() || config_scan_numbers(lines[0].c_str(), &count, 1) != 1)
+    if (lines.empty() || config_scan_numbers(lines[0].c_str(), &count, 1) != 1) {
+        list_stop_about(1, "the first line must be the number of tunes");
         FATAL("Internal error !");
-    if (count < 1 || count > kMaxNames)
+    }
+    if (count < 1 || count > kMaxNames) {
+        list_stop_about(1, (std::to_string(count) + " tunes: the list holds 1 to 1024").c_str());
         FATAL("MSX range error !");
-    if ((int)lines.size() < count + 1)
+    }
+    if ((int)lines.size() < count + 1) {
+        list_stop_about((int)lines.size() + 1, ("the list names " + std::to_string(lines.size() - 1) + " of its " +
+                                                 std::to_string(count) + " tunes")
+                                                    .c_str());
         FATAL("Internal error !");
+    }
     // A list starting with the playlist would start itself without end.
-    if (strcmp(lines[1].c_str(), "+PLIST") == 0)   // names are C strings: a NUL ends them
+    if (strcmp(lines[1].c_str(), "+PLIST") == 0) {   // names are C strings: a NUL ends them
+        list_stop_about(2, "a list must not start with +PLIST (it would start itself)");
         FATAL("MSX range error !");
+    }
     free_names();
     msxPlayer.names = new char*[count];
     for (int i = 0; i < count; i++) {

@@ -7,6 +7,7 @@
 #include "shell/magazine.h"
 
 #include <functional>
+#include <string>
 
 struct BitFont;
 struct TtfEngine;
@@ -148,7 +149,13 @@ void magazine_animate_panel(const std::function<void(float t)>& step, float oldF
 
 // ---- Navigation and actions ---------------------------------------------
 
+// Opens the article, remembering the current one; an article that cannot be
+// opened or parsed leaves everything as it was and says why in the caption.
 void magazine_open_article(const char* name);
+// That caption: "Cannot open NAME", or "NAME:LINE: message" for a stop whose
+// subject ("FILE: REASON") names the file; folders are left out.
+std::string magazine_article_failure_note(const std::string& name, const std::string& stopText,
+                                          const std::string& subject);
 // Opens a document with the desktop's opener (xdg-open), not waiting for it,
 // when magazine_shell_refusal allows it; otherwise says why in the caption box.
 void magazine_shell_open(const char* text);

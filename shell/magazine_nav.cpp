@@ -83,10 +83,67 @@ static void release_article()
     m.article = nullptr;
 }
 
-static void load_article()
+// ---- An article that does not load ---------------------------------------------
+
+namespace {
+struct ArticleStop {
+    std::string text;
+};
+}  // namespace
+
+[[noreturn]] static void throw_article_stop(const char* text)
 {
-    Magazine& m = magazine;
-    m.article = magazine_load_article(m.article_name);
+    throw ArticleStop{text};
+}
+
+static std::string base_name(const std::string& name)
+{
+    size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// What the caption box says about an article that stopped loading: "Cannot
+// open NAME", or the stop's message where its file and line are known
+// ("NAME:LINE: message"), the file shown without its folders.
+std::string magazine_article_failure_note(const std::string& name, const std::string& stopText,
+                                          const std::string& subject)
+{
+    std::string message = fatal_message(stopText.c_str());
+    if (message.compare(0, 12, "Cannot open ") == 0 && subject.compare(0, name.size(), name) == 0) {
+        // A file that is not there is the common case; any other reason is told.
+        std::string reason = subject.size() > name.size() + 2 ? subject.substr(name.size() + 2) : "";
+        bool missing = reason.empty() || reason == "missing" || reason == strerror(ENOENT);
+        return "Cannot open " + base_name(name) + (missing ? "" : ": " + reason);
+    }
+    if (!subject.empty()) {
+        size_t colon = subject.find(": ");
+        std::string file = subject.substr(0, colon);
+        size_t place = file.find(':', file.find_last_of("/\\") + 1);
+        std::string shown = base_name(file.substr(0, place)) + (place == std::string::npos ? "" : file.substr(place));
+        return shown + (colon == std::string::npos ? ": " + message : subject.substr(colon));
+    }
+    return base_name(name) + ": " + message;
+}
+
+// Loads the article; a stop while it loads ends only the load: the caption
+// box says why, standard error names the stop, and null comes back.
+static Art* load_or_say(const std::string& name)
+{
+    Art* art = nullptr;
+    FatalTrap before = fatal_set_trap(throw_article_stop);
+    try {
+        art = magazine_load_article(name.c_str());
+    } catch (const ArticleStop& stop) {
+        fatal_set_trap(before);
+        std::string subject = fatal_subject();
+        std::string note = magazine_article_failure_note(name, stop.text, subject);
+        fprintf(stderr, "orvane: %s not shown: %s%s\n", name.c_str(), fatal_message(stop.text.c_str()).c_str(),
+                subject.empty() ? "" : (" (" + subject + ")").c_str());
+        magazine_say(note.c_str());
+        return nullptr;
+    }
+    fatal_set_trap(before);
+    return art;
 }
 
 void magazine_open_article(const char* name)
@@ -94,6 +151,10 @@ void magazine_open_article(const char* name)
     Magazine& m = magazine;
     // The name may live in a buffer this changes.
     std::string target(name, strnlen(name, sizeof m.article_name - 1));
+    // The link stays where it was when the article does not load.
+    Art* next = load_or_say(target);
+    if (!next)
+        return;
     magazine_draw_view(DRAW_KEEP_SELECTION, 1, 0);
     art_get_scroll(m.article, m.saved_view);
     magazine_stack_push();
@@ -101,7 +162,7 @@ void magazine_open_article(const char* name)
     release_article();
     memset(m.article_name, 0, sizeof m.article_name);
     memcpy(m.article_name, target.data(), target.size());
-    load_article();
+    m.article = next;
     m.saved_view[0] = 0;
     m.saved_view[1] = 0;
     m.link_selection = 0;
@@ -113,11 +174,18 @@ void magazine_open_article(const char* name)
 void magazine_go_back()
 {
     Magazine& m = magazine;
+    if (m.stack_depth < 1)
+        magazine_stack_pop();   // the stop for an empty stack
+    // An article changed on disk since it was left may not load again: the
+    // one shown stays, and so does the stack.
+    Art* previous = load_or_say(m.article_stack[m.stack_depth - 1].name);
+    if (!previous)
+        return;
     magazine_draw_view(DRAW_KEEP_SELECTION, 1, 0);
     float oldFraction = art_scroll_fraction(m.article);
     release_article();
     magazine_stack_pop();
-    load_article();
+    m.article = previous;
     art_set_scroll(m.article, m.saved_view);
     magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);

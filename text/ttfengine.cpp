@@ -93,14 +93,29 @@ int ttf_font_list_read(const char* listName, void (*each)(const char* name, void
     return 1;
 }
 
-static void add_listed_font(const char* name, void* engine)
+struct ListedFonts {
+    TtfEngine* engine;
+    const char* listName;
+    int line;
+};
+
+static void add_listed_font(const char* name, void* context)
 {
-    ttf_font_pool_add((TtfEngine*)engine, name);
+    ListedFonts* list = (ListedFonts*)context;
+    list->line++;
+    if (!name[0]) {
+        char where[CONFIG_LINE_SIZE + 16];
+        snprintf(where, sizeof where, "%s:%i", list->listName, list->line);
+        fatal_about(where, "an empty line names no font file");
+        FATAL("FreeType: Cannot read TTF !");
+    }
+    ttf_font_pool_add(list->engine, name);
 }
 
 int ttf_engine_add_font_list(TtfEngine* engine, const char* listName)
 {
-    return ttf_font_list_read(listName, add_listed_font, engine);
+    ListedFonts list = {engine, listName, 0};
+    return ttf_font_list_read(listName, add_listed_font, &list);
 }
 
 // Bit j of byte 0 makes level j an edge (1), of byte 1 solid (3), of byte 2

@@ -219,21 +219,24 @@ TEST_F(MsxList, ShutdownFreesTheListAndStopsTheBackEndOnce)
     EXPECT_EQ(msxPlayer.name_count, 0);
 }
 
-TEST_F(MsxList, BadListsStopWithTheirMessages)
+TEST_F(MsxList, BadListsStopWithTheirMessagesAndTheLineOfTheList)
 {
-    struct Case { std::string list; const char* message; };
+    struct Case { std::string list; const char* message; const char* subject; };
     const Case cases[] = {
-        {"0\n", "MSX range error !"},
-        {"1025\n", "MSX range error !"},
-        {"-1\nDATA/msx/a.xm\n", "MSX range error !"},
-        {"2\n+PLIST\nDATA/msx/a.xm\n", "MSX range error !"},
-        {std::string("1\n+PLIST\0junk\n", 14), "MSX range error !"},   // the name ends at the NUL
-        {"", "Internal error !"},
-        {"many\nDATA/msx/a.xm\n", "Internal error !"},
-        {"3\nDATA/msx/a.xm\nDATA/msx/b.xm\n", "Internal error !"},
+        {"0\n", "MSX range error !", "DATA/configs/msx.txt:1: 0 tunes: the list holds 1 to 1024"},
+        {"1025\n", "MSX range error !", "DATA/configs/msx.txt:1: 1025 tunes: the list holds 1 to 1024"},
+        {"-1\nDATA/msx/a.xm\n", "MSX range error !", "DATA/configs/msx.txt:1: -1 tunes: the list holds 1 to 1024"},
+        {"2\n+PLIST\nDATA/msx/a.xm\n", "MSX range error !",
+         "DATA/configs/msx.txt:2: a list must not start with +PLIST (it would start itself)"},
+        {std::string("1\n+PLIST\0junk\n", 14), "MSX range error !",   // the name ends at the NUL
+         "DATA/configs/msx.txt:2: a list must not start with +PLIST (it would start itself)"},
+        {"", "Internal error !", "DATA/configs/msx.txt:1: the first line must be the number of tunes"},
+        {"many\nDATA/msx/a.xm\n", "Internal error !", "DATA/configs/msx.txt:1: the first line must be the number of tunes"},
+        {"3\nDATA/msx/a.xm\nDATA/msx/b.xm\n", "Internal error !", "DATA/configs/msx.txt:4: the list names 2 of its 3 tunes"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fatal_unit_and_message(init_failure(c.list)), "msx : " + std::string(c.message)) << c.list;
+        EXPECT_STREQ(fatal_subject(), c.subject) << c.list;
         msx_shutdown();
     }
 }

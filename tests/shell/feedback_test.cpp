@@ -262,6 +262,46 @@ TEST_F(Feedback, ANoteWiderThanTheBoxKeepsItsStartAndItsLastWord)
     EXPECT_LT(shown.size(), cells.size() + 1);
 }
 
+// A link to an article that cannot be opened or parsed: the page stays as
+// it was, the caption box says why, and the next link still works.
+TEST_F(Feedback, AnArticleThatDoesNotLoadIsNamedInTheCaptionAndTheMagazineGoesOn)
+{
+    const struct {
+        const char* what;
+        const char* source;   // of DATA/arts/bad.art, null: no such file
+        const char* said;
+    } cases[] = {
+        {"missing", nullptr, "Cannot open bad.art"},
+        {"tag left open", "fine\n<#BOLD\n", "bad.art:2: Unexpected end of tag !"},
+        {"colour that is no number", "<#TITLE#>Bad<#END#>\nx <#COLOR:GG0000#>y\n", "bad.art:2: Error inside token !"},
+    };
+    const int kLinkX = 16 + 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("main.txt", kPanelWithCaption);
+        write_text("index.art", numbered_article(4, {{1, "ART:DATA/arts/bad.art"}, {2, "ART:DATA/arts/other.art"}}));
+        unlink("bad.art");
+        if (c.source)
+            write_text("bad.art", c.source);
+        start();
+        engineSetup.mouseSleepDelay = 1000000;
+        point(kLinkX, line_row(1));
+        frame();
+        std::vector<uint32_t> band(::magazine.frame.pixels + BAND_TOP * 640, ::magazine.frame.pixels + BAND_BOTTOM * 640);
+        click(kLinkX, line_row(1));
+        frame();
+        EXPECT_STREQ(::magazine.article_name, "DATA/arts/index.art");
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), ::magazine.frame.pixels + BAND_TOP * 640))
+            << "the page is as it was";
+        std::string cells = cell_pattern(::magazine.frame);
+        EXPECT_EQ(cells.substr(0, cells.find_last_not_of(' ') + 1), word_shape(c.said)) << "[" << cells << "]";
+        click(kLinkX, line_row(2));
+        EXPECT_STREQ(::magazine.article_name, "DATA/arts/other.art");
+        EXPECT_EQ(::magazine.stack_depth, 1);
+        stop();
+    }
+}
+
 TEST_F(Feedback, WithoutACaptionBoxNothingIsShown)
 {
     start();

@@ -39,6 +39,17 @@ const Broken kBroken[] = {
      "DATA/panels/plasma.gif: 320 x 480, not 640 x 480"},
     {"missing panel file", [] { write_text("panels.txt", "DATA/panels/main.txt\nDATA/panels/gone.txt\n"); },
      "Cannot open panel file !", "DATA/panels/gone.txt: missing"},
+    {"front page with a tag left open", [] { write_text("index.art", "Index\nsecond line\nthird <#BOLD\n"); },
+     "Unexpected end of tag !", "DATA/arts/index.art:3: Unexpected end of tag !"},
+    {"front page with a bad colour", [] { write_text("index.art", "<#TITLE#>Index<#END#>\n<#COLOR:GG0000#>x\n"); },
+     "Error inside token !", "DATA/arts/index.art:2: Error inside token !"},
+    {"front page missing", [] { unlink("index.art"); }, "Cannot open index.art file !",
+     "DATA/arts/index.art: No such file or directory"},
+    {"front page face not in the list", [] { write_text("index.art", "Index\n<#FACENAME:nope.ttf#>hi\n"); },
+     "Specified font FACENAME cannot be preloaded [Not in colection!] !",
+     "DATA/arts/index.art:2: the face nope.ttf is prepared here"},
+    {"empty line in the font list", [] { write_text("fonts.txt", "\n"); }, "FreeType: Cannot read TTF !",
+     "DATA/configs/fonts.txt:1: an empty line names no font file"},
 };
 
 class StopNamesFile : public ::testing::TestWithParam<Broken> {

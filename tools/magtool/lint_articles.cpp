@@ -16,6 +16,7 @@
 #include "text/ttfshape.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -269,6 +270,30 @@ static std::string expand_tabs(const std::string& line)
     return out;
 }
 
+// The parser names its own stops' line: "LOADED:LINE: message" (or, while
+// a face is prepared, "LOADED:LINE: the face NAME is prepared here"). Its
+// line, or 0 for a stop about another file; message gets what lint says.
+static int parser_stop_line(const LintOutcome& load, const std::string& loaded, std::string* message)
+{
+    const std::string& subject = load.subject;
+    std::string stop = fatal_message(load.stopText.c_str());
+    if (subject.compare(0, loaded.size() + 1, loaded + ":") != 0 || !isdigit((unsigned char)subject[loaded.size() + 1]))
+        return 0;
+    int line = atoi(subject.c_str() + loaded.size() + 1);
+    size_t reason = subject.find(": ", loaded.size() + 1);
+    std::string why = reason == std::string::npos ? "" : subject.substr(reason + 2);
+    const std::string facePrefix = "the face ", faceSuffix = " is prepared here";
+    if (why.compare(0, facePrefix.size(), facePrefix) == 0 && why.size() > facePrefix.size() + faceSuffix.size()) {
+        std::string face = why.substr(facePrefix.size(), why.size() - facePrefix.size() - faceSuffix.size());
+        *message = stop + (stop.compare(0, 14, "Specified font") == 0
+                               ? " (FACENAME " + face + ": no such face in DATA/configs/fonts.txt)"
+                               : " (FACENAME " + face + ")");
+    } else {
+        *message = stop;
+    }
+    return line;
+}
+
 // Loads the article and, after a stop, again without the line that stopped,
 // so one run reports every such line. Returns the last load (the one that
 // finished, or the stop that cannot be got past) and leaves in lines the
@@ -277,9 +302,15 @@ static LintOutcome load_reporting_stops(const std::string& name, std::vector<std
 {
     std::string probe = "lint-probe-" + std::to_string(getpid()) + ".art";
     LintOutcome load = load_article(name);
+    std::string loaded = name;
     for (int round = 0; !load.ok && round < 100; round++) {
-        int line = lint_stop_line(join_lines(*lines), load.stopText);
-        lint_problem(name, line, load.stop);
+        std::string message;
+        int line = parser_stop_line(load, loaded, &message);
+        if (!line) {
+            line = lint_stop_line(join_lines(*lines), load.stopText);
+            message = load.stop;
+        }
+        lint_problem(name, line, message);
         // Past a markup error or a picture that fails, the next line reads as
         // it would have; a face missing from the pool would stop every later
         // text, and an article that cannot be opened has no next line.
@@ -294,6 +325,7 @@ static LintOutcome load_reporting_stops(const std::string& name, std::vector<std
         fwrite(source.data(), 1, source.size(), out);
         fclose(out);
         load = load_article(probe);
+        loaded = probe;
     }
     unlink(probe.c_str());
     return load;
