@@ -50,8 +50,9 @@ void PrintTo(const Stopping& c, std::ostream* os)
 }
 
 const Stopping kStopping[] = {
-    {"markup error", "first line\n<#SIZE:1:16#>small\n", "Fontsize -> Out of range !", ""},
-    {"tag cut by the line end", "<#COLOR:FF00\n", "Unexpected end of tag !", ""},
+    {"markup error", "first line\n<#SIZE:1:16#>small\n", "Fontsize -> Out of range !",
+     "DATA/arts/bad.art:2: Fontsize -> Out of range !"},
+    {"tag cut by the line end", "<#COLOR:FF00\n", "Unexpected end of tag !", "DATA/arts/bad.art:1: Unexpected end of tag !"},
     {"picture that does not load", "<#PICTURE:DATA/pics/gone.png#>\n", "Pix loader error ![PNG]",
      "DATA/pics/gone.png: cannot open the file"},
 };

@@ -35,15 +35,18 @@ TEST(MagtoolLatin1, RewritesTextsThatIconvReadsBack)
         {"UTF-8 with CR LF and a tag", "<#COLOR:FF00#>d\xC3\xA9j\xC3\xA0\r\nvu\r\n",
          "<#COLOR:FF00#>d\xC3\xA9j\xC3\xA0\r\nvu\r\n", 0, {}},
         {"UTF-8 beyond Latin-1", "price\n10 \xE2\x82\xAC \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\n",
-         "price\n10 ? ? \xC3\xA9t\xC3\xA9 ?\n", 1,
-         {"f.txt:2:4: U+20AC has no Latin-1 form", "f.txt:2:6: U+2014", "f.txt:2:12: U+1F600"}},
+         "price\n10 ? - \xC3\xA9t\xC3\xA9 ?\n", 1,
+         {"f.txt:2:4: U+20AC has no Latin-1 form", "f.txt:2:12: U+1F600"}},
+        {"UTF-8 typographic punctuation",
+         "\xE2\x80\x98one\xE2\x80\x99 \xE2\x80\x9Ctwo\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\x94 \xE2\x80\x90"
+         "x\xE2\x80\xA6\xC2\xA0y\n",
+         "'one' \"two\" - - -x... y\n", 0, {}},
         {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBF" "caf\xC3\xA9\n", "caf\xC3\xA9\n", 0, {}},
         {"Windows-1252 quotes and euro", "caf\xE9 \x93quoted\x94\n\x80" "5\n",
-         "caf\xC3\xA9 ?quoted?\n?5\n", 1,
-         {"f.txt:1:6: U+201C", "f.txt:1:13: U+201D", "f.txt:2:1: U+20AC"}},
+         "caf\xC3\xA9 \"quoted\"\n?5\n", 1, {"f.txt:2:1: U+20AC"}},
         {"bad UTF-8 read as Windows-1252", "\xC0\xAF and \xE9t\xE9", "\xC3\x80\xC2\xAF and \xC3\xA9t\xC3\xA9", 0, {}},
-        {"CR LF and CR-only lines", "one\r\ntwo \xE2\x80\x9C\rthree \xE2\x80\x9D\r\n",
-         "one\r\ntwo ?\rthree ?\r\n", 1, {"f.txt:2:5: U+201C", "f.txt:3:7: U+201D"}},
+        {"CR LF and CR-only lines", "one\r\ntwo \xE2\x82\xAC\rthree \xE2\x82\xAC\r\n",
+         "one\r\ntwo ?\rthree ?\r\n", 1, {"f.txt:2:5: U+20AC", "f.txt:3:7: U+20AC"}},
         {"a lone continuation byte", "ma\xA0tre \xE8", "ma\xC2\xA0tre \xC3\xA8", 0, {}},
     };
     for (const auto& c : cases) {
@@ -85,7 +88,7 @@ TEST(MagtoolLatin1, EveryFileIsConvertedWhateverTheOthersHold)
 {
     MakerDir dir;
     support::write_file("good.art", "\xC3\xA9\n");
-    support::write_file("lossy.art", "\xE2\x80\x99\n");
+    support::write_file("lossy.art", "\xE2\x82\xAC\n");
     chmod("good.art", 0600);
     support::ToolRun run = magtool_run("latin1 lossy.art missing.art good.art");
     EXPECT_EQ(run.status, 1);

@@ -32,7 +32,7 @@ TEST(MagtoolNew, WritesAnIssueThatLintsClean)
 
     support::ToolRun lint = support::run_tool("(cd zine && " + magtool() + " lint --strict)");
     EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
-    EXPECT_NE(lint.out.find("clean: 3 articles, 1 panels"), std::string::npos) << lint.out;
+    EXPECT_NE(lint.out.find("no problems (0 warnings in 0 files); 3 articles, 1 panel"), std::string::npos) << lint.out;
 
     // Every button of the panel, one per action code, each on its own mask value.
     std::string panel = support::read_text("zine/DATA/panels/main.txt");
@@ -83,6 +83,33 @@ TEST(MagtoolNew, Utf8DeclaresItsEncodingAndKeepsTheTitleWhole)
     support::ToolRun plain = magtool_run("new latin");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_FALSE(support::file_exists("latin/DATA/configs/text.txt"));
+}
+
+// The label of the picture link home.png ("back to page 1") stays inside
+// the button, clear of its edges, in both pictures.
+TEST(MagtoolNew, TheHomeButtonsLabelIsWhole)
+{
+    MakerDir dir;
+    ASSERT_EQ(magtool_run("new zine").status, 0);
+    for (const char* name : {"zine/DATA/pics/home.png", "zine/DATA/pics/home_hi.png"}) {
+        support::Image image = support::read_image(name);
+        ASSERT_EQ(image.width, 160) << name;
+        // The label's pixels: light, where the button's gradient is dark blue.
+        auto label = [&](int x, int y) {
+            uint32_t p = image.at(x, y);
+            return ((p >> 16) & 0xFF) > 0xB0 && ((p >> 8) & 0xFF) > 0x90;
+        };
+        int inside = 0, atEdge = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                if (!label(x, y))
+                    continue;
+                inside++;
+                atEdge += x < 6 || x >= image.width - 6;
+            }
+        EXPECT_GT(inside, 150) << name;
+        EXPECT_EQ(atEdge, 0) << name << ": the label runs into the edge";
+    }
 }
 
 TEST(MagtoolNew, TheBinaryFilesAreWhatTheMakersMakeOfSrc)

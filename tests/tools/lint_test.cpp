@@ -45,6 +45,15 @@ struct LintRun {
     std::string out;
 };
 
+LintRun lint_strict(const std::string& dir)
+{
+    std::string outPath = dir + ".out";
+    int status = sh(kBuild + "/magtool lint --strict " + dir + " >" + outPath + " 2>&1");
+    LintRun r{status, read_file(outPath)};
+    unlink(outPath.c_str());
+    return r;
+}
+
 LintRun lint(const std::string& dir)
 {
     std::string outPath = dir + ".out";
@@ -142,9 +151,9 @@ TEST_F(LintIssue, TheBuiltIssueIsCleanAndLeavesNothingBehind)
     ASSERT_EQ(sh("mkdir " + packed + " && cp " + kIssue + "/data.rs " + kIssue + "/setup.cfg " + kIssue +
                  "/readme.txt " + packed),
               0);
-    LintRun r = lint(packed);
+    LintRun r = lint_strict(packed);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("clean: 11 articles, 3 panels"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, packed + ": no problems (0 warnings in 0 files); 11 articles, 3 panels\n");
     EXPECT_TRUE(tmp_files(packed).empty());
 }
 
@@ -177,7 +186,7 @@ TEST_F(LintIssue, NoIssueHereIsOneProblem)
     sh("rm -rf " + at("DATA"));
     LintRun r = lint(issue);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "data.rs:0: no data.rs and no DATA folder here: not an issue\n" + issue +
+    EXPECT_EQ(r.out, "data.rs: no data.rs and no DATA folder here: not an issue\n" + issue +
                          ": 1 problem in 1 file\n");
 }
 
@@ -202,9 +211,10 @@ public:
     using LintIssue::replace_line;
 };
 
+// "FILE:LINE: ", or "FILE: " for a fault of the whole file (line 0).
 std::string where(const std::string& file, int line)
 {
-    return file + ":" + std::to_string(line) + ": ";
+    return line ? file + ":" + std::to_string(line) + ": " : file + ": ";
 }
 
 const char kMain[] = "DATA/panels/main.txt";
@@ -340,7 +350,7 @@ const Fault kFaults[] = {
          std::string setup = read_file(f->at("setup.cfg"));
          setup[28] = 0;   // msxQuality
          write_file(f->at("setup.cfg"), setup);
-         return where("setup.cfg", 0) + "SetupFile fucked !";
+         return where("setup.cfg", 0) + "msxQuality is 0, allowed: 1 best, 2 normal, 3 poor (SetupFile fucked !";
      }},
     {"globe texture size", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
@@ -665,7 +675,7 @@ TEST_P(LintNote, IsReportedAtItsLine)
         EXPECT_EQ(r.status, 0) << r.out;
         LintRun strict = lint_with("--strict --issue " + issue, dir + "/strict.out");
         EXPECT_EQ(strict.status, 1) << strict.out;
-        EXPECT_NE(strict.out.find(" (--strict)\n"), std::string::npos) << strict.out;
+        EXPECT_NE(strict.out.find(" (--strict fails on warnings); "), std::string::npos) << strict.out;
     } else if (!want.empty()) {
         EXPECT_EQ(r.status, 1) << r.out;
     }
@@ -705,7 +715,7 @@ TEST_F(LintIssue, AnEditAfterPackingIsReported)
     EXPECT_EQ(tree.out.rfind("checking the DATA folder (", 0), 0u) << tree.out;
     EXPECT_NE(tree.out.find(stale), std::string::npos) << tree.out;
     EXPECT_NE(tree.out.find(missing), std::string::npos) << tree.out;
-    EXPECT_EQ(tree.out.find("DATA/arts/index.art:0: warning: newer"), std::string::npos) << tree.out;
+    EXPECT_EQ(tree.out.find("DATA/arts/index.art: warning: newer"), std::string::npos) << tree.out;
 
     LintRun packed = lint_with("--packed --issue " + issue, dir + "/packed.out");
     EXPECT_EQ(packed.out.rfind("checking data.rs (", 0), 0u) << packed.out;
@@ -717,7 +727,7 @@ TEST_F(LintIssue, AnEditAfterPackingIsReported)
     unlink(at("data.rs").c_str());
     LintRun none = lint_with("--packed --issue " + issue, dir + "/none.out");
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out.rfind("data.rs:0: missing: --packed reads data.rs only\n", 0), 0u) << none.out;
+    EXPECT_EQ(none.out.rfind("data.rs: missing: --packed reads data.rs only\n", 0), 0u) << none.out;
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ TEST(MagtoolReference, TopicsAndCommandHelp)
     EXPECT_EQ(magtool_run("help nothing").status, 2);
     support::ToolRun overview = magtool_run("--help");
     EXPECT_NE(overview.out.find("  tags     every markup tag"), std::string::npos) << overview.out;
+    // Help on help is the overview too.
+    for (const char* asked : {"help --help", "help -h", "help help"}) {
+        support::ToolRun help = magtool_run(asked);
+        EXPECT_EQ(help.status, 0) << asked;
+        EXPECT_EQ(help.out, overview.out) << asked;
+    }
 }
 
 }  // namespace

@@ -20,9 +20,12 @@ static const MagtoolCommand kLatin1Command = {
     "Rewrites each FILE in Latin-1, the code page the reader draws. A file that\n"
     "decodes wholly as UTF-8 is read as UTF-8 (a leading byte-order mark is\n"
     "dropped); any other file is read as Windows-1252. Line ends are kept.\n"
-    "A character with no Latin-1 form (the euro sign, curly quotes, dashes)\n"
-    "becomes \"?\" and is listed as FILE:LINE:COLUMN with its code point; the\n"
-    "exit status is then 1. A file already in Latin-1 (or plain ASCII) is left\n"
+    "Typographic punctuation becomes its ASCII form: curly quotes ' and \",\n"
+    "hyphens and dashes -, the ellipsis ..., typographic spaces (and, from\n"
+    "UTF-8, the no-break space) a space, the bullet *, the minus sign -.\n"
+    "Any other character with no Latin-1 form (the euro sign, emoji) becomes\n"
+    "\"?\" and is listed as FILE:LINE:COLUMN with its code point; the exit\n"
+    "status is then 1. A file already in Latin-1 (or plain ASCII) is left\n"
     "untouched. The new text replaces the file in one step (renamed into place).",
     run_latin1,
 };
@@ -68,6 +71,12 @@ static int convert_file(const char* path)
         text = latin1_decode_cp1252(bytes);
     else if (!text.empty() && text[0] == 0xFEFF)
         text.erase(text.begin());
+    // Editors write no-break spaces where a space is meant; a Latin-1 or
+    // Windows-1252 file keeps its own.
+    if (utf8)
+        for (uint32_t& c : text)
+            if (c == 0xA0)
+                c = ' ';
     std::string latin1;
     int lost = latin1_encode(path, text, &latin1);
     if (latin1 == bytes)

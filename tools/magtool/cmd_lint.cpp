@@ -14,6 +14,7 @@
 #include "gfx/loadreason.h"
 #include "gfx/pixload.h"
 #include "app/setup_dialog.h"
+#include "app/setup_fields.h"
 #include "platform/dialog.h"
 #include "platform/sdl.h"
 #include "shell/magazine.h"
@@ -46,9 +47,15 @@ static const MagtoolCommand kLint = {
     "a LINK without ENDL, UTF-8 or Windows-1252 text (not in a face with a .TTT\n"
     "table), byte-order marks, CR-only line ends, text wider than the narrowest\n"
     "article band (or its column), pictures larger than the screen.\n"
-    "Prints one line per fault, FILE:LINE: message, then a summary; exits 1\n"
-    "when there is any problem, or any warning with --strict. Temporary files\n"
-    "go where the reader puts its own.",
+    "Also warned: a TITLE wider than the narrowest caption box, a PICLINK hover\n"
+    "picture of another size than its picture, an animated GIF (the reader\n"
+    "shows its first frame).\n"
+    "Prints one line per fault, FILE:LINE: message (FILE: message for a fault\n"
+    "of the whole file; every stop of a line, each with what to write instead\n"
+    "where lint knows it; setup.cfg by field and allowed values), then a\n"
+    "summary: \"DIR: no problems (N warnings in M files); ...\" or the counts.\n"
+    "Exits 1 when there is any problem, or any warning with --strict.\n"
+    "Temporary files go where the reader puts its own.",
     run_lint,
 };
 static MagtoolRegistrar registrar(kLint);
@@ -110,15 +117,49 @@ static int open_issue(const IssueOptions& options, OpenIssue* opened)
 
 // ---- Settings, keys, fixed pictures --------------------------------------------
 
+// The reader stops on any stored setting out of range with one message;
+// lint names each field, its value and what it may hold.
 static void check_setup()
 {
     std::string file = lint_is_file("setup.cfg") ? "setup.cfg" : "DATA/configs/setup.cfg";
     LintOutcome load = lint_run([] {
         setup_defaults(&engineSetup);
         setup_load();
+        for (const SetupField& field : kSetupFields)
+            lint_send(std::to_string(engineSetup.*field.member));
     });
-    if (!load.ok)
-        lint_problem(file, 0, load.stop + " (a stored setting is out of range)");
+    if (load.ok)
+        return;
+    std::string stop = load.stop;
+    while (!stop.empty() && (stop[0] == '\n' || stop[0] == ' '))
+        stop.erase(0, 1);
+    // The values as the reader read them: the fields a short file does not
+    // reach keep their defaults.
+    std::string bytes;
+    if (!lint_read_resource(file, &bytes) && !lint_read_resource("DATA/configs/setup.cfg", &bytes)) {
+        lint_problem(file, 0, stop);
+        return;
+    }
+    EngineSetup values;
+    setup_defaults(&values);
+    int reported = 0;
+    for (size_t i = 0; i < SETUP_STORED_FIELDS; i++) {
+        const SetupField& field = kSetupFields[i];
+        int value = values.*field.member;
+        if (bytes.size() >= i * 4 + 4) {
+            uint32_t v = 0;
+            for (int b = 0; b < 4; b++)
+                v |= (uint32_t)(unsigned char)bytes[i * 4 + (size_t)b] << (8 * b);
+            value = (int)v;
+        }
+        if (setup_field_valid(field, value))
+            continue;
+        lint_problem(file, 0, std::string(field.name) + " is " + std::to_string(value) + ", allowed: " + field.limits +
+                                  " (" + stop + "; magtool setup reads and writes the fields)");
+        reported++;
+    }
+    if (!reported)
+        lint_problem(file, 0, stop);
 }
 
 static void check_keydefs()
@@ -369,12 +410,13 @@ static int run_lint(int argc, char** argv)
         printf("%s: %s in %s\n", dir, counts.c_str(), files.c_str());
         return 1;
     }
+    std::string checked = std::to_string(issue.articles.size()) + " articles, " + plural(issue.panelCount, "panel");
     if (warnings && strict) {
-        printf("%s: %s in %s (--strict)\n", dir, plural(warnings, "warning").c_str(), files.c_str());
+        printf("%s: no problems, but %s in %s (--strict fails on warnings); %s\n", dir,
+               plural(warnings, "warning").c_str(), files.c_str(), checked.c_str());
         return 1;
     }
-    std::string tail = warnings ? "; " + plural(warnings, "warning") + " in " + files : "";
-    printf("%s: clean: %i articles, %i panels%s\n", dir, (int)issue.articles.size(), issue.panelCount,
-           tail.c_str());
+    printf("%s: no problems (%s in %s); %s\n", dir, plural(warnings, "warning").c_str(), files.c_str(),
+           checked.c_str());
     return 0;
 }

@@ -157,7 +157,8 @@ static std::string header(const std::string& title, const std::string& keywords)
 
 static std::string index_article(const std::string& title)
 {
-    return header(title + " - the first page", "index contents start") + kHeading + "Welcome to " + title +
+    // Titles without the folder's name: any name fits the caption box then.
+    return header("The first page", "index contents start") + kHeading + "Welcome to " + title +
            "<#NBOLD#>\n" + kBody +
            "This is DATA/arts/index.art, the page the reader opens first.\n"
            "Every line of the file is one line of the page: nothing is wrapped.\n"
@@ -175,9 +176,9 @@ static std::string index_article(const std::string& title)
            "<#FACENAME::FIXED#><#COLOR:80E0FF#>The bitmap font (:FIXED) is DATA/fonts/fixed.fnt.\n";
 }
 
-static std::string about_article(const std::string& title, bool utf8)
+static std::string about_article(bool utf8)
 {
-    return header("Making " + title, "about making authors magtool") + kHeading + "Making this issue<#NBOLD#>\n" +
+    return header("Making this issue", "about making authors magtool") + kHeading + "Making this issue<#NBOLD#>\n" +
            kBody +
            "An issue is this folder: the DATA/ tree holds every file the reader\n"
            "reads, setup.cfg beside it the engine settings. README.txt lists the\n"
@@ -226,7 +227,7 @@ static std::string help_article(const std::string& title)
 static void write_texts(NewIssue& issue)
 {
     issue.write("DATA/arts/index.art", index_article(issue.articleTitle));
-    issue.write("DATA/arts/about.art", about_article(issue.articleTitle, issue.utf8));
+    issue.write("DATA/arts/about.art", about_article(issue.utf8));
     issue.write("DATA/arts/help.art", help_article(issue.articleTitle));
     issue.write("DATA/configs/fonts.txt", "DATA/fonts/DejaVuSans.ttf\n");
     if (issue.utf8)

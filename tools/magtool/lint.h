@@ -33,7 +33,8 @@ void lint_send(const std::string& text);
 
 // ---- Problems ----------------------------------------------------------------
 
-// Prints "FILE:LINE: message" and counts it.
+// Prints "FILE:LINE: message" ("FILE: message" for line 0, a problem of the
+// whole file) and counts it.
 void lint_problem(const std::string& file, int line, const std::string& message);
 // Prints "FILE:LINE: warning: message" and counts it: a fault the reader
 // lives with, which fails the run only with --strict.
@@ -45,6 +46,10 @@ void lint_warn_damaged(const LintOutcome& outcome, const std::string& file, cons
 int lint_problem_count();
 int lint_warning_count();
 int lint_file_count();   // files with at least one problem or warning
+
+// Frames of a GIF file (image descriptors up to the trailer); 0 when the
+// bytes are no GIF.
+int lint_gif_frames(const std::string& bytes);
 
 // One fault found in a file's bytes, at its 1-based line.
 struct LintNote {
@@ -97,6 +102,7 @@ int lint_line_of(const std::string& text, const std::string& needle);
 struct LintIssue {
     int panelCount;                      // panels the reader would hold
     int viewWidth;                       // the narrowest article band's width right of the article's x, 0 unknown
+    int captionWidth;                    // the narrowest caption box, 0 when no panel has one
     std::vector<std::string> articles;   // to check, in order found
     std::vector<std::string> referredBy; // "FILE:LINE" that named each article
     int fontsReady;                      // the parent holds the font pool

@@ -120,8 +120,10 @@ void lint_queue_article(LintIssue* issue, const std::string& name, const std::st
 
 // The child sends what the parent checks: "T target" per link target (newest
 // first), "L end text" per text line (oldest first: the right end of its
-// last run and its first run's text), "P width height name" per picture, and
-// "C" for a two-column article.
+// last run and its first run's text), "P width height name" per picture,
+// "H width height hoverWidth hoverHeight name" per picture link whose hover
+// picture has another size, "W width" for the title in its face, and "C"
+// for a two-column article.
 static LintOutcome load_article(const std::string& name)
 {
     return lint_run([&] {
@@ -142,6 +144,21 @@ static LintOutcome load_article(const std::string& name)
         }
         for (const PictureCacheEntry* p = art->pictureCache; p; p = p->next)
             lint_send("P" + std::to_string(p->pix.width) + " " + std::to_string(p->pix.height) + " " + p->name);
+        auto picture_name = [art](const Pix* pix) {
+            for (const PictureCacheEntry* p = art->pictureCache; p; p = p->next)
+                if (&p->pix == pix)
+                    return std::string(p->name);
+            return std::string();
+        };
+        for (const ArtPicture* p = art->pictures; p; p = p->next) {
+            if (p->isLink && p->alterPix &&
+                (p->alterPix->width != p->basePix->width || p->alterPix->height != p->basePix->height))
+                lint_send("H" + std::to_string(p->basePix->width) + " " + std::to_string(p->basePix->height) + " " +
+                          std::to_string(p->alterPix->width) + " " + std::to_string(p->alterPix->height) + " " +
+                          picture_name(p->basePix) + "\t" + picture_name(p->alterPix));
+        }
+        if (art->title)
+            lint_send("W" + std::to_string(art_caption_text_width(art, art->title)));
         if (art->columns)
             lint_send("C");
     });
@@ -294,13 +311,110 @@ static int parser_stop_line(const LintOutcome& load, const std::string& loaded, 
     return line;
 }
 
-// Loads the article and, after a stop, again without the line that stopped,
-// so one run reports every such line. Returns the last load (the one that
-// finished, or the stop that cannot be got past) and leaves in lines the
-// source as that load read it.
+// Where a tag of a line starts ("<#") and ends (past its "#>", else the line's end).
+struct TagSpan {
+    size_t start, end;
+};
+
+static std::vector<TagSpan> tags_of(const std::string& line)
+{
+    std::vector<TagSpan> tags;
+    for (size_t at = line.find("<#"); at != std::string::npos; at = line.find("<#", at + 2)) {
+        size_t close = line.find("#>", at + 2);
+        tags.push_back({at, close == std::string::npos ? line.size() : close + 2});
+    }
+    return tags;
+}
+
+static bool write_probe(const std::string& probe, const std::string& source)
+{
+    FILE* out = fopen(probe.c_str(), "wb");
+    if (!out)
+        return false;
+    fwrite(source.data(), 1, source.size(), out);
+    fclose(out);
+    return true;
+}
+
+// The tag of the line at which the load stops: the first whose head of the
+// line, up to the tag's end, already stops the same way.
+static bool failing_tag(const std::vector<std::string>& lines, int line, const std::string& stopText,
+                        const std::string& probe, TagSpan* found)
+{
+    const std::string& text = lines[(size_t)line - 1];
+    std::vector<std::string> head(lines.begin(), lines.begin() + line - 1);
+    for (const TagSpan& tag : tags_of(text)) {
+        head.push_back(text.substr(0, tag.end));
+        bool written = write_probe(probe, join_lines(head));
+        head.pop_back();
+        if (!written)
+            return false;
+        LintOutcome load = load_article(probe);
+        if (!load.ok && load.stopText == stopText) {
+            *found = tag;
+            return true;
+        }
+    }
+    return false;
+}
+
+static const char* const kActions[] = {"ART", "PAN", "MSX", "EXE"};
+
+// What an author should write instead, for the tag a stop was met at.
+static std::string stop_hint(const std::string& tag, const std::string& stop, size_t column)
+{
+    static const struct {
+        const char* key;
+        const char* stop;
+        const char* hint;
+    } kHints[] = {
+        {"COLOR:", "Error inside token !", "COLOR needs a hexadecimal colour, as in <#COLOR:FF8000#>"},
+        {"SIZE:", "Error inside token !", "SIZE needs two numbers, width:height, as in <#SIZE:12:12#>"},
+        {"SIZE:", "Fontsize -> Out of range !", "SIZE needs a width and a height of at least 2"},
+        {"GOTO:", "Error inside token !", "GOTO needs x:y, each a number, +n or -n, as in <#GOTO:+40:0#>"},
+        {"FLINE:", "Error inside token !", "FLINE needs four numbers, x1:x2:y1:y2, each a number, +n or -n"},
+        {"JLIMIT:", "Error inside token !", "JLIMIT needs a number of pixels, at least 2"},
+        {"SCROLL:", "Unexpected value !", "SCROLL needs four switches, each 0 or 1, as in <#SCROLL:1:1:0:0#>"},
+    };
+    std::string key = tag.substr(2);
+    for (const auto& h : kHints)
+        if (key.compare(0, strlen(h.key), h.key) == 0 && stop == h.stop)
+            return h.hint;
+    if (stop == "Unexpected end of tag !" || stop == "Unexpected end of token !" ||
+        stop.compare(0, 9, "Error in ") == 0)
+        return "the tag at column " + std::to_string(column + 1) + " reaches the end of its line: close it on the same line";
+    return "";
+}
+
+// A two-field PICLINK whose target has a prefix reads the prefix as its
+// hover picture: what to write instead, or "".
+static std::string piclink_hint(const std::string& tag)
+{
+    if (tag.compare(0, 10, "<#PICLINK:") != 0)
+        return "";
+    std::string argument = tag.substr(10, tag.size() >= 12 && tag.compare(tag.size() - 2, 2, "#>") == 0
+                                              ? tag.size() - 12 : std::string::npos);
+    size_t first = argument.find(':');
+    if (first == std::string::npos)
+        return "";
+    std::string picture = argument.substr(0, first), rest = argument.substr(first + 1);
+    for (const char* action : kActions) {
+        if (rest.compare(0, 4, std::string(action) + ":") == 0)
+            return std::string("PICLINK with two fields takes no ") + action + ": target (it reads " + action +
+                   " as the hover picture): write the three-field form <#PICLINK:" + picture + ":" + picture +
+                   ":" + rest + "#> (the picture as its own hover picture)";
+    }
+    return "";
+}
+
+// Loads the article and, after a stop, again without the tag that stopped
+// (or its line), so one run reports every such stop, several of a line too.
+// Returns the last load (the one that finished, or the stop that cannot be
+// got past) and leaves in lines the source as that load read it.
 static LintOutcome load_reporting_stops(const std::string& name, std::vector<std::string>* lines)
 {
     std::string probe = "lint-probe-" + std::to_string(getpid()) + ".art";
+    std::string head = "lint-tag-" + std::to_string(getpid()) + ".art";
     LintOutcome load = load_article(name);
     std::string loaded = name;
     for (int round = 0; !load.ok && round < 100; round++) {
@@ -310,28 +424,63 @@ static LintOutcome load_reporting_stops(const std::string& name, std::vector<std
             line = lint_stop_line(join_lines(*lines), load.stopText);
             message = load.stop;
         }
-        lint_problem(name, line, message);
         // Past a markup error or a picture that fails, the next line reads as
         // it would have; a face missing from the pool would stop every later
         // text, and an article that cannot be opened has no next line.
-        if (line < 1 || line > (int)lines->size() || load.stop.compare(0, 14, "Specified font") == 0 ||
-            load.stop.compare(0, 11, "Cannot open") == 0)
+        bool last = line < 1 || line > (int)lines->size() || load.stop.compare(0, 14, "Specified font") == 0 ||
+                    load.stop.compare(0, 11, "Cannot open") == 0;
+        TagSpan tag = {0, 0};
+        bool tagFound = !last && failing_tag(*lines, line, load.stopText, head, &tag);
+        if (tagFound) {
+            std::string& text = (*lines)[(size_t)line - 1];
+            std::string tagText = text.substr(tag.start, tag.end - tag.start);
+            std::string piclink = piclink_hint(tagText);
+            std::string hint = stop_hint(tagText, fatal_message(load.stopText.c_str()), tag.start);
+            if (!piclink.empty())
+                message = piclink;
+            else if (!hint.empty())
+                message += " (" + hint + ")";
+            text.erase(tag.start, tag.end - tag.start);
+        } else if (!last) {
+            (*lines)[(size_t)line - 1].clear();
+        }
+        lint_problem(name, line, message);
+        if (last || !write_probe(probe, join_lines(*lines)))
             break;
-        (*lines)[(size_t)line - 1].clear();
-        FILE* out = fopen(probe.c_str(), "wb");
-        if (!out)
-            break;
-        std::string source = join_lines(*lines);
-        fwrite(source.data(), 1, source.size(), out);
-        fclose(out);
         load = load_article(probe);
         loaded = probe;
     }
     unlink(probe.c_str());
+    unlink(head.c_str());
     return load;
 }
 
-// Text past the right edge of the view (or of its column) and pictures larger than the screen.
+static bool ends_with_nocase(const std::string& s, const char* suffix)
+{
+    size_t n = strlen(suffix);
+    return s.size() >= n && compare_nocase(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+// The reader draws the first frame of a GIF: an animation stands still.
+static void check_animated_gif(const std::string& article, const std::string& source, const std::string& picture)
+{
+    static std::map<std::string, int> frames;   // checked once for the whole issue
+    if (!ends_with_nocase(picture, ".gif"))
+        return;
+    auto known = frames.find(picture);
+    if (known == frames.end()) {
+        std::string bytes;
+        known = frames.emplace(picture, lint_read_resource(picture, &bytes) ? lint_gif_frames(bytes) : 0).first;
+    }
+    if (known->second > 1)
+        lint_warning(article, lint_line_of(source, picture),
+                     "animated GIF " + picture + " (" + std::to_string(known->second) +
+                         " frames): the reader shows only its first frame");
+}
+
+// Text past the right edge of the view (or of its column), titles wider than
+// the caption box, hover pictures of another size, animated GIFs, and
+// pictures larger than the screen.
 static void check_layout(const LintIssue* issue, const std::string& name, const std::vector<std::string>& lines,
                          const LintOutcome& load)
 {
@@ -342,12 +491,35 @@ static void check_layout(const LintIssue* issue, const std::string& name, const 
     for (const std::string& line : lines)
         expanded.push_back(expand_tabs(line));
     size_t source = 0;   // text lines come in source order
+    std::string text = join_lines(lines);
     for (const std::string& record : load.results) {
+        if (record[0] == 'W') {
+            int width = atoi(record.c_str() + 1);
+            if (issue->captionWidth > 0 && width > issue->captionWidth)
+                lint_warning(name, lint_line_of(text, "<#TITLE#>"),
+                             "the TITLE is " + std::to_string(width) + " pixels wide in its face, the caption box " +
+                                 std::to_string(issue->captionWidth) + ": its end is cut off");
+            continue;
+        }
+        if (record[0] == 'H') {
+            int w = 0, h = 0, hw = 0, hh = 0, used = 0;
+            if (sscanf(record.c_str() + 1, "%d %d %d %d %n", &w, &h, &hw, &hh, &used) < 4)
+                continue;
+            std::string names = record.substr(1 + (size_t)used);
+            std::string picture = names.substr(0, names.find('\t'));
+            std::string hover = names.substr(names.find('\t') + 1);
+            lint_warning(name, lint_line_of(text, picture + ":" + hover),
+                         "PICLINK hover picture " + hover + " is " + std::to_string(hw) + " x " + std::to_string(hh) +
+                             ", its picture " + picture + " " + std::to_string(w) + " x " + std::to_string(h) +
+                             ": on hover the one is drawn in place of the other (make them the same size)");
+            continue;
+        }
         if (record[0] == 'P') {
             int width = 0, height = 0, used = 0;
             if (sscanf(record.c_str() + 1, "%d %d %n", &width, &height, &used) < 2)
                 continue;
             std::string picture = record.substr(1 + (size_t)used);
+            check_animated_gif(name, text, picture);
             if (width > 640 || height > 480)
                 lint_warning(name, lint_line_of(join_lines(lines), picture),
                              "picture " + picture + " is " + std::to_string(width) + " x " + std::to_string(height) +

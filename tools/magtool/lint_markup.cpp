@@ -309,3 +309,40 @@ Utf8TextNotes lint_utf8_text_notes(const std::string& source, const std::functio
     });
     return notes;
 }
+
+int lint_gif_frames(const std::string& bytes)
+{
+    const size_t n = bytes.size();
+    auto at = [&](size_t i) { return i < n ? (unsigned char)bytes[i] : 0; };
+    if (n < 13 || (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0))
+        return 0;
+    size_t p = 13;
+    if (at(10) & 0x80)
+        p += 3u << ((at(10) & 7) + 1);
+    auto skip_sub_blocks = [&]() {
+        while (p < n && at(p) != 0)
+            p += 1 + at(p);
+        p++;
+    };
+    int frames = 0;
+    while (p < n) {
+        unsigned char block = at(p);
+        if (block == 0x3B)
+            break;
+        if (block == 0x21) {
+            p += 2;
+            skip_sub_blocks();
+        } else if (block == 0x2C) {
+            frames++;
+            unsigned char flags = at(p + 9);
+            p += 10;
+            if (flags & 0x80)
+                p += 3u << ((flags & 7) + 1);
+            p++;   // the LZW code size
+            skip_sub_blocks();
+        } else {
+            break;
+        }
+    }
+    return frames;
+}

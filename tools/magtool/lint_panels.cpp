@@ -124,8 +124,10 @@ static void pass_panel(PanelPass* pass, const std::vector<std::string>& lines)
         lint_at(d.bar_line + 1);
         check_bar_origin(pass->panel);
     }
-    if (d.has_caption)
+    if (d.has_caption) {
         panel_set_caption_box(pass->panel, d.caption[0], d.caption[1], d.caption[2], d.caption[3]);
+        lint_send("caption " + std::to_string(d.caption[2]));
+    }
     if (d.has_mask)
         pass_buttons(pass);
     pass_chains(pass);
@@ -219,10 +221,17 @@ static int report_stop(const std::string& file, const std::vector<std::string>& 
     return 1;
 }
 
-// The article view of every panel: the narrowest is what an article must fit.
+// The article view and the caption box of every panel: the narrowest is
+// what an article and its title must fit.
 static void note_view_width(LintIssue* issue, const LintOutcome& pass)
 {
     for (const std::string& r : pass.results) {
+        if (r.compare(0, 8, "caption ") == 0) {
+            int width = atoi(r.c_str() + 8);
+            if (width > 0 && (issue->captionWidth == 0 || width < issue->captionWidth))
+                issue->captionWidth = width;
+            continue;
+        }
         if (r.compare(0, 5, "view ") != 0)
             continue;
         int width = atoi(r.c_str() + 5);

@@ -177,9 +177,14 @@ static int problemCount = 0;
 static int warningCount = 0;
 static std::set<std::string> problemFiles;
 
+static std::string place(const std::string& file, int line)
+{
+    return line > 0 ? file + ":" + std::to_string(line) : file;
+}
+
 void lint_problem(const std::string& file, int line, const std::string& message)
 {
-    printf("%s:%i: %s\n", printable_name(file).c_str(), line, printable_name(message).c_str());
+    printf("%s: %s\n", place(printable_name(file), line).c_str(), printable_name(message).c_str());
     fflush(stdout);
     problemCount++;
     problemFiles.insert(file);
@@ -187,7 +192,7 @@ void lint_problem(const std::string& file, int line, const std::string& message)
 
 void lint_warning(const std::string& file, int line, const std::string& message)
 {
-    printf("%s:%i: warning: %s\n", printable_name(file).c_str(), line, printable_name(message).c_str());
+    printf("%s: warning: %s\n", place(printable_name(file), line).c_str(), printable_name(message).c_str());
     fflush(stdout);
     warningCount++;
     problemFiles.insert(file);

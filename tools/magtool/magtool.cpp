@@ -80,6 +80,11 @@ static void print_command_help(const MagtoolCommand& c)
 // `magtool help TOPIC`: a reference text, or a command's help.
 static int run_help(const char* topic)
 {
+    // Help on help is the overview.
+    if (!strcmp(topic, "--help") || !strcmp(topic, "-h") || !strcmp(topic, "help")) {
+        print_overview(stdout);
+        return 0;
+    }
     for (int i = 0; i < kMagtoolTopicCount; i++) {
         if (!strcmp(kMagtoolTopics[i].name, topic)) {
             std::string text = kMagtoolTopics[i].text();

@@ -241,12 +241,40 @@ std::vector<uint32_t> latin1_decode_cp1252(const std::string& bytes)
 
 // Latin-1 bytes of the text; every character without a Latin-1 form is
 // listed and becomes '?'. Returns the number of such characters.
+// Typographic punctuation has plain ASCII forms a reader reads the same.
+static const char* ascii_form(uint32_t cp)
+{
+    static const struct {
+        uint32_t from, to;
+        const char* ascii;
+    } kForms[] = {
+        {0x2010, 0x2015, "-"},     // hyphens, the figure dash, en and em dashes, the bar
+        {0x2018, 0x201B, "'"},     // single quotes
+        {0x201C, 0x201F, "\""},    // double quotes
+        {0x2026, 0x2026, "..."},   // the ellipsis
+        {0x2212, 0x2212, "-"},     // the minus sign
+        {0x2032, 0x2032, "'"},     // the prime
+        {0x2033, 0x2033, "\""},    // the double prime
+        {0x2039, 0x2039, "<"},
+        {0x203A, 0x203A, ">"},
+        {0x2022, 0x2022, "*"},     // the bullet
+        {0x2000, 0x200A, " "},     // the typographic spaces
+        {0x202F, 0x202F, " "},     // the narrow no-break space
+    };
+    for (const auto& f : kForms)
+        if (cp >= f.from && cp <= f.to)
+            return f.ascii;
+    return nullptr;
+}
+
 int latin1_encode(const char* path, const std::vector<uint32_t>& text, std::string* out)
 {
     int lost = 0, line = 1, column = 1;
     for (size_t i = 0; i < text.size(); i++) {
         uint32_t cp = text[i];
-        if (cp <= 0xFF) {
+        if (const char* ascii = ascii_form(cp)) {
+            out->append(ascii);
+        } else if (cp <= 0xFF) {
             out->push_back((char)cp);
         } else {
             out->push_back('?');

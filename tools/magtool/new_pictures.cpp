@@ -190,7 +190,8 @@ void paint_small(Painter& p, const std::string& title)
         Canvas logo = canvas_make(160, 60, 0);
         canvas_gradient(logo, 0, 0, 160, 60, lit ? kLit : kRest, kBandDark);
         canvas_bevel(logo, 0, 0, 160, 60, 2, 0);
-        canvas_text_centred(logo, p.bold, 20, 80, 38, lit ? 0xFFFFFF : kGold, "back to page 1");
+        canvas_text_centred(logo, p.bold, fitted(p.bold, 20, 160 - 2 * 10, "back to page 1"), 80, 38,
+                            lit ? 0xFFFFFF : kGold, "back to page 1");
         canvas_no_zero(logo);
         p.save(lit ? "DATA/pics/home_hi.png" : "DATA/pics/home.png", logo);
     }
