@@ -94,7 +94,7 @@ TEST_F(Utf8Demo, LintsClean)
 {
     support::ToolRun lint = support::run_tool(kBuild + "/magtool lint --strict --issue issue");
     EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
-    EXPECT_NE(lint.out.find("clean: 4 articles"), std::string::npos) << lint.out;
+    EXPECT_NE(lint.out.find("no problems (0 warnings in 0 files); 4 articles"), std::string::npos) << lint.out;
 }
 
 TEST_F(Utf8Demo, NoPageShowsAReplacementCharacter)
