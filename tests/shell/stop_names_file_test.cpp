@@ -44,7 +44,7 @@ const Broken kBroken[] = {
     {"front page with a bad colour", [] { write_text("index.art", "<#TITLE#>Index<#END#>\n<#COLOR:GG0000#>x\n"); },
      "Error inside token !", "DATA/arts/index.art:2: Error inside token !"},
     {"front page missing", [] { unlink("index.art"); }, "Cannot open index.art file !",
-     "DATA/arts/index.art: No such file or directory"},
+     "DATA/arts/index.art: missing"},
     {"front page face not in the list", [] { write_text("index.art", "Index\n<#FACENAME:nope.ttf#>hi\n"); },
      "Specified font FACENAME cannot be preloaded [Not in colection!] !",
      "DATA/arts/index.art:2: the face nope.ttf is prepared here"},

@@ -79,12 +79,14 @@ TEST_F(MagtoolArchive, PackTakesTheDataTreeOfAnIssueFolder)
         ToolRun pack = magtool("pack myissue out/new/data.rs");
         ASSERT_EQ(pack.status, 0) << pack.err;
         std::string prefix = std::string("left out (outside ") + data + "/): ";
+        // setup.cfg ships beside the archive; the reader's own files stay behind.
         EXPECT_EQ(pack.out, "out/new/data.rs: 2 entries (0 coded), " + std::to_string(2 * 270 + 5 + 17) +
-                                " bytes from 22\n" + prefix + "data.rs\n" + prefix + "fil_1.txt\n" + prefix +
-                                "notes/todo.txt\n" + prefix + "search_0.art\n" + prefix + "setup.cfg\n");
+                                " bytes from 22\nships: data.rs, setup.cfg\n" + prefix + "data.rs\n" + prefix +
+                                "fil_1.txt\n" + prefix + "notes/todo.txt\n" + prefix + "search_0.art\n");
         EXPECT_EQ(magtool("list out/new/data.rs").out, std::string(data) + "/arts/index.art 5 5 0\n" + data +
                                                            "/configs/setup.cfg 17 17 0\n");
-        EXPECT_EQ(files_with_prefix("out/new", "").size(), 3u) << "only data.rs beside . and ..";
+        EXPECT_EQ(files_with_prefix("out/new", "").size(), 4u) << "data.rs and setup.cfg beside . and ..";
+        EXPECT_EQ(support::read_text("out/new/setup.cfg"), "setup.cfg");
     }
 }
 

@@ -181,6 +181,42 @@ TEST_F(LintIssue, TheArchiveIsCheckedAsTheReaderReadsIt)
     EXPECT_TRUE(tmp_files(packed).empty());
 }
 
+// The folder pack writes the archive into is the issue to hand out: the
+// documents the EXE: links name and setup.cfg beside data.rs, listed, so
+// that lint of the packed folder passes; a document that is a link out of
+// the issue is shipped only when asked.
+TEST_F(LintIssue, PackMakesTheFolderToHandOut)
+{
+    write_file(at("manual.pdf"), "%PDF-1.4\n%%EOF\n");
+    write_file(at("notes.txt"), "mine\n");
+    append_line("DATA/arts/files.art", "<#LINK:EXE:manual.pdf:ALT:The manual#>the manual<#ENDL#>");
+    std::string out = dir + "/hand/out";
+    support::ToolRun pack = support::run_tool(kBuild + "/magtool pack " + issue + " " + out + "/data.rs");
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_NE(pack.out.find("\nships: data.rs, manual.pdf, readme.txt, setup.cfg\n"), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("left out (outside DATA/): notes.txt\n"), std::string::npos) << pack.out;
+    EXPECT_EQ(pack.out.find("left out (outside DATA/): manual.pdf"), std::string::npos) << pack.out;
+    for (const char* name : {"manual.pdf", "readme.txt", "setup.cfg"})
+        EXPECT_EQ(read_file(out + "/" + name), read_file(at(name))) << name;
+    EXPECT_FALSE(support::file_exists(out + "/notes.txt"));
+    int status = sh(kBuild + "/magtool lint --strict --packed --issue " + out + " >" + dir + "/packed.out 2>&1");
+    EXPECT_EQ(status, 0) << read_file(dir + "/packed.out");
+
+    // A document that is a link leading out of the issue folder.
+    unlink(at("manual.pdf").c_str());
+    write_file(dir + "/elsewhere.pdf", "%PDF-1.4\n");
+    ASSERT_EQ(symlink((dir + "/elsewhere.pdf").c_str(), at("manual.pdf").c_str()), 0);
+    std::string again = dir + "/again";
+    support::ToolRun refused = support::run_tool(kBuild + "/magtool pack " + issue + " " + again + "/data.rs");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("manual.pdf: a link outside the issue folder"), std::string::npos) << refused.err;
+    EXPECT_FALSE(support::file_exists(again + "/manual.pdf"));
+    support::ToolRun followed =
+        support::run_tool(kBuild + "/magtool pack --follow-links " + issue + " " + again + "/data.rs");
+    EXPECT_EQ(followed.status, 0) << followed.err;
+    EXPECT_EQ(read_file(again + "/manual.pdf"), "%PDF-1.4\n");
+}
+
 TEST_F(LintIssue, NoIssueHereIsOneProblem)
 {
     sh("rm -rf " + at("DATA"));

@@ -37,6 +37,11 @@ static const MagtoolCommand kPackCommand = {
     "limit for one entry (256 MiB) is refused, naming it. The archive itself is\n"
     "skipped when it lies below ROOT. The archive's folder is created when\n"
     "missing. Names are printed with control characters escaped (\\xHH).\n"
+    "The archive's folder becomes the issue to hand out: beside the archive\n"
+    "pack copies every plain file of ROOT that an EXE: link of the articles\n"
+    "names (a document such as manual.pdf) and ROOT's setup.cfg, by the same\n"
+    "link rule, and lists them: \"ships: data.rs, manual.pdf, setup.cfg\". An\n"
+    "EXE: document that ROOT does not hold is named on standard error.\n"
     "--store         store every entry uncoded.\n"
     "--follow-links  pack links that lead outside ROOT too (shared fonts kept\n"
     "                elsewhere), each listed on standard error.",
@@ -232,6 +237,126 @@ static int pack_error(Progress& progress, const std::string& message, FILE* out,
     return 1;
 }
 
+// ---- The folder to hand out ------------------------------------------------------
+
+static bool ends_with_art(const std::string& name)
+{
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".art") == 0;
+}
+
+// The link targets of an article's text: LINK arguments and the last field
+// of PICLINK (its third, or its second when there are two).
+static std::vector<std::string> link_targets(const std::string& text)
+{
+    std::vector<std::string> targets;
+    for (const char* key : {"<#LINK:", "<#PICLINK:"}) {
+        size_t keyLength = strlen(key);
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + keyLength)) {
+            size_t body = at + keyLength;
+            size_t close = text.find("#>", body);
+            size_t lineEnd = text.find_first_of("\r\n", body);
+            if (close == std::string::npos || (lineEnd != std::string::npos && lineEnd < close))
+                continue;
+            std::string argument = text.substr(body, close - body);
+            if (key[2] == 'P') {
+                size_t first = argument.find(':');
+                size_t second = first == std::string::npos ? first : argument.find(':', first + 1);
+                argument = second != std::string::npos ? argument.substr(second + 1)
+                                                       : first != std::string::npos ? argument.substr(first + 1) : "";
+            }
+            targets.push_back(argument);
+        }
+    }
+    return targets;
+}
+
+// The documents the articles' EXE: links name as plain files beside the
+// archive (addresses and paths are not files to ship), sorted, once each.
+static std::vector<std::string> linked_documents(const PackTree& tree)
+{
+    std::vector<std::string> documents;
+    std::vector<unsigned char> bytes;
+    for (const PackFile& file : tree.files) {
+        if (!ends_with_art(file.name) || !read_whole(file.path, bytes, file.size))
+            continue;
+        std::string text(bytes.begin(), bytes.end());
+        for (const std::string& target : link_targets(text)) {
+            if (target.compare(0, 4, "EXE:") != 0)
+                continue;
+            std::string action = target;
+            size_t alt = target.find(":ALT:");
+            if (alt != std::string::npos && alt < target.size() - 5)
+                action = target.substr(0, alt);
+            std::string name = action.substr(4);
+            if (name.empty() || name.find_first_of(":/\\") != std::string::npos || name.find("..") != std::string::npos)
+                continue;
+            documents.push_back(name);
+        }
+    }
+    std::sort(documents.begin(), documents.end());
+    documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
+    return documents;
+}
+
+// Copies from to the folder's name through a new file renamed into place:
+// a link standing at the name is replaced, never written through.
+static bool copy_beside(const std::string& from, long long size, const std::string& to, std::string& error)
+{
+    std::vector<unsigned char> bytes;
+    if (!read_whole(from, bytes, size)) {
+        error = printable_name(from) + ": cannot read";
+        return false;
+    }
+    std::string temp = to + ".partial-XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) {
+        error = printable_name(to) + ": " + strerror(errno);
+        return false;
+    }
+    bool ok = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+    ok = fchmod(fd, 0644) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), to.c_str()) == 0)
+        return true;
+    unlink(temp.c_str());
+    error = printable_name(to) + ": write error";
+    return false;
+}
+
+// Puts the documents and setup.cfg of ROOT beside the archive; the names
+// shipped (the archive's first), or false with error.
+static bool ship_beside(PackTree& tree, const std::string& root, const std::string& archive,
+                        std::vector<std::string>* shipped, std::string& error)
+{
+    size_t slash = archive.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : archive.substr(0, slash ? slash : 1);
+    shipped->push_back(slash == std::string::npos ? archive : archive.substr(slash + 1));
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    bool sameFolder = realFolder && tree.rootReal == realFolder;
+    free(realFolder);
+    std::vector<std::string> names = linked_documents(tree);
+    names.push_back("setup.cfg");
+    for (const std::string& name : names) {
+        std::string path = root + "/" + name;
+        struct stat link, target;
+        bool isSetup = name == "setup.cfg";
+        if (lstat(path.c_str(), &link) != 0 || stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+            if (!isSetup)
+                fprintf(stderr, "magtool pack: an EXE: link names %s, which is not a file in %s: not shipped\n",
+                        printable_name(name).c_str(), printable_name(root).c_str());
+            continue;
+        }
+        if (S_ISLNK(link.st_mode) && !link_allowed(tree, path)) {
+            error = tree.refused.back() + "; --follow-links ships it anyway";
+            return false;
+        }
+        if (!sameFolder && !copy_beside(path, (long long)target.st_size, folder + "/" + name, error))
+            return false;
+        shipped->push_back(name);
+    }
+    return true;
+}
+
 static int run_pack(int argc, char** argv)
 {
     std::vector<const char*> positional;
@@ -349,7 +474,18 @@ static int run_pack(int argc, char** argv)
     progress_end(progress);
     printf("%s: %zu entries (%d coded), %lld bytes from %lld\n", archive.c_str(), tree.files.size(), coded,
            written, done);
+    if (dataFolder.empty())
+        return 0;
+    std::vector<std::string> shipped;
+    std::string shipError;
+    if (!ship_beside(tree, root, archive, &shipped, shipError))
+        return pack_error(progress, shipError, nullptr, "");
+    std::string list;
+    for (const std::string& name : shipped)
+        list += (list.empty() ? "" : ", ") + printable_name(name);
+    printf("ships: %s\n", list.c_str());
     for (const std::string& name : leftOut)
-        printf("left out (outside %s/): %s\n", printable_name(dataFolder).c_str(), printable_name(name).c_str());
+        if (std::find(shipped.begin() + 1, shipped.end(), name) == shipped.end())
+            printf("left out (outside %s/): %s\n", printable_name(dataFolder).c_str(), printable_name(name).c_str());
     return 0;
 }
