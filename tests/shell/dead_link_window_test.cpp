@@ -84,10 +84,33 @@ protected:
         return support::read_image(name);
     }
 
+    void point(int line, int dx)
+    {
+        reader_.x("xdotool mousemove " + std::to_string(kArticleX + 12 + dx) + " " + std::to_string(link_row(line)));
+    }
+
     void click(int line)
     {
-        reader_.x("xdotool mousemove " + std::to_string(kArticleX + 12) + " " + std::to_string(link_row(line)) +
-                  " click 1");
+        point(line, 0);
+        reader_.x("xdotool click 1");
+    }
+
+    // Points at the link (moving twice: a pointer asleep leaves the hover to
+    // the keyboard's selection), shoots, clicks and shoots again: the page
+    // must be as it was and the reader still there. The picture after.
+    support::Image click_dead_link(int line, const std::string& name)
+    {
+        point(line, 0);
+        pause_ms(300);
+        point(line, 1);
+        pause_ms(400);
+        support::Image before = shot(name + "-before.png");
+        click(line);
+        pause_ms(600);
+        support::Image after = shot(name + ".png");
+        EXPECT_TRUE(reader_.still_running()) << name;
+        EXPECT_TRUE(same_band(before, after)) << name << ": the page stays as it was";
+        return after;
     }
 
     static bool same_band(const support::Image& a, const support::Image& b)
@@ -173,30 +196,14 @@ TEST_F(DeadLinkWindow, TheMagazineStaysAndTheCaptionSaysWhy)
     ASSERT_EQ(right, kBoxW - 1) << "the note is wider than the box";
     pix_free(&full);
 
-    reader_.x("xdotool mousemove " + std::to_string(kArticleX + 12) + " " + std::to_string(link_row(0)));
-    pause_ms(600);
-    support::Image before = shot("before.png");
-    click(0);
-    pause_ms(600);
-    support::Image missing = shot("missing.png");
-    EXPECT_TRUE(reader_.still_running());
-    EXPECT_TRUE(same_band(before, missing)) << "the page stays as it was";
+    support::Image missing = click_dead_link(0, "missing");
     Pix said = face.draw("Cannot open gone.art");
     EXPECT_TRUE(shows_at(missing, said, 0)) << "see dead-link-missing.png";
     pix_free(&said);
 
     // The note goes after two seconds; then the link with the markup error.
-    reader_.x("xdotool mousemove " + std::to_string(kArticleX + 12) + " " + std::to_string(link_row(1)));
-    pause_ms(2600);
-    // Wake the pointer (asleep, it leaves the hover to the keyboard's selection).
-    reader_.x("xdotool mousemove " + std::to_string(kArticleX + 13) + " " + std::to_string(link_row(1)));
-    pause_ms(400);
-    support::Image before2 = shot("before2.png");
-    click(1);
-    pause_ms(600);
-    support::Image broken = shot("broken.png");
-    EXPECT_TRUE(reader_.still_running());
-    EXPECT_TRUE(same_band(before2, broken)) << "the page stays as it was";
+    pause_ms(2200);
+    support::Image broken = click_dead_link(1, "broken");
     Pix start = face.draw(std::string(kBroken).substr(0, 12));
     Pix end = face.draw("end of tag !");
     EXPECT_TRUE(shows_at(broken, start, 0)) << "its start, see dead-link-broken.png";

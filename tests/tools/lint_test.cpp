@@ -638,6 +638,59 @@ const Note kNotes[] = {
          want->push_back(help_at(line + 2) + "JLIMIT -> invalid value !");
          want->push_back(help_at(line + 3) + "Error inside token !");
      }, false},
+    {"every stop of one line, each with what to write", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append({"x <#COLOR:GG0000#>y <#SIZE:a:b#> z <#BOLD"});
+         want->push_back(help_at(line) + "Error inside token ! (COLOR needs a hexadecimal colour, as in <#COLOR:FF8000#>)");
+         want->push_back(help_at(line) + "Error inside token ! (SIZE needs two numbers, width:height");
+         want->push_back(help_at(line) + "Unexpected end of tag ! (the tag at column 36 reaches the end of its line");
+     }, false},
+    {"two-field PICLINK with a prefixed target", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         int line = static_cast<LintNote*>(t)->append({"<#PICLINK:DATA/pics/go_help.png:ART:DATA/arts/index.art#>"});
+         want->push_back(help_at(line) + "PICLINK with two fields takes no ART: target (it reads ART as the hover"
+                                         " picture): write the three-field form <#PICLINK:DATA/pics/go_help.png:"
+                                         "DATA/pics/go_help.png:ART:DATA/arts/index.art#>");
+         absent->push_back("Internal error");
+     }, false},
+    {"FACENAME of a face the list lacks", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append({"<#FACENAME:DATA/fonts/Nope.ttf#>text"});
+         want->push_back(help_at(line) + "Specified font FACENAME cannot be preloaded [Not in colection!] ! "
+                                         "(FACENAME DATA/fonts/Nope.ttf: no such face in DATA/configs/fonts.txt)");
+     }, false},
+    {"TITLE wider than the caption box", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         int line = static_cast<LintNote*>(t)->append(
+             {"<#FACENAME::FIXED#><#TITLE#>A title of sixty characters that the box cannot hold whole<#END#>"});
+         want->push_back(help_at(line) + "warning: the TITLE is 464 pixels wide in its face, the caption box 412: its"
+                                         " end is cut off");
+     }, true},
+    {"hover picture of another size", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
+         auto* f = static_cast<LintNote*>(t);
+         ASSERT_TRUE(support::write_png_rgb(f->at("DATA/pics/a.png"), 40, 20, std::vector<uint32_t>(40 * 20, 0x336699)));
+         ASSERT_TRUE(support::write_png_rgb(f->at("DATA/pics/b.png"), 30, 20, std::vector<uint32_t>(30 * 20, 0x993366)));
+         int line = f->append({"<#PICLINK:DATA/pics/a.png:DATA/pics/b.png:ART:DATA/arts/index.art#>"});
+         want->push_back(help_at(line) + "warning: PICLINK hover picture DATA/pics/b.png is 30 x 20, its picture "
+                                         "DATA/pics/a.png 40 x 20");
+     }, true},
+    {"animated GIF", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
+         auto* f = static_cast<LintNote*>(t);
+         fixtures::GifSpec spec;
+         spec.width = 4;
+         spec.height = 4;
+         spec.m = 2;
+         spec.tableBits = 1;
+         spec.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+         spec.indexes = fixtures::Bytes(16, 1);
+         fixtures::Bytes one = fixtures::make_gif(spec);
+         // The frame again before the trailer: a second image of the same size.
+         size_t frame = 13 + 3 * 4;
+         fixtures::Bytes two(one.begin(), one.end() - 1);
+         two.insert(two.end(), one.begin() + (long)frame, one.end());
+         fixtures::write_file(f->at("DATA/pics/anim.gif"), two);
+         fixtures::write_file(f->at("DATA/pics/still.gif"), one);
+         int line = f->append({"<#PICTURE:DATA/pics/anim.gif#><#GOTO:+10:0#><#PICTURE:DATA/pics/still.gif#>"});
+         want->push_back(help_at(line) + "warning: animated GIF DATA/pics/anim.gif (2 frames): the reader shows only"
+                                         " its first frame");
+         absent->push_back("still.gif");
+     }, true},
     {"EXE: targets the reader refuses", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>* absent) {
          int line = static_cast<LintNote*>(t)->append({"<#LINK:EXE:../etc/passwd#>up<#ENDL#>",
                                                        "<#LINK:EXE:DATA/arts/help.art#>inside<#ENDL#>",

@@ -122,7 +122,7 @@ void lint_queue_article(LintIssue* issue, const std::string& name, const std::st
 // first), "L end text" per text line (oldest first: the right end of its
 // last run and its first run's text), "P width height name" per picture,
 // "H width height hoverWidth hoverHeight name" per picture link whose hover
-// picture has another size, "W width" for the title in its face, and "C"
+// picture has another size, "W width title" for the title in its face, and "C"
 // for a two-column article.
 static LintOutcome load_article(const std::string& name)
 {
@@ -158,7 +158,7 @@ static LintOutcome load_article(const std::string& name)
                           picture_name(p->basePix) + "\t" + picture_name(p->alterPix));
         }
         if (art->title)
-            lint_send("W" + std::to_string(art_caption_text_width(art, art->title)));
+            lint_send("W" + std::to_string(art_caption_text_width(art, art->title)) + " " + art->title);
         if (art->columns)
             lint_send("C");
     });
@@ -440,7 +440,10 @@ static LintOutcome load_reporting_stops(const std::string& name, std::vector<std
                 message = piclink;
             else if (!hint.empty())
                 message += " (" + hint + ")";
-            text.erase(tag.start, tag.end - tag.start);
+            // An unknown tag in its place reads as nothing, and keeps the
+            // columns of the tags after it.
+            size_t length = std::max<size_t>(tag.end - tag.start, 4);
+            text.replace(tag.start, tag.end - tag.start, "<#" + std::string(length - 4, '-') + "#>");
         } else if (!last) {
             (*lines)[(size_t)line - 1].clear();
         }
@@ -495,8 +498,9 @@ static void check_layout(const LintIssue* issue, const std::string& name, const 
     for (const std::string& record : load.results) {
         if (record[0] == 'W') {
             int width = atoi(record.c_str() + 1);
+            std::string title = record.substr(std::min(record.size(), record.find(' ') + 1));
             if (issue->captionWidth > 0 && width > issue->captionWidth)
-                lint_warning(name, lint_line_of(text, "<#TITLE#>"),
+                lint_warning(name, lint_line_of(text, "<#TITLE#>" + title + "<#END#>"),
                              "the TITLE is " + std::to_string(width) + " pixels wide in its face, the caption box " +
                                  std::to_string(issue->captionWidth) + ": its end is cut off");
             continue;
