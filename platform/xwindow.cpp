@@ -71,15 +71,22 @@ static std::string latin1_of_utf8(const char* text)
     return out;
 }
 
+// The X display and windows of SDL's window: 0 when it has none (another
+// video driver, or no window yet).
+static int x11_window_info(const XApi* x, SDL_SysWMinfo* info)
+{
+    memset(info, 0, sizeof *info);
+    SDL_VERSION(&info->version);
+    return x->getWMInfo(info) == 1 && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display;
+}
+
 int xwindow_set_title(const char* utf8)
 {
     const XApi* x = x_api();
     if (!x)
         return 0;
     SDL_SysWMinfo info;
-    memset(&info, 0, sizeof info);
-    SDL_VERSION(&info.version);
-    if (x->getWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!x11_window_info(x, &info))
         return 0;
     Display* display = info.info.x11.display;
     Window window = info.info.x11.wmwindow;
@@ -108,9 +115,7 @@ int xwindow_offer_selection(const std::string& utf8)
     if (!x)
         return 0;
     SDL_SysWMinfo info;
-    memset(&info, 0, sizeof info);
-    SDL_VERSION(&info.version);
-    if (x->getWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!x11_window_info(x, &info))
         return 0;
     // The requests reach us as SDL's window-manager events.
     x->eventState(SDL_SYSWMEVENT, SDL_ENABLE);
