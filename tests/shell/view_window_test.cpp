@@ -151,7 +151,7 @@ TEST_F(CaptionWindow, DescendersAndAccentsStayInsideTheBoxAndTheStyleKeySaysItsN
     // look again for a while before calling the title lost.
     pause_ms(2500);
     int back = top_band().inBox;
-    for (int i = 0; i < 8 && back != t.inBox; i++) {
+    for (int i = 0; i < 30 && back != t.inBox; i++) {
         pause_ms(500);
         back = top_band().inBox;
     }

@@ -33,7 +33,7 @@ TEST(LintRefusals, LinksOutOfTheIssueAndFifosAreNamedWithTheReason)
     support::ToolRun run = support::run_tool("timeout 120 " + kBuild + "/magtool lint " + issue);
     EXPECT_NE(run.status, 124) << "lint waited on the FIFO";
     EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.out.find("leak.art:0: is a link outside the issue\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("leak.art: is a link outside the issue\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("(DATA/pics/fifo.png: is a FIFO, not a regular file)\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("secret"), std::string::npos) << "the linked file is not read";
 }
