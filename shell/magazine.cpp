@@ -117,7 +117,14 @@ Art* magazine_load_article(const char* name)
     if (articleLoader)
         return articleLoader(name);
     Art* art = new Art;
-    art_load(art, name);
+    try {
+        art_load(art, name);
+    } catch (...) {
+        // A trapped stop ends only this load: what it had built goes with it.
+        art_free(art);
+        delete art;
+        throw;
+    }
     return art;
 }
 
