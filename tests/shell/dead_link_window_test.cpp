@@ -144,6 +144,7 @@ struct CaptionFace {
     }
     ~CaptionFace()
     {
+        ttf_glyph_set_free(set);
         ttf_engine_done(engine);
         delete engine;
         resource_close();
