@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::string latin1;
     latin1_encode("fuzz", points, &latin1);
-    if (latin1.size() != points.size())
+    // One byte a character, but an ellipsis becomes "...".
+    if (latin1.size() < points.size() || latin1.size() > 3 * points.size())
         abort();
     return 0;
 }
