@@ -520,6 +520,7 @@ int orvane_main(int argc, char** argv)
         break;
     }
     stop_dialog_on_fatal_stops();
+    dialog_set_scale_rule(window_dialog_scale);
     std::string missing = readerOptions.issue ? enter_issue_folder(readerOptions.issue) : "";
     if (!missing.empty())
         return say_no_issue(missing);

@@ -5,6 +5,8 @@
 // mapped back into picture coordinates.
 #include "app/window.h"
 
+#include "app/options.h"
+
 #include "base/host.h"
 #include "base/screen.h"
 #include "gfx/scale.h"
@@ -50,6 +52,11 @@ WindowLayout window_layout(int fullScreen, int requestedScale, int desktopW, int
     l.width = PICTURE_W * l.scale;
     l.height = PICTURE_H * l.scale;
     return l;
+}
+
+int window_dialog_scale(int desktopW, int desktopH)
+{
+    return window_layout(0, readerOptions.scale, desktopW, desktopH).scale;
 }
 
 // What the window was opened with, for the changes the reader asks later.

@@ -16,6 +16,9 @@ struct WindowLayout {
 // desktop's size, the largest scale that fits, at most requestedScale).
 // A desktop size below 640×480 counts as unknown: scale 1.
 WindowLayout window_layout(int fullScreen, int requestedScale, int desktopW, int desktopH);
+// The dialogs' whole scale on that desktop: the window's, for the reader's
+// --scale (the launcher and Setup are as big on the screen as the page).
+int window_dialog_scale(int desktopW, int desktopH);
 // Sets the video mode for the desktop SDL reports (a window can be resized;
 // a --scale that does not fit is cut, with a line on stderr); returns the
 // surface the picture is drawn into (the video surface itself at scale 1 in

@@ -42,7 +42,8 @@ struct DialogWindow {
     DialogWindow** items;
     int itemCount;
     Pix canvas;                        // what the window shows, 0x00RRGGBB
-    SDL_Surface* screen;
+    SDL_Surface* screen;               // the canvas enlarged scale times
+    int scale;
     int focus;                         // item index or NO_ITEM
     int pressed;                       // item under the held left button
     int pressedInside;
@@ -61,6 +62,35 @@ struct DialogDC {
 };
 
 static DialogWindow* activeDialog = nullptr;
+static DialogScaleRule scaleRule = nullptr;
+static int desktopWidth = 0, desktopHeight = 0;
+
+void dialog_set_scale_rule(DialogScaleRule rule)
+{
+    scaleRule = rule;
+}
+
+// Before any mode is set the video information describes the desktop; a
+// dialog opened over another window keeps what was seen then.
+static void note_desktop()
+{
+    if (sdl().SDL_GetVideoSurface())
+        return;
+    const SDL_VideoInfo* info = sdl().SDL_GetVideoInfo();
+    if (info && info->current_w > 0 && info->current_h > 0) {
+        desktopWidth = info->current_w;
+        desktopHeight = info->current_h;
+    }
+}
+
+static int scale_for(int width, int height)
+{
+    int scale = scaleRule ? scaleRule(desktopWidth, desktopHeight) : 1;
+    if (desktopWidth > 0 && desktopHeight > 0)
+        while (scale > 1 && (width * scale > desktopWidth || height * scale * 10 > desktopHeight * 9))
+            scale--;
+    return scale < 1 ? 1 : scale;
+}
 
 // ---- Drawing primitives on a Pix --------------------------------------------
 
@@ -324,12 +354,19 @@ static void present(DialogWindow* d)
     if (SDL_MUSTLOCK(s) && sdl().SDL_LockSurface(s) < 0)
         return;
     int bytes = s->format->BytesPerPixel;
-    int w = d->canvas.width < s->w ? d->canvas.width : s->w;
-    int h = d->canvas.height < s->h ? d->canvas.height : s->h;
+    int scale = d->scale;
+    int w = d->canvas.width * scale < s->w ? d->canvas.width * scale : s->w;
+    int h = d->canvas.height * scale < s->h ? d->canvas.height * scale : s->h;
     for (int y = 0; y < h; y++) {
         uint8_t* row = static_cast<uint8_t*>(s->pixels) + (size_t)y * s->pitch;
+        if (y % scale) {
+            // Every canvas row is the same scale rows of the window.
+            memcpy(row, row - s->pitch, (size_t)w * bytes);
+            continue;
+        }
+        const uint32_t* from = d->canvas.pixels + (size_t)(y / scale) * d->canvas.width;
         for (int x = 0; x < w; x++) {
-            uint32_t v = screen_pixel(s->format, d->canvas.pixels[(size_t)y * d->canvas.width + x]);
+            uint32_t v = screen_pixel(s->format, from[x / scale]);
             if (bytes == 4)
                 memcpy(row + 4 * x, &v, 4);
             else if (bytes == 2) {
@@ -363,14 +400,21 @@ static void paint(DialogWindow* d)
 
 // ---- The window -----------------------------------------------------------------
 
-// A window of the dialog's size; the canvas follows it.
+// The window is the dialog's size at its scale; the canvas is the dialog's
+// size.
+static SDL_Surface* set_mode(DialogWindow* d)
+{
+    return sdl().SDL_SetVideoMode(d->width * d->scale, d->height * d->scale, 32, SDL_SWSURFACE);
+}
+
 static void open_screen(DialogWindow* d, int width, int height)
 {
     d->width = width;
     d->height = height;
+    d->scale = scale_for(width, height);
     pix_free(&d->canvas);
     pix_alloc(&d->canvas, width, height);
-    d->screen = sdl().SDL_SetVideoMode(width, height, 32, SDL_SWSURFACE);
+    d->screen = set_mode(d);
     d->needsPaint = 1;
 }
 
@@ -623,20 +667,22 @@ static void close_request(DialogWindow* d)
 
 static void handle_event(DialogWindow* d, const SDL_Event& e)
 {
+    // The pointer in the canvas's pixels.
+    int scale = d->scale > 0 ? d->scale : 1;
     switch (e.type) {
     case SDL_KEYDOWN:
         key_down(d, e.key.keysym);
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT)
-            mouse_down(d, e.button.x, e.button.y);
+            mouse_down(d, e.button.x / scale, e.button.y / scale);
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT)
-            mouse_up(d, e.button.x, e.button.y);
+            mouse_up(d, e.button.x / scale, e.button.y / scale);
         break;
     case SDL_MOUSEMOTION:
-        mouse_motion(d, e.motion.x, e.motion.y);
+        mouse_motion(d, e.motion.x / scale, e.motion.y / scale);
         break;
     case SDL_VIDEOEXPOSE:
         d->needsPaint = 1;
@@ -664,6 +710,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND, DLGPROC proc, LPA
         if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             ownVideo = true;
     }
+    note_desktop();
     DialogWindow* d = create_dialog(resource, proc);
     DialogWindow* outer = activeDialog;
     activeDialog = d;
@@ -694,7 +741,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND, DLGPROC proc, LPA
         sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // A dialog opened from another one took its window: give it back.
     if (outer) {
-        outer->screen = sdl().SDL_SetVideoMode(outer->width, outer->height, 32, SDL_SWSURFACE);
+        outer->screen = set_mode(outer);
         if (outer->screen)
             sdl().SDL_WM_SetCaption(outer->resource->caption, outer->resource->caption);
         outer->needsPaint = 1;

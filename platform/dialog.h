@@ -99,6 +99,14 @@ inline int dialog_units_to_pixels(int units) { return units * DIALOG_UNIT_NUMERA
 
 // ---- Dialogs ----------------------------------------------------------------
 
+// The whole scale a dialog is shown at, chosen from the desktop's size
+// (0 × 0 when unknown) as the program likes its windows; null (the default)
+// is scale 1. A scale whose window would not fit the desktop's width and
+// 90 % of its height is cut to one that does. The controls stay laid out
+// at scale 1: the picture is enlarged and the pointer mapped back.
+typedef int (*DialogScaleRule)(int desktopWidth, int desktopHeight);
+void dialog_set_scale_rule(DialogScaleRule rule);
+
 // Opens the window (initialising SDL video when nobody has, and closing it
 // again afterwards), sends WM_INITDIALOG with param, runs the modal loop
 // until EndDialog and returns its result; -1 for an unknown template or a

@@ -221,4 +221,67 @@ TEST_F(LauncherWindow, TheFullScreenMagazineOpensAfterTheLauncher)
     EXPECT_NE(screen.at(512, 384), 0u) << "nothing drawn";
 }
 
+// How many pixels of the large shot are not the small one enlarged.
+int differences_from_enlarged(const Image& small, const Image& large, int scale)
+{
+    if (large.width != small.width * scale || large.height != small.height * scale)
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < large.height; y++)
+        for (int px = 0; px < large.width; px++)
+            wrong += large.at(px, y) != small.at(px / scale, y / scale);
+    return wrong;
+}
+
+TEST_F(LauncherWindow, OnA4KScreenTheDialogsAreShownAtTheMagazinesScale)
+{
+    reader_.screen = "3840x2160x24";
+    write_setup(kWindowed);
+    // The pictures at scale 1 (--scale 1) first.
+    reader_.arguments = "--scale 1";
+    start_reader();
+    std::string launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
+    EXPECT_EQ(geometry(launcher), "  Geometry: 300x280");
+    x("import -window " + launcher + " launcher1.png");
+    click(launcher, 10 + 137, 200 + 12);
+    std::string setup = wait_window(kSetup);
+    ASSERT_FALSE(setup.empty()) << "Setup did not open the setup dialog";
+    x("import -window " + setup + " setup1.png");
+    press(setup, "Escape");
+    EXPECT_EQ(wait_for_end(10000), 154);
+    reader_.stop();
+
+    // Then as the reader chooses on 3840 × 2160: scale 4, as the page.
+    reader_.arguments = "";
+    start_reader();
+    launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
+    EXPECT_EQ(geometry(launcher), "  Geometry: 1200x1120");
+    x("import -window " + launcher + " launcher4.png");
+    EXPECT_EQ(differences_from_enlarged(read_image("launcher1.png"), read_image("launcher4.png"), 4), 0);
+    click(launcher, 4 * (10 + 137), 4 * (200 + 12));   // Setup
+    setup = wait_window(kSetup);
+    ASSERT_FALSE(setup.empty()) << "a click on the scaled Setup did not open the setup dialog";
+    Image setup1 = read_image("setup1.png");
+    EXPECT_EQ(geometry(setup), "  Geometry: " + std::to_string(4 * setup1.width) + "x" +
+                                   std::to_string(4 * setup1.height));
+    x("import -window " + setup + " setup4.png");
+    EXPECT_EQ(differences_from_enlarged(setup1, read_image("setup4.png"), 4), 0);
+    click(setup, 4 * (18 + 30), 4 * (18 + 10));          // OK
+    std::string reader = wait_window(kReader);
+    ASSERT_FALSE(reader.empty()) << "a click on the scaled OK did not open the magazine: " << reader_output();
+    EXPECT_EQ(geometry(reader), "  Geometry: 2560x1920");
+    reader_.stop();
+
+    // START, clicked where it is drawn at scale 4.
+    start_reader();
+    launcher = wait_window(kLauncher);
+    ASSERT_FALSE(launcher.empty()) << "no launcher on " << reader_.display << ": " << reader_output();
+    click(launcher, 4 * (10 + 137), 4 * (227 + 12));
+    reader = wait_window(kReader);
+    ASSERT_FALSE(reader.empty()) << "a click on the scaled START did not open the magazine: " << reader_output();
+    EXPECT_EQ(geometry(reader), "  Geometry: 2560x1920");
+}
+
 }  // namespace
