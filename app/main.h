@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 // Reads DATA/configs/setup.cfg over engineSetup and validates it; a plain
 // setup.cfg among the reader's own files or beside data.rs wins over a copy
 // in the issue.
@@ -19,6 +21,9 @@ int setup_save();
 int setup_write(const EngineSetup* setup);
 // Where setup_save writes.
 const char* setup_saved_path();
+// The same as a person reads it in a note: "setup.cfg" beside data.rs, else
+// the whole path with the home folder as "~".
+std::string setup_saved_shown_path();
 
 enum { PIXEL_FORMAT_32 = 0, PIXEL_FORMAT_RGB555 = 1, PIXEL_FORMAT_RGB565 = 2 };
 

@@ -110,6 +110,11 @@ const char* setup_saved_path()
     return ownfile_path(kPlainSetup);
 }
 
+std::string setup_saved_shown_path()
+{
+    return ownfile_shown_path(kPlainSetup);
+}
+
 // ---- Start-up steps ------------------------------------------------------
 
 void setup_print_summary()

@@ -3,11 +3,13 @@
 #include "app/main.h"
 #include "base/misc.h"
 #include "gfx/loadreason.h"
+#include "ui/panel.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static const char kUnit[] = "setup_dialog";
 
@@ -26,6 +28,8 @@ enum {
     ID_SAVE_STATUS = 130,
 };
 
+enum { STATUS_WIDTH = 156 };   // dialog units: 39 characters a line
+
 // ---- Resources --------------------------------------------------------------
 
 // The buttons' places are set when the launcher paints; these are only where
@@ -38,7 +42,6 @@ static const DialogControl kLauncherControls[] = {
 static const DialogControl kSetupControls[] = {
     {ID_OK, DLG_DEFPUSHBUTTON, "OK", 12, 12, 40, 14},
     {ID_SAVE, DLG_PUSHBUTTON, "Save", 54, 12, 40, 14},
-    {ID_SAVE_STATUS, DLG_LABEL, "", 12, 28, 94, 12},    // what the last Save did
     {ID_SIMD, DLG_CHECKBOX, "Use SIMD (p3 only)", 12, 42, 84, 10},
     {ID_MMX, DLG_CHECKBOX, "Use MMX", 12, 54, 84, 10},
     {ID_SOFT_CURSOR, DLG_CHECKBOX, "Soft cursor", 12, 72, 84, 10},
@@ -64,12 +67,14 @@ static const DialogControl kSetupControls[] = {
     {ID_DEPTH_15, DLG_RADIOBUTTON, "15", 114, 138, 39, 10},
     {ID_DEPTH_16, DLG_RADIOBUTTON, "16", 114, 150, 39, 10},
     {ID_DEPTH_32, DLG_RADIOBUTTON, "32", 114, 162, 39, 10},
+    // What the last Save did, and where it saved: two lines at the foot.
+    {ID_SAVE_STATUS, DLG_LABEL, "", 12, 216, STATUS_WIDTH, 24},
 };
 
 static const DialogTemplate kDialogs[] = {
     {"DIALOG_1", "Orvane #5", 196, 180, kLauncherControls,
      (int)(sizeof kLauncherControls / sizeof kLauncherControls[0])},
-    {"DLG_0100", "Engine setup:", 180, 222, kSetupControls,
+    {"DLG_0100", "Engine setup:", 180, 246, kSetupControls,
      (int)(sizeof kSetupControls / sizeof kSetupControls[0])},
 };
 
@@ -261,12 +266,29 @@ static int save_settled(const EngineSetup& s)
     return saved;
 }
 
+// "Saved." beside data.rs; among the reader's own files elsewhere, where:
+// "Saved to" and the folder's parent, then the folder and the file, each
+// line fitted to the label as a caption note is fitted to its box.
+static std::string saved_note()
+{
+    std::string path = setup_saved_shown_path();
+    size_t file = path.rfind('/');
+    if (file == std::string::npos)
+        return "Saved.";
+    size_t folder = file == 0 ? std::string::npos : path.rfind('/', file - 1);
+    size_t split = folder == std::string::npos ? 0 : folder + 1;
+    int width = dialog_units_to_pixels(STATUS_WIDTH);
+    auto measure = [](const std::string& text) { return dialog_text_width(text.c_str(), 1); };
+    return panel_fit_caption("Saved to " + path.substr(0, split), width, measure) + "\n" +
+           panel_fit_caption(path.substr(split), width, measure);
+}
+
 // Saved at once, so the dialog can say whether it worked; a failed write
 // keeps the old file.
 static void save_now(HWND dialog)
 {
     int saved = save_settled(settled_setup());
-    SetDlgItemTextA(dialog, ID_SAVE_STATUS, saved ? "Saved." : "Cannot save setup.cfg !");
+    SetDlgItemTextA(dialog, ID_SAVE_STATUS, saved ? saved_note().c_str() : "Cannot save setup.cfg !");
 }
 
 INT_PTR setup_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM)

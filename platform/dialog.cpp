@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-enum { EDIT_LIMIT = 9, EDIT_TEXT = 16, LABEL_TEXT = 64, NO_ITEM = -1 };
+enum { EDIT_LIMIT = 9, EDIT_TEXT = 16, LABEL_TEXT = 128, NO_ITEM = -1 };
 
 // The dialog palette: a grey face, white and grey bevels, black text on
 // white fields.
@@ -293,6 +293,24 @@ static void draw_edit(Pix* c, const DialogWindow* item, bool focused)
         vline(c, x + 2 + item->caret * DIALOG_GLYPH_ADVANCE, text_top(item) + 1, 14, COLOUR_DARK);
 }
 
+// One line of text for each line of the label's text.
+static void draw_label(Pix* c, const DialogWindow* item)
+{
+    const char* text = item->labelSet ? item->label : item->control->text;
+    char line[LABEL_TEXT];
+    for (int y = item->y; text;) {
+        const char* end = strchr(text, '\n');
+        size_t length = end ? (size_t)(end - text) : strlen(text);
+        if (length >= sizeof line)
+            length = sizeof line - 1;
+        memcpy(line, text, length);
+        line[length] = 0;
+        dialog_draw_text(c, item->x, y, line, COLOUR_TEXT, 1);
+        y += DIALOG_GLYPH_HEIGHT;
+        text = end ? end + 1 : nullptr;
+    }
+}
+
 static void draw_group_box(Pix* c, const DialogWindow* item)
 {
     int x = item->x, y = item->y + 7, w = item->width, h = item->height - 7;
@@ -331,7 +349,7 @@ static void draw_item(DialogWindow* d, int index)
         draw_edit(c, item, focused);
         break;
     case DLG_LABEL:
-        dialog_draw_text(c, item->x, item->y, item->labelSet ? item->label : item->control->text, COLOUR_TEXT, 1);
+        draw_label(c, item);
         break;
     case DLG_GROUPBOX:
         draw_group_box(c, item);

@@ -123,7 +123,8 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 // 0 with *translated 0 unless the text is a number that fits.
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 UINT GetDlgItemTextA(HWND dialog, int id, char* text, int size);
-// Labels only (at most 63 characters are kept).
+// Labels only (at most 127 characters are kept); a "\n" starts another line
+// of the label, DIALOG_GLYPH_HEIGHT pixels lower.
 BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
 // Moves or sizes a control, or sizes the dialog's window (in pixels).
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

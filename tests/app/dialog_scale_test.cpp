@@ -38,12 +38,14 @@ Shot take_shot()
     return shot;
 }
 
-uint32_t checksum(const Shot& shot)
+// Of the first rows (all of them by default).
+uint32_t checksum(const Shot& shot, int rows = -1)
 {
+    size_t count = rows < 0 ? shot.pixels.size() : (size_t)rows * shot.width;
     uint32_t hash = 2166136261u;
-    for (uint32_t p : shot.pixels)
+    for (size_t i = 0; i < count && i < shot.pixels.size(); i++)
         for (int b = 0; b < 3; b++)
-            hash = (hash ^ ((p >> (8 * b)) & 0xFF)) * 16777619u;
+            hash = (hash ^ ((shot.pixels[i] >> (8 * b)) & 0xFF)) * 16777619u;
     return hash;
 }
 
@@ -123,12 +125,18 @@ TEST_F(ScaledDialogs, AtScaleOneThePicturesAreAsTheyWere)
     ASSERT_EQ(launcher.width, 300);
     ASSERT_EQ(launcher.height, 280);
     ASSERT_EQ(setup.width, 270);
-    ASSERT_EQ(setup.height, 333);
+    // Setup grew a foot of two lines for what Save says (empty until then).
+    ASSERT_EQ(setup.height, 369);
+    int foot = 0;
+    for (int y = 333; y < 369; y++)
+        for (int x = 0; x < 270; x++)
+            foot += setup.at(x, y) != 0xC0C0C0u;
+    EXPECT_EQ(foot, 0) << "the empty foot is the dialog's face";
     ASSERT_EQ(stop.width, 439);
     ASSERT_EQ(stop.height, 94);
     // Recorded from the dialogs as they were before they could be scaled.
     EXPECT_EQ(checksum(launcher), 0x5c1bc1bau);
-    EXPECT_EQ(checksum(setup), 0x7ac652ffu);
+    EXPECT_EQ(checksum(setup, 333), 0x7ac652ffu);
     EXPECT_EQ(checksum(stop), 0x438f3cb3u);
 }
 

@@ -1,6 +1,7 @@
 // The launcher and the setup dialog in a real window: the reader
 // (build/orvane) on a small issue under Xvfb, driven with xdotool as a
 // person would, the windows read back with xdotool and ImageMagick.
+#include "support/dialog_text.h"
 #include "support/small_issue.h"
 #include "support/window.h"
 
@@ -175,10 +176,21 @@ TEST_F(LauncherWindow, SetupSavesWhatWasChosenAndOkStartsAt16Bits)
     click(launcher, 10 + 137, 200 + 12);
     std::string setup = wait_window(kSetup);
     ASSERT_FALSE(setup.empty()) << "Setup did not open the setup dialog";
-    EXPECT_EQ(geometry(setup), "  Geometry: 270x333");
+    EXPECT_EQ(geometry(setup), "  Geometry: 270x369");
     click(setup, 18 + 20, 126 + 7);    // "FullScreen" (12, 84 dialog units)
     click(setup, 171 + 20, 225 + 7);   // "16" (114, 150)
     click(setup, 81 + 30, 18 + 10);    // "Save" (54, 12)
+    // Saved beside data.rs: the short note on the foot's first line, the
+    // second line empty.
+    pause_ms(300);
+    x("import -window " + setup + " saved.png");
+    Image shot = read_image("saved.png");
+    EXPECT_EQ(support::find_dialog_text(shot, "Saved."), std::make_pair(18, 324));
+    int secondLine = 0;
+    for (int y = 340; y < 356; y++)
+        for (int px = 0; px < 270; px++)
+            secondLine += shot.at(px, y) != 0xC0C0C0u;
+    EXPECT_EQ(secondLine, 0) << "more than \"Saved.\"";
     click(setup, 18 + 30, 18 + 10);    // "OK" (12, 12)
     std::string reader = wait_window(kReader);
     ASSERT_FALSE(reader.empty()) << "OK did not open the magazine: " << reader_output();

@@ -239,7 +239,7 @@ TEST_F(SetupDialogs, TheDialogOpensShowingTheRecord)
         EXPECT_EQ(edit_text(115), "7");
         SDL_Surface* s = sdl().SDL_GetVideoSurface();
         EXPECT_EQ(s->w, 270);
-        EXPECT_EQ(s->h, 333);
+        EXPECT_EQ(s->h, 369);
     });
     click_ok();
     run();
@@ -327,7 +327,7 @@ TEST_F(SetupDialogs, SaveThenEscapeWritesTheFileAndEndsWith666)
 
 std::string save_status()
 {
-    char text[64] = "?";
+    char text[128] = "?";
     GetDlgItemTextA(GetActiveWindow(), 130, text, sizeof text);
     return text;
 }
@@ -419,6 +419,67 @@ TEST_F(SetupDialogs, SaveSaysItSaved)
     click_ok();
     run();
     EXPECT_TRUE(script_used());
+}
+
+// In a read-only issue folder the note says where the file went, on two
+// lines of the label (39 characters each), shortened as caption notes are.
+TEST_F(SetupDialogs, InTheStateFolderSaveSaysWhere)
+{
+    if (!support::read_only_possible())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    TempDir outside("orvane_state", TempDir::Cwd::Stay);
+    std::string issue = dir_->path(), name = issue.substr(issue.rfind('/') + 1);
+    std::string longState = outside.path() + "/a-rather-long-folder-name/where-readers-keep-their-state";
+    struct Case {
+        const char* how;
+        std::string home, state;   // state: XDG_STATE_HOME, "" for unset
+        std::string first;         // the first line, or its start and end around "..."
+        bool shortened;
+    } cases[] = {
+        {"under HOME", outside.path(), "", "Saved to ~/.local/state/orvane/", false},
+        {"elsewhere, too long for a line", "/nonexistent", longState, "Saved to /", true},
+    };
+    std::string said = outside.path() + "/said.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        script().clear();
+        click_setup();
+        click_save();
+        then([said] {
+            std::string text = save_status();
+            write_file(said, text.data(), text.size());
+        });
+        click_ok();
+        ChildResult child = run_child([&] {
+            // The working folder is the one under the new mount only once entered again.
+            if (!support::make_read_only(issue) || chdir(issue.c_str()) != 0)
+                _exit(77);
+            setenv("HOME", c.home.c_str(), 1);
+            if (c.state.empty())
+                unsetenv("XDG_STATE_HOME");
+            else
+                setenv("XDG_STATE_HOME", c.state.c_str(), 1);
+            run();
+        });
+        ASSERT_EQ(child.status, 0) << child.fatal;
+        std::vector<unsigned char> bytes = read_file(said);
+        std::string text(bytes.begin(), bytes.end());
+        size_t newline = text.find('\n');
+        ASSERT_NE(newline, std::string::npos) << text;
+        std::string first = text.substr(0, newline), second = text.substr(newline + 1);
+        EXPECT_LE(dialog_text_width(first.c_str(), 1), du(156)) << first;
+        EXPECT_LE(dialog_text_width(second.c_str(), 1), du(156)) << second;
+        if (c.shortened) {
+            EXPECT_EQ(first.rfind(c.first, 0), 0u) << first;
+            EXPECT_NE(first.find("..."), std::string::npos) << first;
+            EXPECT_EQ(first.substr(first.size() - 8), "/orvane/") << first;
+        } else {
+            EXPECT_EQ(first, c.first);
+        }
+        EXPECT_EQ(second.rfind(name + "-", 0), 0u) << second;
+        EXPECT_EQ(second.substr(second.size() - 10), "/setup.cfg") << second;
+        remove(said.c_str());
+    }
 }
 
 TEST_F(SetupDialogs, FmodHoldsForTheRunOnly)

@@ -4,11 +4,9 @@
 // (build/orvane) runs under Xvfb with its standard error in a file, as a
 // desktop entry starts it; the dialog is read back from the screen.
 #include "support/archive.h"
+#include "support/dialog_text.h"
 #include "support/small_issue.h"
 #include "support/window.h"
-
-#include "gfx/gfx.h"
-#include "platform/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +23,7 @@ using support::Image;
 using support::pause_ms;
 using support::read_image;
 
-const uint32_t kFace = 0xC0C0C0;
-
-// Where the line of text, drawn in the dialogs' face, stands in the shot; -1, -1 when nowhere.
-std::pair<int, int> find_text(const Image& shot, const std::string& line)
-{
-    int width = dialog_text_width(line.c_str(), 1);
-    Pix drawn = {};
-    pix_alloc(&drawn, width, DIALOG_GLYPH_HEIGHT);
-    for (int i = 0; i < width * DIALOG_GLYPH_HEIGHT; i++)
-        drawn.pixels[i] = kFace;
-    dialog_draw_text(&drawn, 0, 0, line.c_str(), 0x000000, 1);
-    std::pair<int, int> found = {-1, -1};
-    for (int y = 0; y + DIALOG_GLYPH_HEIGHT <= shot.height && found.first < 0; y++)
-        for (int x = 0; x + width <= shot.width && found.first < 0; x++) {
-            bool same = true;
-            for (int dy = 0; dy < DIALOG_GLYPH_HEIGHT && same; dy++)
-                for (int dx = 0; dx < width && same; dx++)
-                    same = (shot.at(x + dx, y + dy) & 0xFFFFFF) == (drawn.pixels[dy * width + dx] & 0xFFFFFF);
-            if (same)
-                found = {x, y};
-        }
-    pix_free(&drawn);
-    return found;
-}
+using support::find_dialog_text;
 
 class StopDialogWindow : public ::testing::Test {
 protected:
@@ -112,7 +87,7 @@ TEST_F(StopDialogWindow, ShowsTheStopAndEndsWithItsStatus)
         ASSERT_GT(shot.width, 0);
         int lastY = -1;
         for (const std::string& line : c.lines) {
-            std::pair<int, int> at = find_text(shot, line);
+            std::pair<int, int> at = find_dialog_text(shot, line);
             EXPECT_GE(at.first, 0) << "not shown: " << line;
             EXPECT_GT(at.second, lastY) << "out of order: " << line;
             lastY = at.second;

@@ -1,6 +1,7 @@
 // The reader in a real window on the two kinds of issue folder it may meet
 // besides a writable packed one: an unpacked DATA/ tree without data.rs, and
 // a read-only folder whose settings go to the reader's state folder.
+#include "support/dialog_text.h"
 #include "support/small_issue.h"
 #include "support/mounts.h"
 #include "support/window.h"
@@ -149,11 +150,13 @@ TEST_F(ReaderFolders, ReadOnlyFolderOpensAndSavesSettingsToTheStateFolder)
     write_issue_files();
     ASSERT_EQ(chdir(".."), 0);
     std::vector<std::string> before = entries("issue");
-    std::string issue = dir_->file("issue"), state = dir_->file("state");
+    // The state folder under HOME, where a person's reader keeps it.
+    std::string issue = dir_->file("issue"), home = dir_->path(), state = home + "/.local/state";
     start("issue", [&] {
         if (!support::make_read_only(issue))
             _exit(77);
-        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_STATE_HOME");
     });
     std::string launcher = window_named("Orvane #5");
     ASSERT_FALSE(launcher.empty()) << "no launcher; the reader said: " << reader_.output()
@@ -182,13 +185,13 @@ TEST_F(ReaderFolders, ReadOnlyFolderOpensAndSavesSettingsToTheStateFolder)
         << support::read_text("stderr.txt");
     EXPECT_EQ(entries("issue"), before);
     EXPECT_TRUE(entries("runtime").empty()) << "its private folder is left";
-    // The dialog's status line under the buttons says the save worked: the
-    // short "Saved." (36 pixels of black text), nothing further right.
-    auto darkest = [](const char* area) {
-        return run(std::string("/usr/bin/convert saved.png -crop ") + area + " -format '%[fx:minima]' info:");
-    };
-    EXPECT_EQ(darkest("40x18+18+42"), "0") << "no status text under the buttons";
-    EXPECT_NE(darkest("90x18+60+42"), "0") << "a longer status than \"Saved.\"";
+    // The dialog's foot says where: the folder's parent with "~" for the
+    // home folder, then the folder and the file, at the label's place.
+    support::Image shot = support::read_image("saved.png");
+    std::pair<int, int> first = support::find_dialog_text(shot, "Saved to ~/.local/state/orvane/");
+    std::pair<int, int> second = support::find_dialog_text(shot, folders[0] + "/setup.cfg");
+    EXPECT_EQ(first, std::make_pair(18, 324)) << "the first line of the note";
+    EXPECT_EQ(second, std::make_pair(18, 340)) << "the second line of the note";
 }
 
 }  // namespace
