@@ -94,10 +94,9 @@ static const HeaderTag kHeaderTags[] = {
     {"<#KEYWORDS#>", 12, &SearchEntry::keywords},
 };
 
-void search_scan_line(SearchEntry* entry, const char* line)
+// The header tags of the line [line, end).
+static void scan_line(SearchEntry* entry, const char* line, const char* end)
 {
-    // A line ends at its first line feed, carriage return or zero byte.
-    const char* end = line + strcspn(line, "\r\n");
     const char* p = line;
     while ((p = next_angle(p, end)) != nullptr) {
         const HeaderTag* found = nullptr;
@@ -111,17 +110,40 @@ void search_scan_line(SearchEntry* entry, const char* line)
     }
 }
 
+void search_scan_line(SearchEntry* entry, const char* line)
+{
+    // A line ends at its first line feed, carriage return or zero byte.
+    scan_line(entry, line, line + strcspn(line, "\r\n"));
+}
+
+// The article is scanned in the lines a 4096-byte line buffer would read:
+// a line feed ends one, and a longer line is taken in pieces of 4095 bytes.
+// Only a line holding a "<" can hold a tag, so the scan goes from one "<"
+// to the next and finds the line around it.
 static void scan_article(SearchEntry* entry)
 {
-    ConfigFile article;
-    if (!config_open(&article, entry->name)) {
+    ResourceData article;
+    if (!entry->name[0] || !resource_read(entry->name, &article)) {
         fatal_about(entry->name, "missing (named in DATA/configs/search.lst)");
         FATAL("Cannot open artFile !");
     }
-    char line[4096];
-    while (fgets(line, sizeof line, article.file))
-        search_scan_line(entry, line);
-    config_close(&article);
+    const long kPiece = 4095;
+    const char* p = (const char*)article.bytes;   // where a line starts
+    const char* const stop = p + article.size;
+    while (const char* angle = next_angle(p, stop)) {
+        if (const void* feed = memrchr(p, '\n', (size_t)(angle - p)))
+            p = (const char*)feed + 1;
+        p += (angle - p) / kPiece * kPiece;
+        long room = stop - p < kPiece ? stop - p : kPiece;
+        const char* feed = (const char*)memchr(p, '\n', (size_t)room);
+        const char* end = feed ? feed : p + room;
+        for (char ends : {'\r', '\0'})
+            if (const void* at = memchr(p, ends, (size_t)(end - p)))
+                end = (const char*)at;
+        scan_line(entry, p, end);
+        p = feed ? feed + 1 : p + room;
+    }
+    resource_data_free(&article);
 }
 
 static void read_list()

@@ -163,9 +163,12 @@ static void build_tree()
     coder.root = &coder.nodes[coder.nodeCount - 1];
 }
 
-static void reset_coder()
+// The encoder reads a code of every symbol, present or not; the decoder
+// writes everything it reads, so it clears nothing.
+static void clear_codes()
 {
-    memset(&coder, 0, sizeof coder);
+    memset(coder.codeBits, 0, sizeof coder.codeBits);
+    memset(coder.codeLength, 0, sizeof coder.codeLength);
 }
 
 // ---- encoder ----
@@ -220,7 +223,7 @@ static void count_bytes(const unsigned char* input, int size)
 
 int huff_encode(const unsigned char* input, unsigned char* output, int size)
 {
-    reset_coder();
+    clear_codes();
     count_bytes(input, size);
     for (int s = 0; s < 256; s++)
         write_le32(output + 4 * s, coder.counts[s]);
@@ -270,70 +273,117 @@ int huff_encode(const unsigned char* input, unsigned char* output, int size)
 
 // ---- decoder ----
 
-// Every kLookupBits-bit pattern (first bit in bit 0) leads from the root
-// either to a leaf within the pattern or to an inner node after all of it.
-static void build_lookup()
+// Sets the entries of every pattern of size entries whose low length bits
+// are code: the patterns that start with one code word, whatever follows.
+template <typename Entry>
+static void fill_patterns(Entry* table, int size, int code, int length, Entry value)
 {
-    for (int pattern = 0; pattern < kLookupSize; pattern++) {
-        const HuffNode* node = coder.root;
-        int taken = 0;
-        while (node->symbol < 0 && taken < kLookupBits) {
-            node = (pattern >> taken & 1) ? node->child1 : node->child0;
-            taken++;
-        }
-        HuffLookup& entry = coder.lookup[pattern];
-        entry.length = (uint8_t)taken;
-        if (node->symbol < 0) {
-            entry.value = (uint16_t)node->index;
-            entry.kind = kLookupInner;
-        } else {
-            entry.value = (uint16_t)node->symbol;
-            entry.kind = node->symbol == kEndSymbol ? kLookupEnd : kLookupLiteral;
-        }
-    }
+    for (int p = code; p < size; p += 1 << length)
+        table[p] = value;
 }
 
-// The first code word of every kMultiBits-bit pattern, as the symbol and its
-// length, or length 0 when it is longer than the pattern; then each pattern's
-// run of whole byte code words.
-static void build_multi()
+// Every kLookupBits-bit pattern (first bit in bit 0) leads from the root
+// either to a leaf within the pattern or to an inner node after all of it.
+// Depth-first from node, reached by the low depth bits code: each entry is
+// written once, and only the tree's top is walked.
+static void build_lookup(const HuffNode* node, int code, int depth)
 {
-    static uint16_t firstSymbol[kMultiSize];
-    static uint8_t firstLength[kMultiSize];
-    // Depth-first over the tree down to kMultiBits: a leaf of depth d with
-    // code c owns every pattern whose low d bits are c.
-    struct Step { const HuffNode* node; int code, depth; };
-    Step stack[kMultiBits + 2];
-    int top = 0;
-    stack[top++] = {coder.root, 0, 0};
-    while (top > 0) {
-        Step step = stack[--top];
-        if (step.node->symbol >= 0 || step.depth == kMultiBits) {
-            bool leaf = step.node->symbol >= 0;
-            for (int p = step.code; p < kMultiSize; p += 1 << step.depth) {
-                firstSymbol[p] = (uint16_t)(leaf ? step.node->symbol : 0);
-                firstLength[p] = (uint8_t)(leaf ? step.depth : 0);
-            }
+    if (node->symbol < 0 && depth < kLookupBits) {
+        build_lookup(node->child0, code, depth + 1);
+        build_lookup(node->child1, code | 1 << depth, depth + 1);
+        return;
+    }
+    HuffLookup entry;
+    entry.length = (uint8_t)depth;
+    if (node->symbol < 0) {
+        entry.value = (uint16_t)node->index;
+        entry.kind = kLookupInner;
+    } else {
+        entry.value = (uint16_t)node->symbol;
+        entry.kind = node->symbol == kEndSymbol ? kLookupEnd : kLookupLiteral;
+    }
+    fill_patterns(coder.lookup, kLookupSize, code, depth, entry);
+}
+
+// A first code word of the multi table's patterns: a leaf within
+// kMultiBits levels, or an inner node at that depth (symbol -1).
+struct FirstCode {
+    uint16_t code;
+    uint8_t depth;
+    int16_t symbol;
+};
+
+struct MultiBuild {
+    uint16_t first[kMultiSize];         // byte | length << 8, 0 for the end code or no whole code word
+    FirstCode codes[kMultiSize];
+    int codeCount;
+    uint32_t tails[kMultiBits + 1][kMultiSize / 2];
+    bool tailBuilt[kMultiBits + 1];
+};
+
+static MultiBuild multiBuild;
+
+// The first code word of every kMultiBits-bit pattern, depth-first as
+// build_lookup.
+static void build_first(const HuffNode* node, int code, int depth)
+{
+    MultiBuild& m = multiBuild;
+    if (node->symbol < 0 && depth < kMultiBits) {
+        build_first(node->child0, code, depth + 1);
+        build_first(node->child1, code | 1 << depth, depth + 1);
+        return;
+    }
+    bool byte = node->symbol >= 0 && node->symbol != kEndSymbol;
+    fill_patterns(m.first, kMultiSize, code, depth, (uint16_t)(byte ? node->symbol | depth << 8 : 0));
+    m.codes[m.codeCount++] = {(uint16_t)code, (uint8_t)depth, (int16_t)node->symbol};
+}
+
+// The whole byte code words, up to two, that lie within the low budget
+// bits of every pattern of that many bits, placed as the second and third
+// bytes of a multi entry with their bits and count.
+static const uint32_t* multi_tails(int budget)
+{
+    MultiBuild& m = multiBuild;
+    uint32_t* tails = m.tails[budget];
+    if (m.tailBuilt[budget])
+        return tails;
+    m.tailBuilt[budget] = true;
+    for (uint32_t q = 0; q < 1u << budget; q++) {
+        uint32_t e2 = m.first[q];   // the bits above q read as zero
+        uint32_t l2 = e2 >> 8;
+        if (l2 == 0 || l2 > (uint32_t)budget) {
+            tails[q] = 0;
             continue;
         }
-        stack[top++] = {step.node->child1, step.code | 1 << step.depth, step.depth + 1};
-        stack[top++] = {step.node->child0, step.code, step.depth + 1};
+        uint32_t e3 = m.first[q >> l2];
+        uint32_t l3 = e3 >> 8;
+        uint32_t ok3 = (l3 != 0) & (l2 + l3 <= (uint32_t)budget);
+        tails[q] = (e2 & 0xFF) << 8 | (e3 & 0xFF & (0u - ok3)) << 16 | (l2 + (l3 & (0u - ok3))) << 24 |
+                   (1 + ok3) << 28;
     }
-    for (int pattern = 0; pattern < kMultiSize; pattern++) {
-        uint32_t bytes = 0;
-        int taken = 0, count = 0;
-        while (count < 3) {
-            int rest = pattern >> taken;
-            int length = firstLength[rest];
-            // The code word at rest lies within the pattern only if it is no
-            // longer than the bits left (the higher bits of rest are zero).
-            if (length == 0 || taken + length > kMultiBits || firstSymbol[rest] == kEndSymbol)
-                break;
-            bytes |= (uint32_t)firstSymbol[rest] << (8 * count);
-            taken += length;
-            count++;
+    return tails;
+}
+
+// Each pattern's run of whole byte code words, up to three, stopping at the
+// end code or a code word that does not fit: the patterns that start with
+// one code word of d bits share the run their other 12 - d bits hold, so
+// each entry is that run's tail plus the first byte.
+static void build_multi()
+{
+    MultiBuild& m = multiBuild;
+    m.codeCount = 0;
+    memset(m.tailBuilt, 0, sizeof m.tailBuilt);
+    build_first(coder.root, 0, 0);
+    for (int i = 0; i < m.codeCount; i++) {
+        const FirstCode c = m.codes[i];
+        if (c.symbol < 0 || c.symbol == kEndSymbol) {
+            fill_patterns(coder.multi, kMultiSize, c.code, c.depth, kMultiSlow);
+            continue;
         }
-        coder.multi[pattern] = count == 0 ? kMultiSlow : bytes | (uint32_t)taken << 24 | (uint32_t)count << 28;
+        const uint32_t* tails = multi_tails(kMultiBits - c.depth);
+        uint32_t head = (uint32_t)c.symbol | (uint32_t)c.depth << 24 | 1u << 28;
+        for (uint32_t q = 0; q < 1u << (kMultiBits - c.depth); q++)
+            coder.multi[c.code | q << c.depth] = tails[q] + head;
     }
 }
 
@@ -409,13 +459,12 @@ struct ByteSink {
 // decoder; false for a stream of the end symbol alone (an empty file).
 static bool start_decoder(const unsigned char* table)
 {
-    reset_coder();
     for (int s = 0; s < 256; s++)
         coder.counts[s] = read_le32(table + 4 * s);
     build_tree();
     if (coder.root->symbol >= 0)
         return false;
-    build_lookup();
+    build_lookup(coder.root, 0, 0);
     build_multi();
     return true;
 }

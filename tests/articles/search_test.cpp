@@ -369,6 +369,63 @@ TEST_F(SearchIssue, ReadsTheConfigAndTheHeadersOfEveryListedArticle)
     EXPECT_EQ(e->next, nullptr);
 }
 
+// The headers an article gives when read line by line through a 4096-byte
+// buffer: a line longer than 4095 bytes comes in pieces, and a zero byte
+// ends what is scanned of a line. Empty when a capture breaks.
+Headers line_buffer_reading(const std::string& text)
+{
+    SearchEntry entry = {};
+    Headers h;
+    FILE* file = fmemopen((void*)text.data(), text.size(), "rb");
+    char line[4096];
+    while (file && !h.broken && fgets(line, sizeof line, file))
+        h.broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line); }) != "";
+    if (file)
+        fclose(file);
+    h.author = entry.author ? entry.author : "";
+    h.title = entry.title ? entry.title : "";
+    h.keywords = entry.keywords ? entry.keywords : "";
+    search_entry_clear(&entry);
+    return h;
+}
+
+TEST_F(SearchIssue, ArticlesGiveTheHeadersOfALineBufferReading)
+{
+    support::put_file("search.lst", "DATA/arts/a.art\n");
+    // Tags, line ends, zero bytes, and runs of text that push a tag across
+    // the 4095-byte pieces of a long line.
+    const std::string pieces[] = {"<#TITLE#>t<#END#>", "<#AUTHOR#>a<#END#>", "<#KEYWORDS#>k<#END#>",
+                                  "<#TITLE#>", "<#END#>", "<", "\n", "\r", std::string(1, '\0'),
+                                  "word", std::string(4088, 'x'), std::string(4095, 'y'),
+                                  std::string(4100, 'z')};
+    std::mt19937 random(7);
+    int compared = 0;
+    for (int trial = 0; trial < 400; trial++) {
+        std::string text;
+        for (int n = 1 + (int)(random() % 10); n > 0; n--) {
+            const std::string& piece = pieces[random() % (sizeof pieces / sizeof *pieces)];
+            // A run a few bytes shorter, so tags fall on every side of a cut.
+            text += piece.size() > 4000 ? piece.substr(random() % 12) : piece;
+        }
+        Headers expected = line_buffer_reading(text);
+        if (expected.broken)
+            continue;   // a stop: the damaged-data test covers it
+        support::put_file("a.art", text);
+        search_init();
+        const SearchEntry* e = searchEngine.entries;
+        ASSERT_NE(e, nullptr);
+        Headers got;
+        got.author = e->author ? e->author : "";
+        got.title = e->title ? e->title : "";
+        got.keywords = e->keywords ? e->keywords : "";
+        search_done();
+        ASSERT_TRUE(got == expected) << "trial " << trial << ": title \"" << got.title << "\" author \""
+                                     << got.author << "\" keywords \"" << got.keywords << "\"";
+        compared++;
+    }
+    EXPECT_GT(compared, 100);
+}
+
 TEST_F(SearchIssue, WritesTheResultPageInListOrder)
 {
     init();
