@@ -123,11 +123,6 @@ static void start_end_cover_once()
 
 static void handle_key(const SDL_Event* event)
 {
-    // Ctrl+C copies the article (not while the search box takes the typing).
-    const SDL_keysym& key = event->key.keysym;
-    if (event->type == SDL_KEYDOWN && key.sym == SDLK_c && (key.mod & KMOD_CTRL) && keydefs_current() &&
-        !keydefs_current()->capture)
-        magazine_copy_article();
     if (keydefs_take_quit())
         quitRequested = 1;
     keydefs_handle_event(event);
@@ -270,7 +265,14 @@ static bool fallback_key(const SDL_Event& event)
         return true;
     }
     const KeyDefs* keys = keydefs_current();
-    if ((keys && keys->capture) || readerOptions.preview)
+    if (keys && keys->capture)
+        return false;
+    // Ctrl+C copies the article (on the begin cover it skips the cover, as any key).
+    if (ctrl && sym == SDLK_c && (readerOptions.preview || begcover_finished())) {
+        magazine_copy_article();
+        return true;
+    }
+    if (readerOptions.preview)
         return false;
     if ((ctrl && sym == SDLK_f) || (!ctrl && sym == SDLK_SLASH)) {
         if (begcover_finished() && !endCoverStarted)

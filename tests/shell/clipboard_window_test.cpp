@@ -111,4 +111,36 @@ TEST_F(Clipboard, CtrlCCopiesTheArticleToClipboardAndPrimary)
     EXPECT_TRUE(reader_.still_running());
 }
 
+// An issue that binds C keeps its meaning for Ctrl+C too: here C opens the
+// search box (the slot F3 has), and nothing is copied.
+class ClipboardWhereCIsBound : public Clipboard {
+protected:
+    void prepare_issue() override
+    {
+        Clipboard::prepare_issue();
+        std::vector<unsigned char> keys = read_file("keydefs.cfg");
+        ASSERT_GE(keys.size(), 15u * 4);
+        keys[14 * 4] = 46;   // the PC scan code of C
+        write_file("keydefs.cfg", keys.data(), keys.size());
+    }
+};
+
+TEST_F(ClipboardWhereCIsBound, CtrlCDoesWhatTheIssueBindsCTo)
+{
+    launch("--skip-cover");
+    ASSERT_FALSE(window_.empty()) << "no reader window; the reader said [" << output() << "]";
+    ASSERT_TRUE(wait_for_magazine());
+    ASSERT_EQ(row(100)[300], kBand);
+    point(600, 470);
+    x("xdotool key ctrl+c");
+    support::pause_ms(800);
+    // The search picture, a dark blue, where the page was.
+    uint32_t box = row(100)[300];
+    EXPECT_LT(box >> 16, 0x30u) << std::hex << box;
+    EXPECT_GT(box & 0xFF, 0x40u) << std::hex << box;
+    EXPECT_EQ(read_selection(reader_.display, "CLIPBOARD"), "") << "copied although the issue binds C";
+    EXPECT_EQ(read_selection(reader_.display, "PRIMARY"), "");
+    EXPECT_TRUE(reader_.still_running());
+}
+
 }  // namespace
