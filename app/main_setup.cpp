@@ -55,22 +55,24 @@ static void setup_validate(const EngineSetup& s)
 
 // A copy in the issue (packed, or in the DATA/ tree) would make every saved
 // change vanish: the plain file among the reader's own files, then the one
-// beside the archive, counts first.
-static FILE* open_setup(const char* lockPath)
+// beside the archive, counts first. Each is opened as an issue file is (a
+// FIFO there never blocks, a link out of the issue is not followed); one
+// refused is passed over as one that cannot be read.
+static FILE* open_setup(const ResourceLock* lock)
 {
     std::string beside = resource_issue_dir();
     beside = beside == "." ? kPlainSetup : beside + "/" + kPlainSetup;
-    for (const char* path : {ownfile_path(kPlainSetup), beside.c_str(), lockPath}) {
-        if (FILE* file = fopen(path, "rb"))
+    for (const char* path : {ownfile_path(kPlainSetup), beside.c_str()}) {
+        if (FILE* file = resource_fopen_path(path))
             return file;
     }
-    return nullptr;
+    return resource_fopen(lock);
 }
 
 void setup_load()
 {
     ResourceLock* lock = resource_lock(kSetupName);
-    FILE* file = open_setup(lock->path);
+    FILE* file = open_setup(lock);
     if (!file) {
         resource_unlock(lock->path);
         return;

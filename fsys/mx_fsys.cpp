@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -313,6 +314,19 @@ struct TreeFile {
     bool operator<(const TreeFile& other) const { return name < other.name; }
 };
 
+// What the tree holds besides regular files and folders (links, FIFOs,
+// devices, sockets), by folded name: never entries, but a name of one is
+// refused with the reason instead of being read from the plain file beside.
+static std::map<std::string, std::string> treeOthers;
+
+static std::string folded(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key)
+        c = (char)fold((unsigned char)c);
+    return key;
+}
+
 // Regular files below folder (relative to the issue folder) into files;
 // links are not followed, so a tree cannot reach outside itself or loop.
 static void list_tree(const std::string& folder, std::vector<TreeFile>& files)
@@ -332,6 +346,8 @@ static void list_tree(const std::string& folder, std::vector<TreeFile>& files)
             subfolders.push_back(name);
         else if (S_ISREG(info.st_mode) && name.size() < (size_t)kNameField && info.st_size <= INT_MAX)
             files.push_back({name, (int)info.st_size});
+        else if (!S_ISREG(info.st_mode))
+            treeOthers[folded(name)] = name;
     }
     closedir(d);
     for (const std::string& sub : subfolders)
@@ -344,6 +360,7 @@ static void open_tree(const std::string& treeName)
     mark_open();
     log_message("LOG: Initialising resource [%s]", issue_path(treeName.c_str()).c_str());
     std::vector<TreeFile> files;
+    treeOthers.clear();
     list_tree(treeName, files);
     // Name order, so that of names equal but for case the last one wins, as
     // the later entry of an archive does.
@@ -589,6 +606,43 @@ static std::string plain_path(const char* name)
     return issue_path(base);
 }
 
+// Where a link at path leads: inside the issue folder, outside it, or nowhere.
+enum LinkTarget { LINK_INSIDE, LINK_OUTSIDE, LINK_DANGLING };
+
+static LinkTarget link_target(const char* path)
+{
+    char* target = realpath(path, nullptr);
+    if (!target)
+        return LINK_DANGLING;
+    char* issue = realpath(issueDir, nullptr);
+    bool inside = false;
+    if (issue) {
+        size_t length = strlen(issue);
+        inside = !strncmp(target, issue, length) && (target[length] == '/' || !strcmp(issue, "/"));
+    }
+    free(target);
+    free(issue);
+    return inside ? LINK_INSIDE : LINK_OUTSIDE;
+}
+
+// Where a name that is no entry is read: the plain file beside, unless the
+// tree holds something at that name that is refused (a FIFO, a device, a
+// socket, a link out of the issue); a link inside is not followed, as the
+// tree follows none.
+static std::string unlisted_path(const char* name)
+{
+    if (treeOpen) {
+        auto other = treeOthers.find(folded(name));
+        if (other != treeOthers.end()) {
+            std::string path = issue_path(other->second.c_str());
+            struct stat info;
+            if (lstat(path.c_str(), &info) == 0 && (!S_ISLNK(info.st_mode) || link_target(path.c_str()) == LINK_OUTSIDE))
+                return path;
+        }
+    }
+    return plain_path(name);
+}
+
 static ResourceLock* push_lock(const char* path, int temporary)
 {
     ResourceLock* lock = new ResourceLock;
@@ -609,7 +663,7 @@ ResourceLock* resource_lock(const char* name)
     // A tree's file is read in place; anything else not held is the plain
     // file beside the issue (or among the own files of a read-only one).
     if (!entry || treeOpen) {
-        std::string path = entry ? issue_path(entry->name) : plain_path(name);
+        std::string path = entry ? issue_path(entry->name) : unlisted_path(name);
         if (path.size() > (size_t)kMaxPath)
             FATAL("Internal error !");
         return push_lock(path.c_str(), 0);
@@ -664,6 +718,7 @@ void resource_close()
         directory = next;
     }
     free_index();
+    treeOthers.clear();
     delete[] fileOrder;
     fileOrder = nullptr;
     entryCount = 0;
@@ -712,33 +767,14 @@ static const char* kind_refusal(mode_t mode)
     return "is not a regular file";
 }
 
-// Where a link at path leads: inside the issue folder, outside it, or nowhere.
-enum LinkTarget { LINK_INSIDE, LINK_OUTSIDE, LINK_DANGLING };
-
-static LinkTarget link_target(const char* path)
+// Opens a file for reading: never blocks (a FIFO or a device is opened
+// non-blocking and then refused) and accepts only a regular file. An issue
+// file follows a link only to a target inside the issue folder; a file a
+// person names (anyLink) follows any. -1 with the refusal set otherwise.
+static int open_regular_file(const char* path, bool anyLink)
 {
-    char* target = realpath(path, nullptr);
-    if (!target)
-        return LINK_DANGLING;
-    char* issue = realpath(issueDir, nullptr);
-    bool inside = false;
-    if (issue) {
-        size_t length = strlen(issue);
-        inside = !strncmp(target, issue, length) && (target[length] == '/' || !strcmp(issue, "/"));
-    }
-    free(target);
-    free(issue);
-    return inside ? LINK_INSIDE : LINK_OUTSIDE;
-}
-
-// Opens an issue file for reading: never blocks (a FIFO or a device is
-// opened non-blocking and then refused), follows a link only to a target
-// inside the issue folder, and accepts only a regular file. -1 with the
-// refusal set otherwise.
-static int open_issue_file(const char* path)
-{
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ELOOP) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | (anyLink ? 0 : O_NOFOLLOW) | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP && !anyLink) {
         LinkTarget target = link_target(path);
         if (target == LINK_OUTSIDE)
             return refuse("is a link outside the issue");
@@ -757,6 +793,11 @@ static int open_issue_file(const char* path)
         return refuse(reason);
     }
     return fd;
+}
+
+static int open_issue_file(const char* path)
+{
+    return open_regular_file(path, false);
 }
 
 // Buffers of a read in progress: a stop frees them first.
@@ -889,7 +930,7 @@ int resource_read(const char* name, ResourceData* data)
         read_entry(entry, data);
         return 1;
     }
-    std::string path = entry ? issue_path(entry->name) : plain_path(name);
+    std::string path = entry ? issue_path(entry->name) : unlisted_path(name);
     int fd = open_issue_file(path.c_str());
     return fd < 0 ? 0 : read_open_file(fd, data);
 }
@@ -903,7 +944,7 @@ int resource_readable(const char* name)
     const ResourceEntry* entry = find_entry(name);
     if (entry && !treeOpen)
         return 1;
-    std::string path = entry ? issue_path(entry->name) : plain_path(name);
+    std::string path = entry ? issue_path(entry->name) : unlisted_path(name);
     int fd = open_issue_file(path.c_str());
     if (fd < 0)
         return 0;
@@ -919,14 +960,29 @@ void resource_data_free(ResourceData* data)
 
 FILE* resource_fopen(const ResourceLock* lock)
 {
-    refusal = "";
-    if (lock->temporary)
+    if (lock->temporary) {
+        refusal = "";
         return fopen(lock->path, "rb");
-    int fd = open_issue_file(lock->path);
+    }
+    return resource_fopen_path(lock->path);
+}
+
+FILE* resource_fopen_path(const char* path)
+{
+    refusal = "";
+    int fd = open_issue_file(path);
     if (fd < 0)
         return nullptr;
     FILE* file = fdopen(fd, "rb");
     if (!file)
         close(fd);
     return file;
+}
+
+int resource_read_named(const char* path, ResourceData* data)
+{
+    *data = ResourceData{};
+    refusal = "";
+    int fd = open_regular_file(path, true);
+    return fd < 0 ? 0 : read_open_file(fd, data);
 }

@@ -88,6 +88,15 @@ const char* resource_refusal();
 // of the issue, a FIFO, a device or a socket is refused (null, with
 // resource_refusal() saying why) and never blocks.
 FILE* resource_fopen(const ResourceLock* lock);
+// The same for a file of the issue named by where it lies rather than
+// through a lock (setup.cfg beside data.rs).
+FILE* resource_fopen_path(const char* path);
+// A file a person names wherever it lies (a face given on the command
+// line), whole into memory: a link is followed, but only a regular file is
+// read and a FIFO or a device never blocks. 0, data empty, with
+// resource_refusal() saying why ("missing", "is a FIFO, not a regular
+// file", ...).
+int resource_read_named(const char* path, ResourceData* data);
 
 // The part of a name after its last "/" or "\\": the plain file a name not
 // held resolves to.

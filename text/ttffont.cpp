@@ -38,11 +38,13 @@ static const int kCodes = 256;
 static void open_face(TtfFont* font)
 {
     // The face reads the file's bytes in memory for as long as it is open.
-    if (!resource_read(font->name, &font->file)
-        || FT_New_Memory_Face(font->engine, font->file.bytes, (FT_Long)font->file.size, 0, &font->face) != 0) {
+    bool read = resource_read(font->name, &font->file);
+    if (!read || FT_New_Memory_Face(font->engine, font->file.bytes, (FT_Long)font->file.size, 0, &font->face) != 0) {
         font->face = nullptr;
         resource_data_free(&font->file);
-        fatal_about(font->name, "FreeType cannot open it as a TrueType face");
+        // A file refused (a FIFO, a link out of the issue) says why.
+        bool refused = !read && strcmp(resource_refusal(), "missing");
+        fatal_about(font->name, refused ? resource_refusal() : "FreeType cannot open it as a TrueType face");
         FATAL("FreeType: Cannot read TTF !");
     }
 }

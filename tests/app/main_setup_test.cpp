@@ -2,6 +2,7 @@
 // wins over an archived copy; the setup summary, video flags and the
 // pixel-format check.
 #include "app/main.h"
+#include "support/child.h"
 #include "support/fatal.h"
 
 #include "base/misc.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -207,6 +209,52 @@ TEST_F(SetupFileTest, SaveReplacesAPlantedLink)
     EXPECT_TRUE(lstat("setup.cfg", &info) == 0 && S_ISREG(info.st_mode));
     EXPECT_EQ(read_file("setup.cfg").size(), 52u);
     EXPECT_EQ(read_file("elsewhere/victim.txt"), (std::vector<unsigned char>{'v', 'i', 'c', 't', 'i', 'm'}));
+}
+
+// setup.cfg beside data.rs is an issue file: a FIFO there does not hold the
+// reader up and a link out of the issue is not followed; either is passed
+// over as an unreadable file is, so the issue's own copy counts.
+TEST_F(SetupFileTest, ASpecialOrOutsideSetupFileIsPassedOver)
+{
+    struct Case {
+        const char* what;
+        void (*plant)();
+        int mouseSleepDelay;   // what the load leaves: which file it read
+    };
+    const Case cases[] = {
+        {"FIFO", [] { mkfifo("setup.cfg", 0644); }, 120},
+        {"link out of the issue", [] { symlink("../outside.cfg", "setup.cfg"); }, 120},
+        {"link to /dev/zero", [] { symlink("/dev/zero", "setup.cfg"); }, 120},
+        {"link inside the issue", [] { symlink("mine/setup.cfg", "setup.cfg"); }, 77},
+    };
+    std::vector<int> shipped = kValid, outside = kValid, inside = kValid;
+    shipped[3] = 120;
+    outside[3] = 43;
+    inside[3] = 77;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        std::vector<unsigned char> bytes = setup_bytes(outside);
+        write_file("outside.cfg", bytes.data(), bytes.size());
+        mkdir("issue", 0755);
+        ASSERT_EQ(chdir("issue"), 0);
+        write_archive({{"DATA/configs/setup.cfg", setup_bytes(shipped)}});
+        mkdir("mine", 0755);
+        bytes = setup_bytes(inside);
+        write_file("mine/setup.cfg", bytes.data(), bytes.size());
+        c.plant();
+        // In a child: a load that blocks fails by the alarm instead of hanging.
+        int status = support::child_wait_status([] {
+            alarm(10);
+            fatal_set_trap(nullptr);
+            setup_defaults(&engineSetup);
+            setup_load();
+            _exit(engineSetup.mouseSleepDelay);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << "the load did not end (signal " << WTERMSIG(status) << ")";
+        EXPECT_EQ(WEXITSTATUS(status), c.mouseSleepDelay);
+        ASSERT_EQ(chdir(".."), 0);
+    }
 }
 
 TEST_F(SetupFileTest, UnwritableSaveIsSilent)

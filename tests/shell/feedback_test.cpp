@@ -270,19 +270,27 @@ TEST_F(Feedback, AnArticleThatDoesNotLoadIsNamedInTheCaptionAndTheMagazineGoesOn
         const char* what;
         const char* source;   // of DATA/arts/bad.art, null: no such file
         const char* said;
+        bool linkedOut = false;   // bad.art a link to source's file outside the issue
     } cases[] = {
         {"missing", nullptr, "Cannot open bad.art"},
         {"tag left open", "fine\n<#BOLD\n", "bad.art:2: Unexpected end of tag !"},
         {"colour that is no number", "<#TITLE#>Bad<#END#>\nx <#COLOR:GG0000#>y\n", "bad.art:2: Error inside token !"},
+        // "Cannot open bad.art: is a link outside the issue", its middle cut to fit the box.
+        {"link out of the issue", "<#TITLE#>Secret<#END#>secret\n", "Cannot open bad.a...outside the issue", true},
     };
+    TempDir outside("feedback_outside", TempDir::Cwd::Stay);
     const int kLinkX = 16 + 10;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_text("main.txt", kPanelWithCaption);
         write_text("index.art", numbered_article(4, {{1, "ART:DATA/arts/bad.art"}, {2, "ART:DATA/arts/other.art"}}));
         unlink("bad.art");
-        if (c.source)
+        if (c.linkedOut) {
+            write_text(outside.file("secret.art"), c.source);
+            ASSERT_EQ(symlink(outside.file("secret.art").c_str(), "bad.art"), 0);
+        } else if (c.source) {
             write_text("bad.art", c.source);
+        }
         start();
         engineSetup.mouseSleepDelay = 1000000;
         point(kLinkX, line_row(1));

@@ -153,4 +153,40 @@ TEST_F(Preview, AMarkupErrorIsShownOnThePageAndMendedByTheNextEdit)
     EXPECT_EQ(reader_.wait_for_end(2000), 0);
 }
 
+// The rule of issue files holds at every reload, not only at the start: an
+// article swapped for a link to a file outside the issue is not shown; the
+// page says the link was refused, and a plain file again mends it.
+TEST_F(Preview, AnArticleSwappedForALinkOutOfTheIssueIsNotShown)
+{
+    ASSERT_GE(wait_for_page("first.png", [&](const support::Image& i) { return lit(i, 0, 0) && !lit(i, 1, 0); }), 0);
+    // Outside, a first line of 70 letters: what a followed link would show.
+    TempDir outside("orvane_preview_outside", TempDir::Cwd::Stay);
+    ASSERT_TRUE(support::write_file(outside.file("secret.art"), numbered_article(0, 70)));
+    ASSERT_EQ(symlink(outside.file("secret.art").c_str(), "DATA/arts/swap.tmp"), 0);
+    ASSERT_EQ(rename("DATA/arts/swap.tmp", kArticle), 0);
+
+    // The stop page, its fourth line in red: "DATA/arts/other.art: is a link
+    // outside the issue", 48 cells from x 8 of the article.
+    auto red_in_cell = [](const support::Image& i, int cell, int line) {
+        for (int y = 40 + 8 + 16 * line; y < 40 + 8 + 16 * (line + 1); y++)
+            for (int x = 16 + 8 + 8 * cell; x < 16 + 8 + 8 * (cell + 1); x++)
+                if (i.at(x, y) == 0xFF4040)
+                    return true;
+        return false;
+    };
+    bool secretShown = false;
+    long ms = wait_for_page("refused.png", [&](const support::Image& i) {
+        secretShown = secretShown || lit(i, 69, 0);
+        return i.width == 640 && i.at(16 + 8 + 4, 40 + 8 + 10) == 0xFFFFFF && red_in_cell(i, 47, 4) &&
+               !red_in_cell(i, 48, 4);
+    });
+    EXPECT_FALSE(secretShown) << "the file outside the issue was shown";
+    ASSERT_GE(ms, 0) << "the refusal never showed";
+    EXPECT_TRUE(reader_.still_running());
+
+    ASSERT_EQ(unlink(kArticle), 0);
+    write_text(kArticle, numbered_article());
+    ASSERT_GE(wait_for_page("mended.png", [&](const support::Image& i) { return lit(i, 0, 0) && !lit(i, 1, 0); }), 0);
+}
+
 }  // namespace

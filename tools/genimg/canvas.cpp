@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "fsys/mx_fsys.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -141,14 +143,18 @@ void canvas_no_zero(Canvas& c)
 struct GenFont {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    ResourceData file{};   // the face's bytes, held while it is open
 };
 
 GenFont* font_open(const std::string& path)
 {
     GenFont* font = new GenFont;
-    if (FT_Init_FreeType(&font->library) || FT_New_Face(font->library, path.c_str(), 0, &font->face)) {
+    // Read as a file named by a person: a FIFO or a device there never blocks.
+    if (!resource_read_named(path.c_str(), &font->file) || FT_Init_FreeType(&font->library) ||
+        FT_New_Memory_Face(font->library, font->file.bytes, (FT_Long)font->file.size, 0, &font->face)) {
         if (font->library)
             FT_Done_FreeType(font->library);
+        resource_data_free(&font->file);
         delete font;
         return nullptr;
     }
@@ -161,6 +167,7 @@ void font_close(GenFont* font)
         return;
     FT_Done_Face(font->face);
     FT_Done_FreeType(font->library);
+    resource_data_free(&font->file);
     delete font;
 }
 

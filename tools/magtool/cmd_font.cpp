@@ -4,6 +4,8 @@
 #include "tools/magtool/magtool.h"
 #include "tools/magtool/makers.h"
 
+#include "fsys/mx_fsys.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -67,13 +69,22 @@ static void render_char(FT_Face face, unsigned code, unsigned char* cell)
 
 bool font_render(const char* ttf, int size, unsigned char font[4096])
 {
+    // The face may lie anywhere, but a FIFO or a device there never blocks.
+    ResourceData file;
+    if (!resource_read_named(ttf, &file)) {
+        fprintf(stderr, "magtool font: %s: %s\n", ttf, resource_refusal());
+        return false;
+    }
     FT_Library library;
     FT_Face face;
-    if (FT_Init_FreeType(&library))
+    if (FT_Init_FreeType(&library)) {
+        resource_data_free(&file);
         return false;
-    if (FT_New_Face(library, ttf, 0, &face)) {
+    }
+    if (FT_New_Memory_Face(library, file.bytes, (FT_Long)file.size, 0, &face)) {
         fprintf(stderr, "magtool font: %s: cannot open as a TrueType face\n", ttf);
         FT_Done_FreeType(library);
+        resource_data_free(&file);
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size);
@@ -81,6 +92,7 @@ bool font_render(const char* ttf, int size, unsigned char font[4096])
         render_char(face, c, font + c * 16);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+    resource_data_free(&file);
     return true;
 }
 

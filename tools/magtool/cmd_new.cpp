@@ -4,6 +4,7 @@
 #include "tools/magtool/makers.h"
 #include "tools/magtool/new_pictures.h"
 
+#include "fsys/mx_fsys.h"
 #include "tunes.h"
 
 #include <sys/stat.h>
@@ -275,9 +276,12 @@ static void write_made(NewIssue& issue)
         issue.write("DATA/fonts/fixed.fnt", std::string((const char*)font, sizeof font));
     else
         issue.ok = false;
-    std::filesystem::copy_file(issue.fonts + "/DejaVuSans.ttf", issue.path("DATA/fonts/DejaVuSans.ttf"), error);
-    if (error) {
-        fprintf(stderr, "magtool new: %s/DejaVuSans.ttf: cannot copy\n", issue.fonts.c_str());
+    ResourceData sans;
+    if (resource_read_named((issue.fonts + "/DejaVuSans.ttf").c_str(), &sans)) {
+        issue.write("DATA/fonts/DejaVuSans.ttf", std::string((const char*)sans.bytes, (size_t)sans.size));
+        resource_data_free(&sans);
+    } else {
+        fprintf(stderr, "magtool new: %s/DejaVuSans.ttf: cannot copy (%s)\n", issue.fonts.c_str(), resource_refusal());
         issue.ok = false;
     }
     // The demo's opening tune and its first tune.
@@ -360,6 +364,26 @@ static void issue_titles(NewIssue* issue)
     }
 }
 
+// The faces are the author's, from anywhere, and read several times: each
+// must be a regular file (a FIFO or a device there would hold the run up),
+// said before anything is written.
+static bool faces_readable(const std::string& fontDir)
+{
+    bool readable = true;
+    for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+        std::string path = fontDir + "/" + face;
+        ResourceData bytes;
+        if (resource_read_named(path.c_str(), &bytes)) {
+            resource_data_free(&bytes);
+            continue;
+        }
+        fprintf(stderr, "magtool new: %s: %s (--fonts FONTDIR names the faces' folder)\n", path.c_str(),
+                resource_refusal());
+        readable = false;
+    }
+    return readable;
+}
+
 static bool usable_folder(const std::string& dir, bool* created)
 {
     std::error_code error;
@@ -402,7 +426,7 @@ static int run_new(int argc, char** argv)
     if (issue.utf8)
         issue.articleTitle = issue.title;
     bool created;
-    if (!usable_folder(issue.root, &created))
+    if (!faces_readable(issue.fonts) || !usable_folder(issue.root, &created))
         return 1;
     issue.layout = new_panel_layout();
     write_texts(issue);

@@ -283,6 +283,20 @@ static std::string files_refused()
         "their control characters escaped as \\xHH: a name holding a terminal's escape sequence cannot retitle "
         "or redraw the terminal that shows it. `magtool unpack` refuses an archive holding an absolute name or "
         "one with a .. component, and never writes through a link planted in its folder.");
+    out += paragraph(
+        "Every read of an issue file (the reader's, the preview's at each reload, `magtool lint`, `art`, "
+        "`shot` and `html`, and setup.cfg beside data.rs) opens it without waiting and reads only a regular "
+        "file. A symbolic link beside the DATA/ tree is followed only to a file inside the issue folder (one in "
+        "the tree is not followed at all); one that leads out of the issue (leak.art pointing at /etc/passwd) is refused as \"is a link outside the issue\", so no file of the "
+        "machine the issue is read on is shown, published or packed as part of it. A FIFO, a device or a socket "
+        "is refused (\"is a FIFO, not a regular file\", \"is a device, ...\", \"is a socket, ...\"): opening "
+        "one would wait for ever. An article so refused is one the reader cannot open (the caption box says "
+        "why, the magazine goes on); a picture or a face stops it with its message and the reason on the "
+        "second line; a refused setup.cfg is passed over as an unreadable one is.");
+    out += paragraph(
+        "Faces named on the command line (`magtool new --fonts FONTDIR`, `magtool font TTF`) may lie anywhere "
+        "and be links, but a FIFO or a device there is refused the same way, and `magtool new` then writes "
+        "nothing.");
     return out;
 }
 
