@@ -47,6 +47,7 @@ static void reset(Art* art, const char* name)
     art->scroll = 0;
     art->contentHeight = 0;
     art->hoveredLinkId = -1;
+    art->selectedFirst = art->selectedLast = 0;
     art->hoveredTarget = nullptr;
     art->title = nullptr;
     art->titleColour = 0xFFFFFFFFu;

@@ -50,6 +50,7 @@ struct ArtLine {
     int hasLink;
     int justified;
     TextRun* runs;          // left to right
+    int sourceLine;         // the article file's line it was laid out from (from 1; 0: none)
     ArtLine* next;          // the next (older) line
 };
 
@@ -129,6 +130,7 @@ struct Art {
     int needsHome;                      // the next render first goes home
     ArtLineIndex* lineIndex;            // the view's y-sorted lines (owned), or null
     ArtLinkIndex* linkIndex;            // link targets by text and id (owned), or null
+    int selectedFirst, selectedLast;    // source lines shown selected (0, 0: none)
 };
 
 // ---- Fonts -----------------------------------------------------------------
@@ -187,6 +189,14 @@ void art_page_down(Art* art);
 void art_line_up(Art* art);
 void art_line_down(Art* art);
 
+// The source line of the text line drawn at (x, y) of the view (either
+// column, the whole row of the line counts), as art_render(art, x0, …) drew
+// it; 0 where no text line is.
+int art_source_line_at(Art* art, int x0, int x, int y);
+// Shows the text lines laid out from source lines first … last (either
+// order) selected: drawn inverted. 0, 0 selects nothing.
+void art_select_lines(Art* art, int first, int last);
+
 // LinksTable indices on screen, or -1.
 int art_first_visible_link(const Art* art);
 int art_last_visible_link(const Art* art);
@@ -209,3 +219,6 @@ int art_export_text(const Art* art);
 // The same text into text (in the encoding); 0 when the article
 // cannot be read.
 int art_export_string(const Art* art, std::string* text);
+// Of that text, the part that comes from source lines first … last (from 1,
+// first <= last); 0 when the article cannot be read.
+int art_export_lines(const Art* art, int first, int last, std::string* text);

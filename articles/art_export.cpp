@@ -67,7 +67,9 @@ static void append_untagged(const char* piece, std::string& out)
     }
 }
 
-int art_export_string(const Art* art, std::string* text)
+// The export of the source lines first … last (every line when last is 0):
+// each piece read belongs to the line it starts in.
+static int export_range(const Art* art, int first, int last, std::string* text)
 {
     ResourceLock* lock = resource_lock(art->name);
     char path[sizeof lock->path];
@@ -79,13 +81,28 @@ int art_export_string(const Art* art, std::string* text)
     }
     text->clear();
     char piece[ART_TEXT_SIZE];
-    while (fgets(piece, sizeof piece, source))
-        append_untagged(piece, *text);
+    int line = 1;
+    while (fgets(piece, sizeof piece, source)) {
+        if (last == 0 || (line >= first && line <= last))
+            append_untagged(piece, *text);
+        if (strchr(piece, '\n') && ++line > last && last != 0)
+            break;
+    }
     fclose(source);
     resource_unlock(path);
     if (textenc_is_utf8())
         *text = utf8_clean(text->data(), text->size());
     return 1;
+}
+
+int art_export_string(const Art* art, std::string* text)
+{
+    return export_range(art, 1, 0, text);
+}
+
+int art_export_lines(const Art* art, int first, int last, std::string* text)
+{
+    return export_range(art, first, last < first ? first : last, text);
 }
 
 int art_export_text(const Art* art)

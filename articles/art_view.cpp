@@ -509,6 +509,23 @@ static void draw_line_runs(Art* art, const ArtLine* line, int x0, int off)
     }
 }
 
+// A selected line's box, inverted over what is drawn there.
+static void invert_line(const Art* art, const ArtLine* line, int x0, int off)
+{
+    Pix* view = art->view;
+    long long left = std::max(0LL, (long long)x0 + line->x), top = std::max(0LL, (long long)off + line->y);
+    long long right = std::min((long long)view->width, (long long)x0 + line->x + line->width);
+    long long bottom = std::min((long long)view->height, (long long)off + line->y + line->height);
+    for (long long y = top; y < bottom; y++)
+        for (long long x = left; x < right; x++)
+            view->pixels[(size_t)y * view->width + (size_t)x] ^= 0xFFFFFFu;
+}
+
+static bool line_selected(const Art* art, const ArtLine* line)
+{
+    return line->sourceLine > 0 && line->sourceLine >= art->selectedFirst && line->sourceLine <= art->selectedLast;
+}
+
 static void draw_column(Art* art, int x0, int off)
 {
     for (const ArtPicture* pic = art->pictures; pic; pic = pic->next) {
@@ -534,6 +551,36 @@ static void draw_column(Art* art, int x0, int off)
     lines_in_view(art, off, lines);
     for (const ArtLine* line : lines)
         draw_line_runs(art, line, x0, off);
+    if (art->selectedFirst > 0)
+        for (const ArtLine* line : lines)
+            if (line_selected(art, line) && line_visible(art, line, x0, off))
+                invert_line(art, line, x0, off);
+}
+
+static int line_in_column(Art* art, int x0, int off, int y)
+{
+    static std::vector<const ArtLine*> lines;
+    lines_in_view(art, off, lines);
+    for (const ArtLine* line : lines)
+        if (line->sourceLine > 0 && line->runs && line_visible(art, line, x0, off) &&
+            (long long)off + line->y <= y && y < (long long)off + line->y + line->height)
+            return line->sourceLine;
+    return 0;
+}
+
+int art_source_line_at(Art* art, int x0, int x, int y)
+{
+    if (!art->view || y < 0 || y >= art->view->height)
+        return 0;
+    if (art->columns && x >= x0 + RIGHT_COLUMN_X)
+        return line_in_column(art, x0 + RIGHT_COLUMN_X, art->rightColumnOffset, y);
+    return line_in_column(art, x0, -art->scroll, y);
+}
+
+void art_select_lines(Art* art, int first, int last)
+{
+    art->selectedFirst = std::min(first, last);
+    art->selectedLast = std::max(first, last);
 }
 
 void art_render(Art* art, int x0, int detectHover, int draw, int drawRight)

@@ -203,6 +203,7 @@ static ArtLine* new_line(Art* art, const ParseState& st)
     ArtLine* line = new ArtLine();
     line->x = st.penX;
     line->y = st.penY;
+    line->sourceLine = sourceLine;
     art_add_line(art, line);
     return line;
 }

@@ -76,6 +76,37 @@ TEST_P(ExportText, WritesTheTextWithoutTags)
 INSTANTIATE_TEST_SUITE_P(Files, ExportText, ::testing::ValuesIn(kExportCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The export of a range of source lines is that part of the whole export:
+// line by line the parts add up to it, whatever the tags and pieces.
+TEST_P(ExportText, LineByLineThePartsMakeTheWhole)
+{
+    put_file("t.art", GetParam().source);
+    Art art = {};
+    strcpy(art.name, "DATA/arts/t.art");
+    std::string whole, parts, part;
+    ASSERT_TRUE(art_export_string(&art, &whole));
+    int lines = 1 + (int)std::count(GetParam().source.begin(), GetParam().source.end(), '\n');
+    for (int line = 1; line <= lines; line++) {
+        ASSERT_TRUE(art_export_lines(&art, line, line, &part));
+        parts += part;
+    }
+    EXPECT_EQ(parts, whole);
+}
+
+TEST_F(Export, ARangeOfLinesIsThoseLinesAsExported)
+{
+    put_file("t.art", "<#TITLE#>T<#END#>\nfirst\n<#BOLD#>second<#LINK:x#> link<#ENDL#>\nthird\n");
+    Art art = {};
+    strcpy(art.name, "DATA/arts/t.art");
+    std::string text;
+    ASSERT_TRUE(art_export_lines(&art, 2, 3, &text));
+    EXPECT_EQ(text, "first\nsecond link\n");
+    ASSERT_TRUE(art_export_lines(&art, 4, 9, &text));
+    EXPECT_EQ(text, "third\n");
+    strcpy(art.name, "DATA/arts/gone.art");
+    EXPECT_FALSE(art_export_lines(&art, 1, 1, &text));
+}
+
 TEST_F(Export, UnreadableArticleWritesNothing)
 {
     Art* art = load("x\n");

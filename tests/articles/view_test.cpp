@@ -465,6 +465,57 @@ TEST_F(View, HoveredLinkIsRedEverywhereAndCutLinesAreNotDrawn)
     EXPECT_EQ(at(0, 2), 0u);          // the first line is cut by the top edge
 }
 
+// The text line under a point of the view is named by its source line; a
+// selection of source lines is drawn inverted over those lines' boxes.
+TEST_F(View, TextLinesAreFoundByRowAndSelectedLinesAreInverted)
+{
+    // Source lines: 1 "a", 2 "bc", 3 empty (a line of one space), 4 "d".
+    Art* art = load("a\n<#COLOR:FF#>bc\n\nd\n");
+    attach(art, 80);
+    art_render(art, 0, 1, 1, 1);
+    struct { int x, y, line; } table[] = {
+        {2, 8, 1}, {300, 8, 1}, {2, 16, 2}, {2, 31, 2}, {2, 40, 3}, {2, 50, 4}, {2, 70, 0}, {2, -1, 0},
+    };
+    for (const auto& c : table)
+        EXPECT_EQ(art_source_line_at(art, 0, c.x, c.y), c.line) << c.x << "," << c.y;
+    EXPECT_EQ(art_source_line_at(art, 10, 2, 8), 1) << "any offset: the row counts";
+    std::vector<uint32_t> before(pix.pixels, pix.pixels + 640 * 80);
+    art_select_lines(art, 4, 2);
+    clear();
+    art_render(art, 0, 1, 1, 1);
+    int changedOutside = 0, invertedInside = 0, inside = 0;
+    for (int y = 0; y < 80; y++)
+        for (int x = 0; x < 640; x++) {
+            // Lines 2, 3 and 4: 16, 8 and 8 pixels wide, 16 high, from y 16.
+            bool selected = y >= 16 && y < 64 && x < (y < 32 ? 16 : 8);
+            uint32_t now = at(x, y) & 0xFFFFFF, was = before[(size_t)y * 640 + x] & 0xFFFFFF;
+            if (selected) {
+                inside++;
+                invertedInside += now == (was ^ 0xFFFFFFu);
+            } else {
+                changedOutside += now != was;
+            }
+        }
+    EXPECT_EQ(invertedInside, inside);
+    EXPECT_EQ(changedOutside, 0);
+    art_select_lines(art, 0, 0);
+    clear();
+    art_render(art, 0, 1, 1, 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), pix.pixels, [](uint32_t a, uint32_t b) {
+        return (a & 0xFFFFFF) == (b & 0xFFFFFF);
+    })) << "nothing selected: drawn as before";
+}
+
+TEST_F(View, TheRightColumnsLinesAreFoundThere)
+{
+    Art* art = ten_lines(true);
+    attach(art, 80);
+    art_render(art, 0, 0, 1, 1);   // home: the right column goes on at line 6
+    EXPECT_EQ(art_source_line_at(art, 0, 10, 8), 1);
+    EXPECT_EQ(art_source_line_at(art, 0, 330, 8), 6);
+    EXPECT_EQ(art_source_line_at(art, 0, 330, 72), 10);
+}
+
 TEST_F(View, PicturesAreClippedAndShowTheirHoverPicture)
 {
     write_png_fill("a.png", 10, 30, 0x00FF00);
