@@ -439,6 +439,7 @@ void main_start()
     register_exit_handler(name_missing_archive);
     pace_set_rate(readerOptions.fps);
     magazine_set_skip_begin_cover(readerOptions.skipCover);
+    magazine_set_resume(!readerOptions.fromStart, 1);
     setup_defaults(&engineSetup);
     if (readerOptions.preview) {
         setup_load();   // the preview is for looking, not for choosing settings

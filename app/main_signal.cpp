@@ -8,6 +8,7 @@
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
 #include "platform/sdl.h"
+#include "shell/magazine.h"
 
 #include <atomic>
 #include <cerrno>
@@ -115,6 +116,7 @@ void main_check_signal()
         for (;;)
             pause();   // the watchdog is ending the process
     }
+    magazine_save_place();   // where the reader was, as a quit keeps it
     resource_close();
     if (screenSurface)
         sdl().SDL_Quit();

@@ -9,7 +9,7 @@
 #define ORVANE_VERSION "5.0.0"   // the issue number, as the package has it
 #endif
 
-ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
+ReaderOptions readerOptions = {OPTIONS_FPS_DEFAULT, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
 
 enum OptionKind { OPTION_FLAG, OPTION_NUMBER, OPTION_TEXT };
 
@@ -34,6 +34,8 @@ static const OptionRow kReaderOptions[] = {
      "run full screen this time (setup.cfg is not changed)"},
     {"--skip-cover", nullptr, OPTION_FLAG, &ReaderOptions::skipCover, nullptr, 0, 0,
      "go straight to the magazine, without the begin cover"},
+    {"--from-start", nullptr, OPTION_FLAG, &ReaderOptions::fromStart, nullptr, 0, 0,
+     "open the front page, not the place where the last run left off"},
     {"--stats", nullptr, OPTION_FLAG, &ReaderOptions::stats, nullptr, 0, 0,
      "print the frame statistics on standard error at the end"},
     {"--every-frame", nullptr, OPTION_FLAG, &ReaderOptions::everyFrame, nullptr, 0, 0,

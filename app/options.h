@@ -13,6 +13,7 @@ struct ReaderOptions {
     int window;           // 1: a window for this run, whatever setup.cfg says
     int fullscreen;       // 1: full screen for this run
     int skipCover;        // 1: straight to the magazine, no begin cover
+    int fromStart;        // 1: the front page, whatever place resume.cfg keeps
     int stats;            // 1: the frame statistics line on stderr at the end
     int everyFrame;       // 1: every frame composed and presented (for measuring)
     int help;

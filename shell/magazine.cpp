@@ -165,6 +165,8 @@ void magazine_replace_article(Art* art)
 static void load_first_article()
 {
     Magazine& m = magazine;
+    if (magazine_resume_place(firstArticle))
+        return;
     copy_limited(m.article_name, firstArticle, sizeof m.article_name);
     m.article = magazine_load_article(m.article_name);
     art_set_view(m.article, &m.current_panel->image_a);
@@ -384,6 +386,7 @@ static void magazine_steps()
     Magazine& m = magazine;
     memset(m.current_action, 0, sizeof m.current_action);
     art_set_view(m.article, &m.current_panel->image_a);
+    magazine_resume_note();
     magazine_say_refresh();
     magazine_check_pointer_activity();
     magazine_run_view_command();
@@ -549,6 +552,7 @@ void magazine_shutdown()
     m.music_started = 0;
     m.search_started = 0;
     log_statistics();
+    magazine_save_place();
     if (m.article) {
         art_free(m.article);
         delete m.article;

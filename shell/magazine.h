@@ -95,6 +95,14 @@ typedef Art* (*ArticleLoader)(const char* name);
 void magazine_set_article_loader(ArticleLoader loader);
 // The article the init opens (default DATA/arts/index.art); set before the init.
 void magazine_set_first_article(const char* name);
+// Resuming, for the reader's own runs: read 1 opens the place resume.cfg
+// keeps (the article, its page, the link selection, the panel) instead of
+// the front page, which then lies one "back" away; keep 1 writes the place
+// there whenever the article changes and when the magazine ends. Both 0 by
+// default (the preview, magtool and the tests leave no file).
+void magazine_set_resume(int read, int keep);
+// Writes the place now (the end of the run by a signal).
+void magazine_save_place();
 // Puts art in place of the current article at the same scroll position.
 void magazine_replace_article(Art* art);
 // Ctrl+C: the article's text, as F4 exports it, on the X clipboard

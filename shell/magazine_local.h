@@ -149,6 +149,14 @@ void magazine_animate_panel(const std::function<void(float t)>& step, float oldF
 
 // ---- Navigation and actions ---------------------------------------------
 
+// Loads the article; null when a stop ended the load (nothing said).
+Art* magazine_try_load_article(const char* name);
+// The init's first article when resume.cfg holds a place that still exists:
+// it is loaded and shown, the front page one step back; 1 done, 0 when the
+// front page opens as usual.
+int magazine_resume_place(const char* frontPage);
+// After the begin cover's dissolve into a resumed place: "Continue reading".
+void magazine_resume_note();
 // Opens the article, remembering the current one; an article that cannot be
 // opened or parsed leaves everything as it was and says why in the caption.
 void magazine_open_article(const char* name);

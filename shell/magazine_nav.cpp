@@ -125,25 +125,41 @@ std::string magazine_article_failure_note(const std::string& name, const std::st
     return base_name(name) + ": " + message;
 }
 
-// Loads the article; a stop while it loads ends only the load: the caption
-// box says why, standard error names the stop, and null comes back.
-static Art* load_or_say(const std::string& name)
+// Loads the article; a stop while it loads ends only the load: its text in
+// stopText, and null comes back.
+static Art* load_trapped(const std::string& name, std::string* stopText)
 {
     Art* art = nullptr;
     FatalTrap before = fatal_set_trap(throw_article_stop);
     try {
         art = magazine_load_article(name.c_str());
     } catch (const ArticleStop& stop) {
-        fatal_set_trap(before);
-        std::string subject = fatal_subject();
-        std::string note = magazine_article_failure_note(name, stop.text, subject);
-        fprintf(stderr, "orvane: %s not shown: %s%s\n", name.c_str(), fatal_message(stop.text.c_str()).c_str(),
-                subject.empty() ? "" : (" (" + subject + ")").c_str());
-        magazine_say(note.c_str());
-        return nullptr;
+        *stopText = stop.text;
     }
     fatal_set_trap(before);
     return art;
+}
+
+Art* magazine_try_load_article(const char* name)
+{
+    std::string stopText;
+    return load_trapped(name, &stopText);
+}
+
+// The same, and a stop is told: the caption box says why, standard error
+// names the stop.
+static Art* load_or_say(const std::string& name)
+{
+    std::string stopText;
+    Art* art = load_trapped(name, &stopText);
+    if (art)
+        return art;
+    std::string subject = fatal_subject();
+    std::string note = magazine_article_failure_note(name, stopText, subject);
+    fprintf(stderr, "orvane: %s not shown: %s%s\n", name.c_str(), fatal_message(stopText.c_str()).c_str(),
+            subject.empty() ? "" : (" (" + subject + ")").c_str());
+    magazine_say(note.c_str());
+    return nullptr;
 }
 
 void magazine_open_article(const char* name)
@@ -169,6 +185,7 @@ void magazine_open_article(const char* name)
     m.line_scrolled = 0;
     magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
+    magazine_save_place();
 }
 
 void magazine_go_back()
@@ -189,6 +206,7 @@ void magazine_go_back()
     art_set_scroll(m.article, m.saved_view);
     magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
     fade_loop(oldFraction);
+    magazine_save_place();
 }
 
 // ---- The shell --------------------------------------------------------------------

@@ -61,6 +61,7 @@ struct RunCase {
     int fps, scale, window, fullscreen, skipCover, stats;
     const char* issue;
     const char* preview = "<none>";
+    int fromStart = 0;
 };
 
 TEST(Options, WordsSetTheirFields)
@@ -81,6 +82,7 @@ TEST(Options, WordsSetTheirFields)
         {{"-"}, 60, 0, 0, 0, 0, 0, "-"},
         {{"--preview", "DATA/arts/x.art", "issues/five"}, 60, 0, 0, 0, 0, 0, "issues/five", "DATA/arts/x.art"},
         {{"--preview=data\\ARTS\\x.art"}, 60, 0, 0, 0, 0, 0, "<none>", "data\\ARTS\\x.art"},
+        {{"--from-start", "--skip-cover"}, 60, 0, 0, 0, 1, 0, "<none>", "<none>", 1},
     };
     for (const RunCase& c : cases) {
         Parsed p = parse(c.words);
@@ -94,6 +96,7 @@ TEST(Options, WordsSetTheirFields)
         EXPECT_EQ(p.options.stats, c.stats);
         EXPECT_STREQ(p.options.issue, c.issue);
         EXPECT_STREQ(p.options.preview, c.preview);
+        EXPECT_EQ(p.options.fromStart, c.fromStart);
         EXPECT_EQ(p.out, "");
         EXPECT_EQ(p.err, "");
     }
@@ -110,6 +113,7 @@ TEST(Options, BadCommandLinesPrintOneUsageLine)
         {{"--frobnicate"}, "orvane: unknown option '--frobnicate'; "},
         {{"-x"}, "orvane: unknown option '-x'; "},
         {{"--fps"}, "orvane: missing value '--fps'; "},
+        {{"--from-start=yes"}, "orvane: no value expected '--from-start=yes'; "},
         {{"--fps", "fast"}, "orvane: bad value 'fast'; "},
         {{"--fps", "-1"}, "orvane: bad value '-1'; "},
         {{"--fps", "1001"}, "orvane: bad value '1001'; "},
@@ -135,7 +139,7 @@ TEST(Options, BadCommandLinesPrintOneUsageLine)
 TEST(Options, UsageNamesEveryOptionAndTheIssue)
 {
     EXPECT_EQ(usage(), "usage: orvane [--fps N] [--scale N] [--window] [--fullscreen] "
-                       "[--skip-cover] [--stats] [--every-frame] [--preview ARTICLE] [--version] [--help] [ISSUE]");
+                       "[--skip-cover] [--from-start] [--stats] [--every-frame] [--preview ARTICLE] [--version] [--help] [ISSUE]");
 }
 
 TEST(Options, HelpAndVersionPrintAndEnd)

@@ -74,7 +74,7 @@ TEST_F(MagtoolArchive, PackTakesTheDataTreeOfAnIssueFolder)
         ReaderDir inner;
         make_file(std::string("myissue/") + data + "/arts/index.art", "index");
         make_file(std::string("myissue/") + data + "/configs/setup.cfg", "archived settings");
-        for (const char* own : {"setup.cfg", "search_0.art", "fil_1.txt", "notes/todo.txt", "data.rs"})
+        for (const char* own : {"setup.cfg", "search_0.art", "fil_1.txt", "resume.cfg", "notes/todo.txt", "data.rs"})
             make_file(std::string("myissue/") + own, own);
         ToolRun pack = magtool("pack myissue out/new/data.rs");
         ASSERT_EQ(pack.status, 0) << pack.err;
@@ -82,7 +82,8 @@ TEST_F(MagtoolArchive, PackTakesTheDataTreeOfAnIssueFolder)
         // setup.cfg ships beside the archive; the reader's own files stay behind.
         EXPECT_EQ(pack.out, "out/new/data.rs: 2 entries (0 coded), " + std::to_string(2 * 270 + 5 + 17) +
                                 " bytes from 22\nships: data.rs, setup.cfg\n" + prefix + "data.rs\n" + prefix +
-                                "fil_1.txt\n" + prefix + "notes/todo.txt\n" + prefix + "search_0.art\n");
+                                "fil_1.txt\n" + prefix + "notes/todo.txt\n" + prefix + "resume.cfg\n" + prefix +
+                                "search_0.art\n");
         EXPECT_EQ(magtool("list out/new/data.rs").out, std::string(data) + "/arts/index.art 5 5 0\n" + data +
                                                            "/configs/setup.cfg 17 17 0\n");
         EXPECT_EQ(files_with_prefix("out/new", "").size(), 4u) << "data.rs and setup.cfg beside . and ..";

@@ -100,7 +100,8 @@ static std::string files_issue()
     out += paragraph(
         "An issue is a folder with the DATA/ tree (unpacked) or data.rs (the tree packed by `magtool pack`). "
         "With both, the reader reads data.rs. The reader's own files are written in the folder itself, never "
-        "inside DATA/: setup.cfg (the settings), search_N.art (search results) and fil_N.txt (exported texts); "
+        "inside DATA/: setup.cfg (the settings), resume.cfg (the place the reader left off), search_N.art "
+        "(search results) and fil_N.txt (exported texts); "
         "when the folder is not writable, under $XDG_STATE_HOME/orvane/ instead. Names below are DATA names; "
         "letter case and the slash direction do not matter in look-ups.");
     return out;
@@ -254,6 +255,13 @@ static std::string files_generated()
         "the reader, not to the issue. Each takes the next number whose name is free, by exclusive creation, so "
         "a page or text of an earlier run, or of another reader of the same issue running at the same time, is "
         "never overwritten; a link standing at a name is replaced, never followed.");
+    out += paragraph(
+        "resume.cfg: where the reader left off, written beside them whenever the article changes and when "
+        "the reader ends (a new file renamed into place), and opened at the next start after the begin cover "
+        "(`orvane --from-start` opens the front page instead). Four text lines: \"article DATA/arts/x.art\", "
+        "\"scroll Y RIGHT\" (the scroll position and a two-column article's right column), \"link N\" (the "
+        "selected link, -1 none) and \"panel N\" (from 0). A file that is not exactly that, or a place the "
+        "issue no longer has, starts at the front page. `magtool pack` leaves it out.");
     out += paragraph(
         "The state folder ($XDG_STATE_HOME/orvane/FOLDER-HASH, by default under ~/.local/state) is made with "
         "mode 0700; a link planted at it (or at orvane/ above it) is replaced by a folder, and anything else "
