@@ -4,9 +4,11 @@
 // twice the time of one at 10.
 //
 //   archive_bench                     the benchmarks (Google Benchmark flags apply)
-//   archive_bench --make DIR [N]      write DIR/root/DATA/... with N article-like
-//                                     files of 1-50 KB (default 100,000), for
-//                                     magtool pack/unpack against tar
+//   archive_bench --make DIR [N] [--small]
+//                                     write DIR/root/DATA/... with N article-like
+//                                     files of 1-50 KB (default 100,000), or of
+//                                     100 bytes to 4 KB with --small, for magtool
+//                                     pack/unpack against tar
 #include "fsys/mx_fsys.h"
 #include "support/temp_dir.h"
 
@@ -114,7 +116,7 @@ static std::string article(std::mt19937& rng, size_t size)
     return text;
 }
 
-static int make_tree(const std::string& dir, int count)
+static int make_tree(const std::string& dir, int count, bool small)
 {
     std::mt19937 rng(20261218);
     std::string root = dir + "/root";
@@ -124,7 +126,7 @@ static int make_tree(const std::string& dir, int count)
         std::string name = entry_name(i);
         if (i % 1000 == 0)
             mkdir((root + "/" + name.substr(0, name.rfind('/'))).c_str(), 0755);
-        std::string text = article(rng, 1000 + rng() % 49001);
+        std::string text = small ? article(rng, 100 + rng() % 3997) : article(rng, 1000 + rng() % 49001);
         FILE* f = fopen((root + "/" + name).c_str(), "wb");
         if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0) {
             perror(name.c_str());
@@ -137,7 +139,7 @@ static int make_tree(const std::string& dir, int count)
 int main(int argc, char** argv)
 {
     if (argc >= 3 && !strcmp(argv[1], "--make"))
-        return make_tree(argv[2], argc >= 4 ? atoi(argv[3]) : 100000);
+        return make_tree(argv[2], argc >= 4 ? atoi(argv[3]) : 100000, argc >= 5 && !strcmp(argv[4], "--small"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -29,7 +29,7 @@ static const int kMagic = 1638;
 static const int kNameField = 257;
 static const int kMatchBuffer = 1024;
 static const int kMaxPath = 259;
-static const int kCopyChunk = 1024;
+static const int kCopyChunk = 1 << 16;
 
 static int archiveOpen = 0;
 static int closeRegistered = 0;
@@ -459,19 +459,27 @@ void resource_walk(ResourceVisitor visit, void* context)
 }
 
 // One extraction in progress; a stop releases what it holds first, so a
-// trapped stop leaks nothing.
+// trapped stop leaks nothing. The archive is read through the descriptor
+// its open keeps (pread), so many extractions open it once.
 struct Extraction {
-    FILE* archive;
-    FILE* target;
+    int archive;         // the descriptor read from
+    bool ownArchive;     // a tree's file, opened for this extraction
+    long long offset;    // the next byte to read
+    int target;
 };
+
+static Extraction no_extraction()
+{
+    return Extraction{-1, false, 0, -1};
+}
 
 static void extraction_release(Extraction& x)
 {
-    if (x.archive)
-        fclose(x.archive);
-    if (x.target)
-        fclose(x.target);
-    x = Extraction{};
+    if (x.ownArchive && x.archive >= 0)
+        close(x.archive);
+    if (x.target >= 0)
+        close(x.target);
+    x = no_extraction();
 }
 
 [[noreturn]] static void extraction_stop(Extraction& x, int line, const char* message)
@@ -480,15 +488,49 @@ static void extraction_release(Extraction& x)
     fatal_error(line, kUnit, message);
 }
 
+// Up to count bytes from the reading position on; fewer only at the end of
+// the file.
+static long long extraction_read(Extraction& x, unsigned char* into, long long count)
+{
+    long long got = 0;
+    while (got < count) {
+        ssize_t n = pread(x.archive, into + got, (size_t)(count - got), (off_t)(x.offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            extraction_stop(x, __LINE__, "Read error !");
+        if (n == 0)
+            break;
+        got += n;
+    }
+    x.offset += got;
+    return got;
+}
+
+static void extraction_write(Extraction& x, const unsigned char* bytes, long long count)
+{
+    while (count > 0) {
+        ssize_t n = write(x.target, bytes, (size_t)count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            extraction_stop(x, __LINE__, "Write error !");
+        bytes += n;
+        count -= n;
+    }
+}
+
+// The copy buffer of stored entries and tree files, kept with the decoder's
+// buffers: the program extracts one entry at a time.
+static unsigned char copyChunk[kCopyChunk];
+
 static void extract_stored(Extraction& x, const ResourceEntry* entry)
 {
-    unsigned char chunk[kCopyChunk];
-    for (int left = entry->storedSize; left > 0;) {
-        int n = left < kCopyChunk ? left : kCopyChunk;
-        if (fread(chunk, 1, (size_t)n, x.archive) != (size_t)n)
+    for (long long left = entry->storedSize; left > 0;) {
+        long long n = left < kCopyChunk ? left : kCopyChunk;
+        if (extraction_read(x, copyChunk, n) != n)
             extraction_stop(x, __LINE__, "Read error !");
-        if (fwrite(chunk, 1, (size_t)n, x.target) != (size_t)n)
-            extraction_stop(x, __LINE__, "Write error !");
+        extraction_write(x, copyChunk, n);
         left -= n;
     }
 }
@@ -496,16 +538,14 @@ static void extract_stored(Extraction& x, const ResourceEntry* entry)
 static int feed_read(void* context, unsigned char* into, int room)
 {
     Extraction& x = *(Extraction*)context;
-    if (fread(into, 1, (size_t)room, x.archive) != (size_t)room)
+    if (extraction_read(x, into, room) != room)
         extraction_stop(x, __LINE__, "Read error !");
     return room;
 }
 
 static void feed_write(void* context, const unsigned char* bytes, int count)
 {
-    Extraction& x = *(Extraction*)context;
-    if (fwrite(bytes, 1, (size_t)count, x.target) != (size_t)count)
-        extraction_stop(x, __LINE__, "Write error !");
+    extraction_write(*(Extraction*)context, bytes, count);
 }
 
 // Decoded in chunks straight into the target: memory does not grow with
@@ -515,8 +555,7 @@ static void extract_compressed(Extraction& x, const ResourceEntry* entry)
     // Check what the archive can hold before decoding: data cut short at
     // the end is a read error, and no stream decodes to more than eight
     // bytes per code byte.
-    struct stat info;
-    if (fstat(fileno(x.archive), &info) != 0 || (long long)entry->dataOffset + entry->storedSize > (long long)info.st_size)
+    if ((long long)entry->dataOffset + entry->storedSize > archiveSize)
         extraction_stop(x, __LINE__, "Read error !");
     if (entry->storedSize < 1024 || (long long)entry->fileSize > 8LL * (entry->storedSize - 1024)) {
         fatal_about(entry->name, kHuffTooShort);
@@ -532,27 +571,23 @@ static void extract_compressed(Extraction& x, const ResourceEntry* entry)
 // A tree's file is copied whole, whatever its size is by now.
 static void extract_tree_file(Extraction& x)
 {
-    unsigned char chunk[kCopyChunk];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, x.archive)) > 0) {
-        if (fwrite(chunk, 1, n, x.target) != n)
-            extraction_stop(x, __LINE__, "Write error !");
-    }
-    if (ferror(x.archive))
-        extraction_stop(x, __LINE__, "Read error !");
+    while (long long n = extraction_read(x, copyChunk, kCopyChunk))
+        extraction_write(x, copyChunk, n);
 }
 
-void resource_extract(const ResourceEntry* entry, const char* path)
+void resource_extract_to(const ResourceEntry* entry, int fd)
 {
-    Extraction x{};
-    x.target = fopen(path, "wb");
-    if (!x.target)
-        extraction_stop(x, __LINE__, "Cannot save temporary file !");
-    x.archive = fopen(treeOpen ? issue_path(entry->name).c_str() : archivePath, "rb");
-    if (!x.archive)
-        extraction_stop(x, __LINE__, "Cannot open resource file !");
-    if (fseek(x.archive, entry->dataOffset, SEEK_SET) != 0)
-        extraction_stop(x, __LINE__, "Read error !");
+    Extraction x = no_extraction();
+    x.target = fd;
+    if (treeOpen) {
+        x.archive = open(issue_path(entry->name).c_str(), O_RDONLY | O_CLOEXEC);
+        x.ownArchive = true;
+        if (x.archive < 0)
+            extraction_stop(x, __LINE__, "Cannot open resource file !");
+    } else {
+        x.archive = archiveFd;
+        x.offset = entry->dataOffset;
+    }
     // No file of an issue is that large: a bigger one is a bomb.
     if (!treeOpen && entry->fileSize > kResourceMaxFileSize) {
         fatal_about(entry->name, kHuffOverLimit);
@@ -564,15 +599,19 @@ void resource_extract(const ResourceEntry* entry, const char* path)
         extract_compressed(x, entry);
     else
         extract_stored(x, entry);
-    fclose(x.archive);
-    x.archive = nullptr;
-    // A failed flush is a lost write (a full disk), not a success.
-    FILE* target = x.target;
-    x.target = nullptr;
-    int flushed = fflush(target);
-    if (fclose(target) != 0 || flushed != 0)
+    // A failed close is a lost write (a full disk), not a success.
+    x.target = -1;
+    if (close(fd) != 0)
         extraction_stop(x, __LINE__, "Write error !");
     extraction_release(x);
+}
+
+void resource_extract(const ResourceEntry* entry, const char* path)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        FATAL("Cannot save temporary file !");
+    resource_extract_to(entry, fd);
 }
 
 // The temporary file takes the requested name's extension; the name comes

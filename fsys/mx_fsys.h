@@ -114,6 +114,10 @@ const ResourceEntry* resource_find(const char* name);
 // (a tree entry is copied from its file);
 // failures are fatal stops with the same messages.
 void resource_extract(const ResourceEntry* entry, const char* path);
+// The same into fd, a file open for writing, which it closes (a failed
+// close is a "Write error !" stop). The archive is read through the
+// descriptor its open keeps.
+void resource_extract_to(const ResourceEntry* entry, int fd);
 
 // No file of an issue is larger: an entry declaring more is refused when
 // extracted ("HUFF broken !", naming it) and when packed.

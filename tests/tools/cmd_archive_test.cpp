@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 using namespace support;
 
 namespace {
@@ -155,6 +157,47 @@ TEST_F(MagtoolArchive, UnpackDoesNotWriteThroughPlantedLinks)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("out/DATA: exists and is not a directory"), std::string::npos) << r.err;
     EXPECT_FALSE(file_exists("elsewhere/x.txt"));
+}
+
+// Links planted in the target tree, at any depth: a folder link stops the
+// unpack with its name, a file link is replaced; nothing lands outside.
+TEST_F(MagtoolArchive, UnpackFollowsNoLinkPlantedAtAnyDepth)
+{
+    const struct {
+        const char* linkAt;      // below out/
+        const char* target;      // below the test folder
+        const char* message;     // "" when the unpack succeeds
+    } cases[] = {
+        {"DATA/arts", "elsewhere", "out/DATA/arts: exists and is not a directory"},
+        {"DATA/arts/deep", "elsewhere", "out/DATA/arts/deep: exists and is not a directory"},
+        {"DATA/arts/b.art", "elsewhere/b.art", ""},
+    };
+    const std::string here = std::filesystem::current_path().string();
+    for (const auto& c : cases) {
+        // Entries that leave a folder and come back to it.
+        put_file("data.rs", archive_stored("DATA/arts/a.art", "a") + archive_compressed("DATA/top.txt", text(300)) +
+                                archive_stored("DATA/arts/b.art", "b") + archive_stored("DATA/arts/deep/c.art", "c"));
+        std::filesystem::remove_all("out");
+        std::filesystem::remove_all("elsewhere");
+        make_file("elsewhere/b.art", "mine");
+        std::string link = std::string("out/") + c.linkAt;
+        make_file(link + ".keep", "");
+        ASSERT_EQ(symlink((here + "/" + c.target).c_str(), link.c_str()), 0) << link;
+        ToolRun r = magtool("unpack data.rs out");
+        if (*c.message) {
+            EXPECT_EQ(r.status, 1) << c.linkAt;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(read_text("out/DATA/arts/b.art", "<missing>"), "b");
+            EXPECT_EQ(read_text("out/DATA/arts/deep/c.art", "<missing>"), "c");
+            EXPECT_TRUE(read_text("out/DATA/top.txt", "<missing>") == text(300));
+            struct stat info;
+            EXPECT_TRUE(lstat("out/DATA/arts/b.art", &info) == 0 && S_ISREG(info.st_mode));
+        }
+        EXPECT_EQ(read_text("elsewhere/b.art", "<missing>"), "mine") << c.linkAt;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("elsewhere"), {}), 1) << c.linkAt;
+    }
 }
 
 // A tree from elsewhere may hold links to the author's own files: pack

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 static int run_unpack(int argc, char** argv);
@@ -79,40 +80,79 @@ static void gather(const ResourceEntry* entry, void* context)
         u.entries.push_back(entry);
 }
 
-// Creates the directories of path below dir without following a symbolic
-// link planted inside it.
-static bool make_parents(const std::string& dir, const std::string& relative, std::string& error)
+// The folders below DIR by relative path ("" is DIR), each opened once as a
+// handle that files and folders are made relative to: a symbolic link
+// planted inside the tree is never followed. A tree of very many folders
+// drops the handles now and then and opens them again on use.
+struct Folders {
+    std::string dir;
+    std::unordered_map<std::string, int> open;
+};
+
+static const size_t kMostOpenFolders = 256;
+
+static void close_folders(Folders& f)
 {
-    std::string at = dir;
-    size_t start = 0;
-    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
-        at += "/" + relative.substr(start, slash - start);
-        struct stat info;
-        if (lstat(at.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) {
-                error = printable_name(at) + ": exists and is not a directory";
-                return false;
-            }
-        } else if (mkdir(at.c_str(), 0777) != 0) {
-            error = printable_name(at) + ": " + strerror(errno);
-            return false;
-        }
-    }
-    return true;
+    for (const auto& folder : f.open)
+        close(folder.second);
+    f.open.clear();
 }
 
-static bool prepare_target(const std::string& path, std::string& error)
+// The handle of folder (made when missing), or -1 with error set.
+static int folder_handle(Folders& f, const std::string& folder, std::string& error)
 {
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-        unlink(path.c_str());   // replace a link rather than write through it
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = printable_name(path) + ": " + strerror(errno);
-        return false;
+    auto known = f.open.find(folder);
+    if (known != f.open.end())
+        return known->second;
+    std::string at = folder.empty() ? f.dir : f.dir + "/" + folder;
+    int fd = -1;
+    if (folder.empty()) {
+        fd = open(f.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        size_t slash = folder.rfind('/');
+        std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+        int parent = folder_handle(f, slash == std::string::npos ? "" : folder.substr(0, slash), error);
+        if (parent < 0)
+            return -1;
+        fd = openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (mkdirat(parent, name.c_str(), 0777) != 0) {
+                error = printable_name(at) + ": " + strerror(errno);
+                return -1;
+            }
+            fd = openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
+            error = printable_name(at) + ": exists and is not a directory";
+            return -1;
+        }
     }
-    close(fd);
-    return true;
+    if (fd < 0) {
+        error = printable_name(at) + ": " + strerror(errno);
+        return -1;
+    }
+    if (f.open.size() >= kMostOpenFolders)
+        close_folders(f);
+    f.open[folder] = fd;
+    return fd;
+}
+
+// Opens the file at relative for writing, emptied; a link in its place is
+// replaced rather than written through.
+static int open_target(Folders& f, const std::string& relative, std::string& error)
+{
+    size_t slash = relative.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    int parent = folder_handle(f, folder, error);
+    if (parent < 0)
+        return -1;
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(parent, name.c_str(), flags, 0666);
+    if (fd < 0 && errno == ELOOP && unlinkat(parent, name.c_str(), 0) == 0)
+        fd = openat(parent, name.c_str(), flags, 0666);
+    if (fd < 0)
+        error = printable_name(f.dir + "/" + relative) + ": " + strerror(errno);
+    return fd;
 }
 
 static int run_unpack(int argc, char** argv)
@@ -140,16 +180,19 @@ static int run_unpack(int argc, char** argv)
         fprintf(stderr, "magtool unpack: %s: %s\n", dir.c_str(), strerror(errno));
         return 1;
     }
+    Folders folders{dir, {}};
     for (const ResourceEntry* entry : u.entries) {
-        std::string relative = safe_relative_path(entry->name);
-        std::string path = dir + "/" + relative, error;
-        if (!make_parents(dir, relative, error) || !prepare_target(path, error)) {
+        std::string relative = safe_relative_path(entry->name), error;
+        int fd = open_target(folders, relative, error);
+        if (fd < 0) {
             fprintf(stderr, "magtool unpack: %s\n", error.c_str());
             return 1;
         }
+        std::string path = dir + "/" + relative;
         magtool_archive_subject(entry->name, path.c_str());
-        resource_extract(entry, path.c_str());
+        resource_extract_to(entry, fd);
     }
+    close_folders(folders);
     magtool_archive_subject(nullptr, nullptr);
     return 0;
 }
