@@ -1,6 +1,7 @@
 // gif_load against giflib's DGifSlurp on the same 4000×4000 file; opaque
 // copies on every path the setup can choose against memcpy, in cache and out
-// of it, with their bytes checked; blend and keyed full-frame blits.
+// of it, with their bytes checked; blend and keyed full-frame blits. Rows
+// with a peer take turns with it round by round in one row.
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 
@@ -8,6 +9,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,32 +53,56 @@ static const std::string& big_gif()
     return path;
 }
 
-static void BM_GifLoad_Ours(benchmark::State& state)
+static bool gif_load_ours(const std::string& path)
 {
-    const std::string& path = big_gif();
     uint8_t palette[768];
-    for (auto _ : state) {
-        Pix8 pix8 = {};
-        if (!gif_load(path.c_str(), &pix8, palette))
-            state.SkipWithError("gif_load failed");
-        benchmark::DoNotOptimize(pix8.pixels);
-        pix8_free(&pix8);
-    }
-    state.SetItemsProcessed(state.iterations() * kGifSide * kGifSide);
+    Pix8 pix8 = {};
+    bool loaded = gif_load(path.c_str(), &pix8, palette);
+    benchmark::DoNotOptimize(pix8.pixels);
+    pix8_free(&pix8);
+    return loaded;
 }
 
-static void BM_GifLoad_Giflib(benchmark::State& state)
+static bool gif_load_giflib(const std::string& path)
 {
-    const std::string& path = big_gif();
-    for (auto _ : state) {
-        int error = 0;
-        GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-        if (!gif || DGifSlurp(gif) != GIF_OK)
-            state.SkipWithError("DGifSlurp failed");
-        benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    bool loaded = gif && DGifSlurp(gif) == GIF_OK;
+    if (gif) {
+        benchmark::DoNotOptimize(gif->SavedImages);
         DGifCloseFile(gif, &error);
     }
-    state.SetItemsProcessed(state.iterations() * kGifSide * kGifSide);
+    return loaded;
+}
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Round by round each decoder once; the medians of the times and of ours
+// over giflib's.
+static void BM_GifRounds(benchmark::State& state)
+{
+    const std::string& path = big_gif();
+    std::vector<double> ours, theirs, ratios;
+    auto timed = [&](bool (*load)(const std::string&)) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!load(path))
+            state.SkipWithError("a decoder failed");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        double a = timed(gif_load_ours), b = timed(gif_load_giflib);
+        ours.push_back(a);
+        theirs.push_back(b);
+        ratios.push_back(a / b);
+        state.SetIterationTime(a + b);
+    }
+    state.counters["ours_ms"] = median(ours) * 1000;
+    state.counters["giflib_ms"] = median(theirs) * 1000;
+    state.counters["ours_over_giflib"] = median(ratios);
 }
 
 // The two decoders must agree, or the timing means nothing.
@@ -100,14 +126,17 @@ static void BM_GifLoad_Agree(benchmark::State& state)
 // Block copies the way the reader makes them: an opaque full-image blit,
 // which goes through fast_copy with the SIMD or the MMX switch on and through
 // memcpy with both off (the plain setup), against memcpy itself. Sizes: 64 KiB
-// (a picture), one 640x480 frame, and 160 MB. Hot: the same pair every time;
-// cold: a ring of pairs of at least 1 GiB, so each copy starts out of cache.
+// (a picture), one 640x480 frame, 64 MiB and 160 MB. Hot: the same pair every
+// time; cold: a ring of pairs of at least 1 GiB, so each copy starts out of
+// cache. The paths take turns round by round (a drift of the machine's speed
+// hits them all), each round a batch of copies of about 64 MiB a path.
 enum CopyPath { kMemcpy, kPlain, kMmx, kSimd };
 
 struct CopySize {
     int width, height;
 };
-static const CopySize kCopySizes[] = {{128, 128}, {640, 480}, {8000, 5000}};
+static const CopySize kCopySizes[] = {{128, 128}, {640, 480}, {4096, 4096}, {8000, 5000}};
+static const int kCopySizeCount = sizeof kCopySizes / sizeof kCopySizes[0];
 static const int64_t kColdRingBytes = 1LL << 30;
 
 static void set_copy_path(CopyPath path)
@@ -124,12 +153,16 @@ static void fill_noise(Pix* pix, uint32_t seed)
     }
 }
 
-static void run_copy(benchmark::State& state, CopyPath path)
+static const CopyPath kCopyPaths[] = {kMemcpy, kPlain, kMmx, kSimd};
+static const char* const kCopyPathNames[] = {"memcpy", "plain", "mmx", "simd"};
+
+static void BM_CopyRounds(benchmark::State& state)
 {
     CopySize size = kCopySizes[state.range(0)];
     bool cold = state.range(1) == 1;
     int64_t bytes = (int64_t)size.width * size.height * 4;
     int pairs = cold ? (int)std::max<int64_t>(2, kColdRingBytes / (2 * bytes)) : 1;
+    int batch = (int)std::max<int64_t>(1, (64LL << 20) / bytes);
     std::vector<Pix> sources(pairs), targets(pairs);
     for (int i = 0; i < pairs; i++) {
         sources[i] = Pix{};
@@ -141,21 +174,45 @@ static void run_copy(benchmark::State& state, CopyPath path)
         memset(targets[i].pixels, 0, (size_t)bytes);
     }
     GfxCopyMode saved = gfx_copy_mode();
-    set_copy_path(path);
-    int i = 0;
+    const int n = sizeof kCopyPaths / sizeof kCopyPaths[0];
+    std::vector<std::vector<double>> times(n);
+    int next = 0;
     for (auto _ : state) {
-        if (path == kMemcpy)
-            memcpy(targets[i].pixels, sources[i].pixels, (size_t)bytes);
-        else
-            blit(&sources[i], 0, 0, &targets[i], BLIT_COPY, 0);
-        benchmark::ClobberMemory();
-        i = (i + 1) % pairs;
+        double round = 0;
+        for (int p = 0; p < n; p++) {
+            CopyPath path = kCopyPaths[p];
+            set_copy_path(path);
+            auto t0 = std::chrono::steady_clock::now();
+            for (int k = 0; k < batch; k++) {
+                int i = (next + k) % pairs;
+                if (path == kMemcpy)
+                    memcpy(targets[i].pixels, sources[i].pixels, (size_t)bytes);
+                else
+                    blit(&sources[i], 0, 0, &targets[i], BLIT_COPY, 0);
+                benchmark::ClobberMemory();
+            }
+            double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            times[p].push_back(t / batch);
+            round += t;
+            // A cold ring moves on, so the next path meets other pairs than those just copied.
+            next = (next + batch) % pairs;
+        }
+        state.SetIterationTime(round);
     }
     gfx_set_copy_mode(saved);
     for (int k = 0; k < pairs; k++)
-        if (k < state.iterations() && memcmp(sources[k].pixels, targets[k].pixels, (size_t)bytes))
+        if (memcmp(sources[k].pixels, targets[k].pixels, (size_t)bytes) && k < (int64_t)state.iterations() * n * batch)
             state.SkipWithError("copy differs from its source");
-    state.SetBytesProcessed(state.iterations() * bytes);
+    for (int p = 0; p < n; p++) {
+        state.counters[std::string(kCopyPathNames[p]) + "_us"] = median(times[p]) * 1e6;
+        if (p == 0)
+            continue;
+        std::vector<double> ratios;
+        for (size_t r = 0; r < times[p].size(); r++)
+            ratios.push_back(times[p][r] / times[0][r]);
+        state.counters[std::string(kCopyPathNames[p]) + "_over_memcpy"] = median(ratios);
+    }
+    state.SetLabel(std::to_string(bytes) + " bytes" + (cold ? ", cold" : ""));
     for (int k = 0; k < pairs; k++) {
         pix_free(&sources[k]);
         pix_free(&targets[k]);
@@ -198,16 +255,12 @@ static void BM_Copy_Agree(benchmark::State& state)
     }
 }
 
-static void BM_Copy_Memcpy(benchmark::State& s) { run_copy(s, kMemcpy); }
-static void BM_Copy_Plain(benchmark::State& s) { run_copy(s, kPlain); }
-static void BM_Copy_Mmx(benchmark::State& s) { run_copy(s, kMmx); }
-static void BM_Copy_Simd(benchmark::State& s) { run_copy(s, kSimd); }
-
-// Size index (64 KiB, frame, 160 MB) by hot 0 / cold 1; 160 MB is out of cache as it is.
+// Size index (64 KiB, frame, 64 MiB, 160 MB) by hot 0 / cold 1; the two
+// large ones are out of cache as they are.
 static void copy_rows(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"size", "cold"});
-    for (int size = 0; size < 3; size++)
+    for (int size = 0; size < kCopySizeCount; size++)
         for (int cold = 0; cold < 2; cold++)
             if (size < 2 || cold == 0)
                 b->Args({size, cold});
@@ -238,13 +291,9 @@ static void BM_Blit_Blend(benchmark::State& s) { run_blit(s, BLIT_BLEND, 0.37f);
 static void BM_Blit_Keyed(benchmark::State& s) { run_blit(s, BLIT_KEYED, 0); }
 
 BENCHMARK(BM_GifLoad_Agree)->Iterations(1);
-BENCHMARK(BM_GifLoad_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GifLoad_Giflib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifRounds)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_Copy_Agree)->Iterations(1);
-BENCHMARK(BM_Copy_Memcpy)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Plain)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Mmx)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Copy_Simd)->Apply(copy_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyRounds)->Apply(copy_rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_Blit_Blend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_Keyed)->Unit(benchmark::kMicrosecond);
 

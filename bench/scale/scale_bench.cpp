@@ -1,16 +1,32 @@
 // The 640×480 frame scaled 2× and 3× for the window: scale_blocks into the
-// video surface against SDL_gfx's zoomSurface (no smoothing), which makes a
-// new surface each time as it must; a third row times zoomSurface's scaling
-// alone, with its surface made and freed outside the timing.
+// video surface against SDL_gfx's zoomSurface (no smoothing). zoomSurface
+// scales 32-bit pictures (others it converts to 32 bits first) into a new
+// surface each time, as it must; the fair rows give it the same work as
+// ours: 32 bits in and out, into a surface made outside the timing, through
+// the scaling routine zoomSurface itself calls. The rounds row takes turns
+// between the two and counts the pixels where they differ.
 #include "gfx/scale.h"
 
 #include <SDL.h>
 #include <SDL_rotozoom.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// zoomSurface's scaler of 32-bit surfaces, exported by SDL_gfx but not in
+// its header.
+extern "C" int _zoomSurfaceRGBA(SDL_Surface* src, SDL_Surface* dst, int flipx, int flipy, int smooth);
 
 namespace {
+
+// SDL_gfx's zoomer may write a few rows past the picture (zoomSurface makes
+// its surfaces that much taller).
+const int kGuardRows = 4;
 
 SDL_Surface* frame_surface(int bits)
 {
@@ -22,22 +38,57 @@ SDL_Surface* frame_surface(int bits)
     return s;
 }
 
+// A target of the source's format, factor times its size, touched so no
+// timing pays for first-touch page faults.
+SDL_Surface* target_surface(const SDL_Surface* source, int factor)
+{
+    SDL_Surface* t = SDL_CreateRGBSurface(SDL_SWSURFACE, 640 * factor, 480 * factor + kGuardRows,
+                                          source->format->BitsPerPixel, source->format->Rmask,
+                                          source->format->Gmask, source->format->Bmask, 0);
+    memset(t->pixels, 0, (size_t)t->pitch * t->h);
+    t->h = 480 * factor;
+    return t;
+}
+
 void set_pixels(benchmark::State& state, int factor)
 {
     state.SetItemsProcessed(state.iterations() * 640 * 480 * factor * factor);
     state.SetLabel(std::to_string(factor) + "x");
 }
 
+void scale_ours(SDL_Surface* source, SDL_Surface* target, int factor)
+{
+    scale_blocks(source->pixels, source->pitch, 640, 480, source->format->BytesPerPixel, target->pixels,
+                 target->pitch, factor);
+}
+
+void scale_theirs(SDL_Surface* source, SDL_Surface* target)
+{
+    SDL_LockSurface(source);
+    _zoomSurfaceRGBA(source, target, 0, 0, SMOOTHING_OFF);
+    SDL_UnlockSurface(source);
+}
+
+// The pixels of 32-bit a and b that differ.
+long differing_pixels(const SDL_Surface* a, const SDL_Surface* b)
+{
+    long count = 0;
+    for (int y = 0; y < a->h; y++) {
+        const uint32_t* p = (const uint32_t*)((const uint8_t*)a->pixels + (size_t)y * a->pitch);
+        const uint32_t* q = (const uint32_t*)((const uint8_t*)b->pixels + (size_t)y * b->pitch);
+        for (int x = 0; x < a->w; x++)
+            count += p[x] != q[x];
+    }
+    return count;
+}
+
 void BM_ScaleBlocks(benchmark::State& state)
 {
     int factor = (int)state.range(0), bits = (int)state.range(1);
     SDL_Surface* source = frame_surface(bits);
-    SDL_Surface* target = SDL_CreateRGBSurface(SDL_SWSURFACE, 640 * factor, 480 * factor, bits,
-                                               source->format->Rmask, source->format->Gmask,
-                                               source->format->Bmask, 0);
+    SDL_Surface* target = target_surface(source, factor);
     for (auto _ : state) {
-        scale_blocks(source->pixels, source->pitch, 640, 480, source->format->BytesPerPixel,
-                     target->pixels, target->pitch, factor);
+        scale_ours(source, target, factor);
         benchmark::DoNotOptimize(target->pixels);
         benchmark::ClobberMemory();
     }
@@ -46,10 +97,11 @@ void BM_ScaleBlocks(benchmark::State& state)
     SDL_FreeSurface(source);
 }
 
+// zoomSurface as a program calls it: a new surface each time.
 void BM_ZoomSurface(benchmark::State& state)
 {
-    int factor = (int)state.range(0), bits = (int)state.range(1);
-    SDL_Surface* source = frame_surface(bits);
+    int factor = (int)state.range(0);
+    SDL_Surface* source = frame_surface(32);
     for (auto _ : state) {
         SDL_Surface* zoomed = zoomSurface(source, factor, factor, SMOOTHING_OFF);
         benchmark::DoNotOptimize(zoomed->pixels);
@@ -59,24 +111,67 @@ void BM_ZoomSurface(benchmark::State& state)
     SDL_FreeSurface(source);
 }
 
-// zoomSurface's scaling without its allocation: the surface is made and
-// freed with the timer paused (the scaled picture is the same each time).
-void BM_ZoomSurfaceScalingOnly(benchmark::State& state)
+// The same scaling into a surface made outside the timing.
+void BM_ZoomScaling(benchmark::State& state)
 {
-    int factor = (int)state.range(0), bits = (int)state.range(1);
-    SDL_Surface* source = frame_surface(bits);
+    int factor = (int)state.range(0);
+    SDL_Surface* source = frame_surface(32);
+    SDL_Surface* target = target_surface(source, factor);
     for (auto _ : state) {
-        state.PauseTiming();
-        SDL_Surface* warm = zoomSurface(source, factor, factor, SMOOTHING_OFF);
-        SDL_FreeSurface(warm);
-        state.ResumeTiming();
-        SDL_Surface* zoomed = zoomSurface(source, factor, factor, SMOOTHING_OFF);
-        benchmark::DoNotOptimize(zoomed->pixels);
-        state.PauseTiming();
-        SDL_FreeSurface(zoomed);
-        state.ResumeTiming();
+        scale_theirs(source, target);
+        benchmark::DoNotOptimize(target->pixels);
+        benchmark::ClobberMemory();
     }
     set_pixels(state, factor);
+    SDL_FreeSurface(target);
+    SDL_FreeSurface(source);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Round by round ours then theirs at 32 bits, each into its own made
+// surface; the medians of the times and of ours over theirs.
+void BM_ScaleRounds(benchmark::State& state)
+{
+    int factor = (int)state.range(0);
+    SDL_Surface* source = frame_surface(32);
+    SDL_Surface* ours = target_surface(source, factor);
+    SDL_Surface* theirs = target_surface(source, factor);
+    scale_ours(source, ours, factor);
+    scale_theirs(source, theirs);
+    // The made-surface call must give zoomSurface's own picture. Ours and
+    // theirs are counted, not required to agree: SDL_gfx's fixed-point
+    // steps pick a neighbouring source column now and then at 3x.
+    SDL_Surface* zoomed = zoomSurface(source, factor, factor, SMOOTHING_OFF);
+    if (differing_pixels(zoomed, theirs) != 0)
+        state.SkipWithError("the zoomer into a made surface differs from zoomSurface");
+    SDL_FreeSurface(zoomed);
+    state.counters["pixels_differing"] = (double)differing_pixels(ours, theirs);
+    std::vector<double> a, b, ratios;
+    auto timed = [](auto&& run) {
+        auto t0 = std::chrono::steady_clock::now();
+        run();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        double x = timed([&] { scale_ours(source, ours, factor); });
+        double y = timed([&] { scale_theirs(source, theirs); });
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(x / y);
+        state.SetIterationTime(x + y);
+    }
+    state.counters["ours_us"] = median(a) * 1e6;
+    state.counters["zoom_us"] = median(b) * 1e6;
+    state.counters["ours_over_zoom"] = median(ratios);
+    state.SetLabel(std::to_string(factor) + "x");
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(ours);
     SDL_FreeSurface(source);
 }
 
@@ -89,8 +184,9 @@ void factors(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ScaleBlocks)->Apply(factors);
-BENCHMARK(BM_ZoomSurface)->Apply(factors);
-BENCHMARK(BM_ZoomSurfaceScalingOnly)->Apply(factors);
+BENCHMARK(BM_ZoomSurface)->ArgName("factor")->Arg(2)->Arg(3);
+BENCHMARK(BM_ZoomScaling)->ArgName("factor")->Arg(2)->Arg(3);
+BENCHMARK(BM_ScaleRounds)->ArgName("factor")->Arg(2)->Arg(3)->UseManualTime()->Iterations(200);
 
 }  // namespace
 
