@@ -36,16 +36,24 @@ static int quitRequested = 0;
 // manager may ask again).
 static SDL_Surface* windowIcon = nullptr;
 
+// The icon's bytes are read before the loading thread takes the archive; the
+// picture is made once SDL runs (a missing icon leaves the default one).
+static ResourceData iconFile;
+
+static void read_window_icon()
+{
+    if (!resource_read("DATA/panels/icon.bmp", &iconFile))
+        iconFile = ResourceData();
+}
+
 static void set_window_icon()
 {
-    // A missing icon leaves the default one; the surface lives for the run
-    // (SDL copies the pixels out of the bytes).
-    ResourceData file;
-    if (!resource_read("DATA/panels/icon.bmp", &file))
+    if (!iconFile.bytes)
         return;
-    SDL_RWops* stream = sdl().SDL_RWFromConstMem(file.bytes, (int)file.size);
+    // The surface lives for the run (SDL copies the pixels out of the bytes).
+    SDL_RWops* stream = sdl().SDL_RWFromConstMem(iconFile.bytes, (int)iconFile.size);
     SDL_Surface* icon = stream ? sdl().SDL_LoadBMP_RW(stream, 1) : nullptr;
-    resource_data_free(&file);
+    resource_data_free(&iconFile);
     if (icon) {
         sdl().SDL_WM_SetIcon(icon, nullptr);
         windowIcon = icon;
@@ -82,9 +90,18 @@ static void report_sdl_error()
     fflush(stderr);
 }
 
+// The window opens while a second thread loads what the first frame needs
+// (the cursor first, as it was loaded here): SDL's clock is started for it,
+// and until the init takes the loads over this thread reads no issue file.
 static void open_window()
 {
     Uint32 flags = main_video_mode_flags();
+    if (sdl().SDL_Init(0) < 0) {
+        report_sdl_error();
+        FATAL("SDL: Cannot init !");
+    }
+    read_window_icon();
+    magazine_preload_start([] { pix_load("DATA/panels/cursor.png", &cursorPix); });
     if (sdl().SDL_Init(SDL_INIT_VIDEO) < 0) {
         report_sdl_error();
         FATAL("SDL: Cannot init !");
@@ -98,8 +115,7 @@ static void open_window()
     }
     main_install_presentation();
     sdl().SDL_ShowCursor(engineSetup.softCursor == 0 ? 1 : 0);
-    pix_load("DATA/panels/cursor.png", &cursorPix);
-    title_update();
+    title_show_issue();
     log_driver_properties();
     const SDL_PixelFormat* format = screenSurface->format;
     pixelFormatCode = main_pixel_format_code(engineSetup.bitsPerPixel, format->Rmask, format->Gmask,

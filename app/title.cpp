@@ -53,18 +53,32 @@ std::string title_text(const char* articleTitle, const char* articleName, const 
     return article.empty() ? issue : article + " \xE2\x80\x94 " + issue;
 }
 
-void title_update()
+static void show(const std::string& text)
 {
     static std::string shown;
-    static std::string issue;
-    if (issue.empty())
-        issue = title_issue_name();
-    const Art* art = magazine_current_article();
-    std::string text = title_text(art ? art->title : nullptr, magazine_current_article_name(), issue);
     if (text == shown)
         return;
     shown = text;
     // SDL's own call for other video drivers; under X the UTF-8 title.
     sdl().SDL_WM_SetCaption(text.c_str(), nullptr);
     xwindow_set_title(text.c_str());
+}
+
+static const std::string& issue_name()
+{
+    static std::string issue;
+    if (issue.empty())
+        issue = title_issue_name();
+    return issue;
+}
+
+void title_update()
+{
+    const Art* art = magazine_current_article();
+    show(title_text(art ? art->title : nullptr, magazine_current_article_name(), issue_name()));
+}
+
+void title_show_issue()
+{
+    show(issue_name());
 }

@@ -15,3 +15,6 @@ std::string title_issue_name();
 std::string title_text(const char* articleTitle, const char* articleName, const std::string& issue);
 // Sets the window title when the article shown has changed since the last call.
 void title_update();
+// The issue's name alone, while the magazine is still loading (its state is
+// not read).
+void title_show_issue();

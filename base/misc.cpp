@@ -15,7 +15,9 @@ static const char kUnit[] = "misc";
 static const int kMaxExitHandlers = 128;
 static ExitHandler exitHandlers[kMaxExitHandlers];
 static int exitHandlerCount = 0;
-static FatalTrap fatalTrap = nullptr;
+// A stop belongs to the thread it happens on: a loading thread traps its own
+// stops and hands them to the main thread, which raises them again.
+static thread_local FatalTrap fatalTrap = nullptr;
 
 static void run_exit_handlers()
 {
@@ -26,9 +28,11 @@ static void run_exit_handlers()
     }
 }
 
-static char pendingSubject[1024];
-static char stopSubject[1024];
-static char stopMessage[1024];
+static thread_local char pendingSubject[1024];
+static thread_local char stopSubject[1024];
+static thread_local char stopMessage[1024];
+static thread_local char stopUnit[64];
+static thread_local int stopLine;
 
 void fatal_about(const char* file, const char* reason)
 {
@@ -84,6 +88,8 @@ void fatal_error(int line, const char* unit, const char* message)
 {
     memcpy(stopSubject, pendingSubject, sizeof stopSubject);
     copy_limited(stopMessage, message ? message : "", sizeof stopMessage);
+    copy_limited(stopUnit, unit ? unit : "", sizeof stopUnit);
+    stopLine = line;
     pendingSubject[0] = 0;
     if (fatalTrap) {
         char text[4096];
@@ -97,6 +103,18 @@ void fatal_error(int line, const char* unit, const char* message)
     run_exit_handlers();
     // A fatal stop is a failure: report it to the caller (status 1).
     exit(1);
+}
+
+FatalStopRecord fatal_current_stop()
+{
+    return {stopLine, stopUnit, stopMessage, stopSubject};
+}
+
+void fatal_raise(const FatalStopRecord& stop)
+{
+    // The subject was made printable when it was named.
+    copy_limited(pendingSubject, stop.subject.c_str(), sizeof pendingSubject);
+    fatal_error(stop.line, stop.unit.c_str(), stop.message.c_str());
 }
 
 FatalTrap fatal_set_trap(FatalTrap trap)

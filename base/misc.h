@@ -54,5 +54,20 @@ void copy_limited(char* destination, const char* source, size_t size);
 // A trap replaces the process exit of a fatal stop (tests, fuzzers): it gets
 // the exact text that would have been printed and must not return (throw or
 // longjmp). Null restores the normal stop. Returns the trap it replaces.
+// Traps, subjects and stops are kept per thread: a trap set on one thread
+// catches that thread's stops only.
 typedef void (*FatalTrap)(const char* text);
 FatalTrap fatal_set_trap(FatalTrap trap);
+
+// A stop as fatal_error got it, with its subject ("FILE: REASON" or "").
+struct FatalStopRecord {
+    int line;
+    std::string unit;
+    std::string message;
+    std::string subject;
+};
+// The stop in progress or the last one on this thread (a trap may read it).
+FatalStopRecord fatal_current_stop();
+// Stops with exactly that stop's text, second line and status: a stop
+// trapped on another thread is raised again here.
+[[noreturn]] void fatal_raise(const FatalStopRecord& stop);

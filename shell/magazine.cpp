@@ -24,7 +24,11 @@
 #include "ui/panel.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
 
 static const char kUnit[] = "magazine";
 
@@ -188,10 +192,10 @@ static void load_plasma()
     }
 }
 
-void magazine_init()
+// What the first frame needs from the issue (the place to resume, or the
+// front page). It calls no SDL function but SDL_GetTicks.
+static void load_first_needs()
 {
-    reset_state();
-    init_video();
     magazine.bitfont = new BitFont("DATA/fonts/fixed.fnt");
     magazine.ttf_engine = new TtfEngine;
     ttf_engine_init(magazine.ttf_engine);
@@ -200,6 +204,92 @@ void magazine_init()
     magazine_panels_load_first();
     magazine.current_panel_index = 0;
     load_first_article();
+}
+
+// ---- The loading thread ----------------------------------------------------------
+// Its stops are trapped on it and raised again on the main thread once it
+// has ended, so a stop never races the window's shutdown, and comes with the
+// same text and status as when the loads ran in line.
+
+struct LoaderStop {
+    FatalStopRecord stop;
+};
+
+static std::thread* loader = nullptr;
+static std::exception_ptr loaderFailure;
+
+[[noreturn]] static void trap_loader_stop(const char*)
+{
+    throw LoaderStop{fatal_current_stop()};
+}
+
+static void run_loader(std::function<void()> first)
+{
+    fatal_set_trap(trap_loader_stop);
+    try {
+        if (first)
+            first();
+        load_first_needs();
+    } catch (...) {
+        loaderFailure = std::current_exception();
+    }
+}
+
+static void join_loader()
+{
+    if (!loader)
+        return;
+    loader->join();
+    delete loader;
+    loader = nullptr;
+}
+
+// A stop of the main thread (or any exit) while the loader runs waits for it;
+// the loader's own stop is then dropped: the earlier step's stop comes first,
+// as it did.
+static void join_loader_at_exit()
+{
+    join_loader();
+    loaderFailure = nullptr;
+}
+
+void magazine_preload_start(std::function<void()> first)
+{
+    join_loader_at_exit();
+    static bool joinsAtExit = false;
+    if (!joinsAtExit) {
+        register_exit_handler(join_loader_at_exit);
+        atexit(join_loader_at_exit);
+        joinsAtExit = true;
+    }
+    reset_state();
+    loader = new std::thread(run_loader, std::move(first));
+}
+
+void magazine_preload_finish()
+{
+    bool started = loader != nullptr;
+    join_loader();
+    if (!started || !loaderFailure)
+        return;
+    std::exception_ptr failure = loaderFailure;
+    loaderFailure = nullptr;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LoaderStop& stopped) {
+        fatal_raise(stopped.stop);
+    }
+}
+
+void magazine_init()
+{
+    if (loader) {
+        magazine_preload_finish();
+    } else {
+        reset_state();
+        load_first_needs();
+    }
+    init_video();
     // Without the begin cover, the first dissolve is a key press away.
     if (!skipBeginCover)
         magazine_need_plasma();

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 struct Art;
 struct Panel;
 
@@ -65,6 +67,15 @@ int keydefs_translate_scancode(int code);
 // msx_update), the shutdown. Any other mode does nothing.
 enum MagazineMode { MAGAZINE_INIT = 1, MAGAZINE_FRAME = 2, MAGAZINE_SHUTDOWN = 3 };
 void magazine_run(int mode);
+// Starts loading what the first frame needs from the issue (the font list,
+// the first panel, the first article), after first (may be empty), on a
+// second thread while the window opens; the init takes it over, and stops
+// with the loads' stop as it would have stopped had they run in it. Until
+// then the caller uses no issue file and no magazine call.
+// SDL's clock must run (SDL_Init(0)): the panels read it.
+void magazine_preload_start(std::function<void()> first);
+// Waits for those loads; raises their stop, if any, on this thread.
+void magazine_preload_finish();
 // The frame statistics line of the last shutdown ("STATS: Beg[...] ..."),
 // empty before one.
 const char* magazine_stats_line();

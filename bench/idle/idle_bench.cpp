@@ -28,7 +28,7 @@ void BM_IdleFrontPage(benchmark::State& state)
     std::string issue = music ? peer::issue_copy(dir.path()) : peer::issue_copy(dir.path(), {{peer::SETUP_USE_MSX, 0}});
     std::string words = peer::reader_binary() + " --window --skip-cover --fps 60 '" + issue + "'";
     int scale = screen.scale;
-    peer::Side reader = {words, "orvane", "Orvane! #5 \\[win32\\]", [scale](peer::Windowed& r) {
+    peer::Side reader = {words, "orvane", peer::kReaderTitle, [scale](peer::Windowed& r) {
                              // The pointer rests on the page, away from any link.
                              r.x.x("xdotool mousemove " + std::to_string(630 * scale) + " " +
                                    std::to_string(470 * scale));

@@ -55,6 +55,9 @@ inline std::string issue_copy(const std::string& folder, std::vector<std::pair<i
 
 enum { SETUP_USE_MSX = 8 };
 
+// The reader's window, never the launcher's.
+using support::kReaderTitle;
+
 // A program under its own X server of the screen size (WxHxD), its output
 // in out.txt and its errors in err.txt of the working directory.
 struct Windowed {

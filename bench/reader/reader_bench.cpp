@@ -18,7 +18,7 @@ namespace {
 using peer::pause_ms;
 
 const char kScreen[] = "1024x768x24";
-const char kReaderTitle[] = "Orvane! #5 \\[win32\\]";
+using peer::kReaderTitle;
 
 std::string reader_words(const std::string& issue, const std::string& options)
 {

@@ -186,18 +186,24 @@ SDL_Surface* failing_mode(int w, int h, int bpp, Uint32 flags)
 
 TEST(ReaderStart, AFailedSdlStartSaysWhy)
 {
+    // The issue's first files load while the window opens: a broken font
+    // list never comes before the window's own stop.
     const struct {
         bool initFails;
+        bool fontsBroken;
         const char* fatal;
     } cases[] = {
-        {true, ": SDL: Cannot init ! "},
-        {false, ": SDL: Cannot set video ! "},
+        {true, false, ": SDL: Cannot init ! "},
+        {false, false, ": SDL: Cannot set video ! "},
+        {false, true, ": SDL: Cannot set video ! "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fatal);
+        SCOPED_TRACE(std::string(c.fatal) + (c.fontsBroken ? ", fonts broken" : ""));
         TempDir dir;
         write_small_issue();
         write_setup(kWindowSetup);
+        if (c.fontsBroken)
+            write_text("fonts.txt", "\n");
         Seen seen = run_reader([&] {
             hook_sdl(nullptr, nullptr);
             snprintf(fakeError, sizeof fakeError, "%s",
@@ -212,6 +218,7 @@ TEST(ReaderStart, AFailedSdlStartSaysWhy)
         });
         EXPECT_EQ(seen.status, 1);
         EXPECT_NE(seen.out.find(c.fatal), std::string::npos) << seen.out;
+        EXPECT_EQ(seen.out.find("TTF"), std::string::npos) << seen.out;
         EXPECT_EQ(seen.err, std::string("SDL: ") +
                                 (c.initFails ? "no video device" : "mode not available") + "\n");
     }

@@ -1,4 +1,5 @@
 #include "base/misc.h"
+#include "support/fatal.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +35,52 @@ TEST(Misc, FatalErrorPrintsExactTextAndRunsHandlersInOrder)
         fatal_error(12, "parse", "Parse error !");
     });
     EXPECT_EQ(out, "\a\n PROGRAM: -- ERROR: at parse 12 : Parse error ! [a][r][b][c]");
+    EXPECT_EQ(status, 1);
+}
+
+// A loading thread traps its own stops; the main thread raises them again.
+[[noreturn]] void record_trap(const char*)
+{
+    throw fatal_current_stop();
+}
+
+TEST(Misc, AStopTrappedOnAnotherThreadIsRaisedAgainWithItsTextAndSubject)
+{
+    support::FatalTrap mainTrap;
+    std::string messageBefore = fatal_stop_message();
+    fatal_about("DATA/panels/main.txt", "missing");
+    FatalStopRecord record = {};
+    std::string seenThere;
+    std::thread other([&] {
+        // This thread's trap and subject are its own.
+        fatal_set_trap(record_trap);
+        fatal_about("DATA/configs/fonts.txt", "line 3\x01");
+        try {
+            fatal_error(77, "magazine", "Cannot open configs/fonts.txt file !");
+        } catch (const FatalStopRecord& stop) {
+            record = stop;
+        }
+        seenThere = fatal_stop_message();
+    });
+    other.join();
+    EXPECT_EQ(seenThere, "Cannot open configs/fonts.txt file !");
+    EXPECT_EQ(fatal_stop_message(), messageBefore) << "the other thread's stop is not this one's";
+    // The subject named here before the other thread's stop is still this thread's.
+    support::trapped_fatal_text([] { fatal_error(5, "panel", "Cannot open panel file !"); });
+    EXPECT_STREQ(fatal_subject(), "DATA/panels/main.txt: missing");
+
+    std::string text = support::trapped_fatal_text([&] { fatal_raise(record); });
+    EXPECT_EQ(text, "\a\n PROGRAM: -- ERROR: at magazine 77 : Cannot open configs/fonts.txt file ! ");
+    EXPECT_STREQ(fatal_subject(), "DATA/configs/fonts.txt: line 3\\x01");
+    EXPECT_STREQ(fatal_stop_message(), "Cannot open configs/fonts.txt file !");
+}
+
+TEST(Misc, ARaisedStopPrintsAsTheFirstDid)
+{
+    auto [out, status] = run_child([] {
+        fatal_raise({12, "parse", "Parse error !", "DATA/arts/a.art:3: Unexpected end of tag !"});
+    });
+    EXPECT_EQ(out, "\a\n PROGRAM: -- ERROR: at parse 12 : Parse error ! ");
     EXPECT_EQ(status, 1);
 }
 
