@@ -1,6 +1,8 @@
-// magtool lint on an unpacked copy of the demo issue with files the reader
-// refuses planted beside it: a link out of the issue and a FIFO are named
+// magtool lint on an unpacked small issue with files the reader refuses
+// planted beside it: a link out of the issue and a FIFO are named
 // with the reason, and lint ends instead of waiting on the FIFO.
+#include "tools/lint_issue.h"
+
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/tool.h"
@@ -20,9 +22,7 @@ TEST(LintRefusals, LinksOutOfTheIssueAndFifosAreNamedWithTheReason)
 {
     support::TempDir temp("lint-refusals");
     const std::string issue = temp.file("issue");
-    ASSERT_EQ(support::shell_status("mkdir " + issue + " && cp -r " + kBuild + "/issue/stage/DATA " + kBuild +
-                                    "/issue/setup.cfg " + issue),
-              0);
+    lint_issue::copy_to(issue);
     const std::string index = issue + "/DATA/arts/index.art";
     support::put_file(index, support::read_text(index) +
                                  "\n<#LINK:ART:DATA/arts/leak.art#>leak<#ENDL#>\n<#PICTURE:DATA/pics/fifo.png#>\n");

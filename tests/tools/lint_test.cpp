@@ -1,5 +1,8 @@
-// magtool lint on the demo issue as built, and on broken copies of it: one
-// planted fault each, found at its FILE:LINE.
+// magtool lint on the demo issue as built, and on broken copies of a small
+// issue (tests/tools/lint_issue.h): one planted fault each, found at its
+// FILE:LINE.
+#include "tools/lint_issue.h"
+
 #include "support/case_name.h"
 #include "support/picture_fixtures.h"
 #include "support/pictures.h"
@@ -116,14 +119,12 @@ class LintIssue : public ::testing::Test {
 protected:
     support::TempDir temp{"lint-test", support::TempDir::Cwd::Stay};
     const std::string dir = temp.path();
-    std::string issue;   // an unpacked copy of the demo issue
+    std::string issue;   // an unpacked copy of the small issue
 
     void SetUp() override
     {
         issue = dir + "/issue";
-        ASSERT_EQ(sh("mkdir " + issue + " && cp -r " + kIssue + "/stage/DATA " + kIssue + "/setup.cfg " +
-                     kIssue + "/readme.txt " + issue),
-                  0);
+        lint_issue::copy_to(issue);
     }
 
     std::string at(const std::string& name) const { return issue + "/" + name; }
@@ -145,36 +146,55 @@ protected:
     }
 };
 
-TEST_F(LintIssue, TheBuiltIssueIsCleanAndLeavesNothingBehind)
+// Lints dir with --strict: no problem, no warning, no temporary file left.
+void expect_clean(const std::string& dir, const std::string& counts)
 {
-    std::string packed = dir + "/packed";
-    ASSERT_EQ(sh("mkdir " + packed + " && cp " + kIssue + "/data.rs " + kIssue + "/setup.cfg " + kIssue +
-                 "/readme.txt " + packed),
-              0);
-    LintRun r = lint_strict(packed);
+    LintRun r = lint_strict(dir);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, packed + ": no problems (0 warnings in 0 files); 11 articles, 3 panels\n");
-    EXPECT_TRUE(tmp_files(packed).empty());
+    EXPECT_EQ(r.out, dir + ": no problems (0 warnings in 0 files); " + counts + "\n");
+    EXPECT_TRUE(tmp_files(dir).empty());
 }
 
-TEST_F(LintIssue, TheUnpackedIssueIsClean)
+// A folder of temp holding copies of the demo's files (paths in its build folder).
+std::string demo_copy(const support::TempDir& temp, const std::string& name, const std::string& files)
 {
-    LintRun r = lint(issue);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(tmp_files(issue).empty());
+    std::string folder = temp.file(name);
+    EXPECT_EQ(sh("mkdir " + folder + " && cp -r " + files + " " + kIssue + "/setup.cfg " + kIssue + "/readme.txt " +
+                 folder),
+              0);
+    return folder;
+}
+
+// The demo issue as built, packed and unpacked.
+TEST(LintDemo, TheBuiltIssueIsCleanAndLeavesNothingBehind)
+{
+    support::TempDir temp("lint-demo", support::TempDir::Cwd::Stay);
+    expect_clean(demo_copy(temp, "packed", kIssue + "/data.rs"), "11 articles, 3 panels");
+}
+
+TEST(LintDemo, TheUnpackedIssueIsClean)
+{
+    support::TempDir temp("lint-demo", support::TempDir::Cwd::Stay);
+    expect_clean(demo_copy(temp, "issue", kIssue + "/stage/DATA"), "11 articles, 3 panels");
+}
+
+// The small issue the planted faults go into has none of its own.
+TEST_F(LintIssue, TheSmallIssueIsCleanWithNoWarning)
+{
+    expect_clean(issue, "3 articles, 2 panels");
 }
 
 TEST_F(LintIssue, TheArchiveIsCheckedAsTheReaderReadsIt)
 {
-    append_line("DATA/arts/files.art", "<#LINK:ART:DATA/arts/gone.art#>gone<#ENDL#>");
-    int line = line_count(at("DATA/arts/files.art"));
+    append_line("DATA/arts/reading.art", "<#LINK:ART:DATA/arts/gone.art#>gone<#ENDL#>");
+    int line = line_count(at("DATA/arts/reading.art"));
     std::string packed = dir + "/packed";
     ASSERT_EQ(sh("mkdir " + packed + " && " + kBuild + "/magtool pack " + issue + " " + packed +
                  "/data.rs >/dev/null && cp " + at("setup.cfg") + " " + at("readme.txt") + " " + packed),
               0);
     LintRun r = lint(packed);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("DATA/arts/files.art:" + std::to_string(line) +
+    EXPECT_NE(r.out.find("DATA/arts/reading.art:" + std::to_string(line) +
                          ": ART: link to a missing article: DATA/arts/gone.art\n"),
               std::string::npos)
         << r.out;
@@ -189,7 +209,7 @@ TEST_F(LintIssue, PackMakesTheFolderToHandOut)
 {
     write_file(at("manual.pdf"), "%PDF-1.4\n%%EOF\n");
     write_file(at("notes.txt"), "mine\n");
-    append_line("DATA/arts/files.art", "<#LINK:EXE:manual.pdf:ALT:The manual#>the manual<#ENDL#>");
+    append_line("DATA/arts/reading.art", "<#LINK:EXE:manual.pdf:ALT:The manual#>the manual<#ENDL#>");
     std::string out = dir + "/hand/out";
     support::ToolRun pack = support::run_tool(kBuild + "/magtool pack " + issue + " " + out + "/data.rs");
     ASSERT_EQ(pack.status, 0) << pack.err;
@@ -268,13 +288,13 @@ const Fault kFaults[] = {
      }},
     {"article picture that does not load", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
-         f->replace_line("DATA/arts/showcase.art", 2, "<#PICTURE:DATA/pics/none.png#>");
-         return where("DATA/arts/showcase.art", 2) + "Pix loader error ![PNG]";
+         f->replace_line("DATA/arts/reading.art", 2, "<#PICTURE:DATA/pics/none.png#>");
+         return where("DATA/arts/reading.art", 2) + "Pix loader error ![PNG]";
      }},
     {"face not in the font pool", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
-         f->append_line("DATA/arts/panels.art", "<#FACENAME:DATA/fonts/Gone.ttf#>words");
-         return where("DATA/arts/panels.art", line_count(f->at("DATA/arts/panels.art"))) + "Specified font";
+         f->append_line("DATA/arts/reading.art", "<#FACENAME:DATA/fonts/Gone.ttf#>words");
+         return where("DATA/arts/reading.art", line_count(f->at("DATA/arts/reading.art"))) + "Specified font";
      }},
     {"ART: link to a missing article", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
@@ -284,20 +304,20 @@ const Fault kFaults[] = {
      }},
     {"PAN: beyond the panels", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
-         f->append_line("DATA/arts/panels.art", "<#LINK:PAN:3#>a fourth panel<#ENDL#>");
-         return where("DATA/arts/panels.art", line_count(f->at("DATA/arts/panels.art"))) +
-                "PAN: link to panel 3, but the issue has 3 (0 to 2)";
+         f->append_line("DATA/arts/reading.art", "<#LINK:PAN:2#>a third panel<#ENDL#>");
+         return where("DATA/arts/reading.art", line_count(f->at("DATA/arts/reading.art"))) +
+                "PAN: link to panel 2, but the issue has 2 (0 to 1)";
      }},
     {"MSX: to a missing module", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
-         f->append_line("DATA/arts/music.art", "<#LINK:MSX:DATA/msx/gone.xm#>gone<#ENDL#>");
-         return where("DATA/arts/music.art", line_count(f->at("DATA/arts/music.art"))) +
+         f->append_line("DATA/arts/reading.art", "<#LINK:MSX:DATA/msx/gone.xm#>gone<#ENDL#>");
+         return where("DATA/arts/reading.art", line_count(f->at("DATA/arts/reading.art"))) +
                 "DATA/msx/gone.xm: missing tune";
      }},
     {"EXE: to a missing document", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
          unlink(f->at("readme.txt").c_str());
-         return where("DATA/arts/files.art", line_containing(f->at("DATA/arts/files.art"), "<#LINK:EXE:readme.txt")) +
+         return where("DATA/arts/reading.art", line_containing(f->at("DATA/arts/reading.art"), "<#LINK:EXE:readme.txt")) +
                 "EXE: link to a document that is not beside data.rs: readme.txt";
      }},
     {"missing button picture", [](LintIssue* t) {
@@ -344,12 +364,12 @@ const Fault kFaults[] = {
     {"missing panel file", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
          f->append_line("DATA/configs/panels.txt", "DATA/panels/gone.txt");
-         return where("DATA/configs/panels.txt", 4) + "DATA/panels/gone.txt: missing";
+         return where("DATA/configs/panels.txt", 3) + "DATA/panels/gone.txt: missing";
      }},
     {"missing face in fonts.txt", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
          f->append_line("DATA/configs/fonts.txt", "DATA/fonts/Gone.ttf");
-         return where("DATA/configs/fonts.txt", 4) + "DATA/fonts/Gone.ttf: missing";
+         return where("DATA/configs/fonts.txt", 3) + "DATA/fonts/Gone.ttf: missing";
      }},
     {"face that is no TrueType file", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
@@ -364,7 +384,7 @@ const Fault kFaults[] = {
     {"music list count", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
          f->replace_line("DATA/configs/msx.txt", 1, "9");
-         return where("DATA/configs/msx.txt", 6) + "the list names 4 of its 9 tunes";
+         return where("DATA/configs/msx.txt", 4) + "the list names 2 of its 9 tunes";
      }},
     {"search list names a missing article", [](LintIssue* t) {
          auto* f = static_cast<LintFault*>(t);
@@ -587,7 +607,7 @@ const Note kNotes[] = {
          want->push_back(help_at(line) + "warning: no face has U+E000");
          absent->push_back("U+0416");
          absent->push_back(help_at(line + 1));
-     }, false},   // the demo's own Latin-1 articles are bad UTF-8
+     }, true},
     {"UTF-8 issue: right-to-left text", [](LintIssue* t, std::vector<std::string>* want, std::vector<std::string>*) {
          auto* f = static_cast<LintNote*>(t);
          write_file(f->at("DATA/configs/text.txt"), "encoding = utf-8\n");
