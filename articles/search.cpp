@@ -4,6 +4,7 @@
 
 #include "base/misc.h"
 #include "articles/art.h"
+#include "articles/art_local.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "fsys/ownfile.h"
@@ -11,8 +12,10 @@
 #include "gfx/pixload.h"
 #include "platform/sdl.h"
 #include "text/textenc.h"
+#include "text/ttfengine.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@ enum {
 
 static const uint32_t kQueryColour = 0xFF00;
 enum { SEARCH_CELL_WIDTH = 8 };   // the bitmap font's advance
+enum { SEARCH_FACE_POINTS = 12 };   // a UTF-8 query's face: about the bitmap font's 16-row cell
 
 // ---- Start-up ------------------------------------------------------------------
 
@@ -183,6 +187,7 @@ void search_done()
 {
     SearchEngine& s = searchEngine;
     pix_free(&s.picture);
+    ttf_glyph_set_free(s.face);
     while (s.entries) {
         SearchEntry* entry = s.entries;
         s.entries = entry->next;
@@ -245,11 +250,29 @@ static void write_shown_query(FILE* file, const char* query)
     }
 }
 
+// The face the query is drawn with in a UTF-8 issue (the bitmap font has
+// only 256 characters), when its name can stand in a tag; else null.
+static const char* query_face_name()
+{
+    TtfEngine* engine = art_text_engine();
+    if (!textenc_is_utf8() || !engine || engine->font_count == 0)
+        return nullptr;
+    const char* name = engine->fontPool[0]->name;
+    return strpbrk(name, "#<>") ? nullptr : name;
+}
+
 static void write_result_page(FILE* file, const char* query)
 {
     fprintf(file, "VUVUdadod engine generated file ! <#HLINE#> \n");
     fprintf(file, "You searched for: \n<#COLOR:FF00#>");
+    // In a UTF-8 issue the query keeps the box's face; the rest of the page
+    // is as always.
+    const char* face = query_face_name();
+    if (face)
+        fprintf(file, "<#FACENAME:%s#><#SIZE:%i:%i#>", face, SEARCH_FACE_POINTS, SEARCH_FACE_POINTS);
     write_shown_query(file, query);
+    if (face)
+        fprintf(file, "<#FACENAME::FIXED#>");
     fprintf(file, "\n<#COLOR:FFFFFF#>Results of this search are below:\n\n");
     int found = 0;
     for (const SearchEntry* e = searchEngine.entries; e; e = e->next) {
@@ -317,6 +340,23 @@ static char shifted(char c)
     return (c && at) ? kShifted[at - kPlain] : c;
 }
 
+// A press's character when it is what the press types: one from U+00A0 on,
+// a letter of the keyboard's layout or of the input method (AltGr+L gives
+// the L key with an ł). Below it the key code types, with the US layout's
+// Shift, as the box always did. TYPED_NOTHING: a character the issue
+// cannot hold (past U+00FF in a Latin-1 issue), which types nothing.
+enum { TYPED_BY_KEY = 0, TYPED_NOTHING = 0xFFFFFFFFu };
+
+static unsigned typed_character(unsigned character)
+{
+    if (character < 0xA0)
+        return TYPED_BY_KEY;
+    bool held = textenc_is_utf8() ? character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF) &&
+                                        character != 0xFFFE && character != 0xFFFF
+                                  : character <= 0xFF;
+    return held ? character : TYPED_NOTHING;
+}
+
 // Typing as desktop text fields do: every press acts once, in the order
 // the presses came (as the controller captured them), and the key pressed
 // last repeats 25 times a second once it has been held for 0.4 s. A key
@@ -325,6 +365,7 @@ enum { TYPING_REPEAT_DELAY_MS = 400, TYPING_REPEAT_INTERVAL_MS = 40, TYPING_KEYS
 
 static unsigned char keyWasDown[TYPING_KEYS];
 static int repeatKey = -1;          // the key pressed last, while held
+static unsigned repeatCharacter;    // what it types (TYPED_BY_KEY: its code)
 static Uint32 repeatNext = 0;       // when it acts again
 
 static bool is_editing_key(int code)
@@ -332,9 +373,10 @@ static bool is_editing_key(int code)
     return is_typed_key(code) || code == KEY_BACKSPACE || code == KEY_RETURN;
 }
 
-static void start_repeat(int code, Uint32 now)
+static void start_repeat(int code, unsigned character, Uint32 now)
 {
     repeatKey = code;
+    repeatCharacter = character;
     repeatNext = now + TYPING_REPEAT_DELAY_MS;
 }
 
@@ -372,29 +414,52 @@ static void close_query(int* searchActive)
     *searchActive = 0;
 }
 
-// As much of the query as fits between its start and the picture's right
-// edge: its end, where the typing happens.
-static const char* visible_query()
+// The query's characters: its bytes, or in a UTF-8 issue its code points.
+static int query_characters()
 {
     const SearchEngine& s = searchEngine;
-    int room = (s.panelX + s.picture.width - s.textX) / SEARCH_CELL_WIDTH;
-    if (room < 0)
-        room = 0;
-    return s.queryLength > room ? s.query + (s.queryLength - room) : s.query;
+    return textenc_is_utf8() ? utf8_length(s.query) : s.queryLength;
+}
+
+static void append_bytes(const char* bytes, int count)
+{
+    SearchEngine& s = searchEngine;
+    if (query_characters() >= SEARCH_QUERY_MAX || s.queryLength + count >= SEARCH_QUERY_SIZE)
+        return;
+    memcpy(s.query + s.queryLength, bytes, (size_t)count);
+    s.queryLength += count;
+    s.query[s.queryLength] = 0;
+}
+
+// Backspace takes the last character: in a UTF-8 issue all of its bytes.
+static void remove_last_character()
+{
+    SearchEngine& s = searchEngine;
+    if (s.queryLength == 0)
+        return;
+    s.queryLength--;
+    if (textenc_is_utf8())
+        while (s.queryLength > 0 && ((unsigned char)s.query[s.queryLength] & 0xC0) == 0x80)
+            s.queryLength--;
+    s.query[s.queryLength] = 0;
 }
 
 // One key's edit of the query: a character, Backspace or Return.
-static void edit_query(int code, int shift, char* resultName, int* searchActive)
+static void edit_query(int code, unsigned character, int shift, char* resultName, int* searchActive)
 {
-    SearchEngine& s = searchEngine;
-    if (code == KEY_RETURN) {
+    if (character == TYPED_NOTHING)
+        return;
+    if (character != TYPED_BY_KEY) {
+        char bytes[UTF8_MAX_BYTES] = {(char)character};
+        int count = textenc_is_utf8() ? utf8_encode(character, bytes) : 1;
+        append_bytes(bytes, count);
+    } else if (code == KEY_RETURN) {
         run_search(resultName, searchActive);
     } else if (code == KEY_BACKSPACE) {
-        if (s.queryLength > 0)
-            s.query[--s.queryLength] = 0;
-    } else if (s.queryLength < SEARCH_QUERY_MAX) {
-        s.query[s.queryLength++] = shift ? shifted((char)code) : (char)code;
-        s.query[s.queryLength] = 0;
+        remove_last_character();
+    } else {
+        char typed = shift ? shifted((char)code) : (char)code;
+        append_bytes(&typed, 1);
     }
 }
 
@@ -406,23 +471,87 @@ static void type_keys(const SearchInput& input, const Uint8* keys, char* resultN
     int levelShift = keys[KEY_RSHIFT] || keys[KEY_LSHIFT];
     for (int i = 0; searchEngine.active && i < input.count; i++) {
         int code = input.presses[i].code;
-        if (code < 0 || code >= TYPING_KEYS || !is_editing_key(code))
+        unsigned character = typed_character(input.presses[i].character);
+        if (code < 0 || code >= SDLK_LAST || (character == TYPED_BY_KEY && (code >= TYPING_KEYS || !is_editing_key(code))))
             continue;
-        keyWasDown[code] = 1;
-        start_repeat(code, now);
-        edit_query(code, input.presses[i].shifted != 0, resultName, searchActive);
+        // The key state of a key that typed a character is this press, not another.
+        if (code < TYPING_KEYS)
+            keyWasDown[code] = 1;
+        if (character == TYPED_NOTHING) {
+            repeatKey = -1;
+            continue;
+        }
+        start_repeat(code, character, now);
+        edit_query(code, character, input.presses[i].shifted != 0, resultName, searchActive);
     }
     for (int code = 0; code < TYPING_KEYS && searchEngine.active; code++) {
         if (!keys[code]) {
             keyWasDown[code] = 0;
         } else if (!keyWasDown[code] && is_editing_key(code)) {
             keyWasDown[code] = 1;
-            start_repeat(code, now);
-            edit_query(code, levelShift, resultName, searchActive);
+            start_repeat(code, TYPED_BY_KEY, now);
+            edit_query(code, TYPED_BY_KEY, levelShift, resultName, searchActive);
         }
     }
-    if (searchEngine.active && repeat_due(keys, now) && repeatKey != KEY_RETURN)
-        edit_query(repeatKey, levelShift, resultName, searchActive);
+    if (searchEngine.active && repeat_due(keys, now) && (repeatKey != KEY_RETURN || repeatCharacter != TYPED_BY_KEY))
+        edit_query(repeatKey, repeatCharacter, levelShift, resultName, searchActive);
+}
+
+// ---- Drawing -------------------------------------------------------------------
+
+// A UTF-8 issue draws the query with the first face of fonts.txt; a
+// character it lacks comes from the next face that has it. Null in a
+// Latin-1 issue and without faces: the bitmap font draws it.
+static GlyphSet* query_face()
+{
+    SearchEngine& s = searchEngine;
+    TtfEngine* engine = art_text_engine();
+    if (!s.faceTried && textenc_is_utf8() && engine && engine->font_count > 0) {
+        s.faceTried = 1;
+        s.face = ttf_glyphs_preload(engine, engine->fontPool[0]->name, SEARCH_FACE_POINTS,
+                                    SEARCH_FACE_POINTS, 0, 0, 0);
+    }
+    return s.face;
+}
+
+// Room for the query between its start and the picture's right edge.
+static int query_room()
+{
+    const SearchEngine& s = searchEngine;
+    return std::max(0, s.panelX + s.picture.width - s.textX);
+}
+
+// As much of the query as fits in the room: its end, where the typing
+// happens. A face's text starts at a character.
+static const char* visible_query(const char* text, GlyphSet* face)
+{
+    size_t length = strlen(text);
+    if (!face) {
+        size_t cells = (size_t)(query_room() / SEARCH_CELL_WIDTH);
+        return length > cells ? text + (length - cells) : text;
+    }
+    const char* from = text;
+    while (*from && ttf_measure(art_text_engine(), from, face).width > query_room()) {
+        unsigned code;
+        from += utf8_decode((const unsigned char*)from, strlen(from), &code);
+    }
+    return from;
+}
+
+static void draw_query(Pix* frame)
+{
+    const SearchEngine& s = searchEngine;
+    GlyphSet* face = query_face();
+    if (face) {
+        TtfEngine* engine = art_text_engine();
+        engine->letter_spacing = 0;
+        engine->space_extra = 0;
+        ttf_draw_text(engine, visible_query(s.query, face), s.textX, s.textY, kQueryColour, face, frame, 0, 1);
+    } else if (art_bitmap_font()) {
+        char latin1[ART_TEXT_SIZE];
+        bitfont_draw_text(art_bitmap_font(), visible_query(art_bitmap_text(s.query, latin1), nullptr), s.textX,
+                          s.textY, kQueryColour, frame, 0);
+    }
 }
 
 void search_frame(const SearchInput& input, char* resultName, int* searchActive, Pix* frame)
@@ -437,7 +566,5 @@ void search_frame(const SearchInput& input, char* resultName, int* searchActive,
     }
     type_keys(input, keys, resultName, searchActive);
     blit(&s.picture, s.panelX, s.panelY, frame, BLIT_COPY, 0.0f);
-    if (art_bitmap_font())
-        bitfont_draw_text(art_bitmap_font(), visible_query(), s.textX, s.textY, kQueryColour,
-                          frame, 0);
+    draw_query(frame);
 }

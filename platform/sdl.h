@@ -13,7 +13,7 @@
     X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_Flip) X(SDL_UpdateRect) X(SDL_UpdateRects) \
     X(SDL_WM_SetCaption) X(SDL_WM_SetIcon) X(SDL_RWFromConstMem) X(SDL_LoadBMP_RW) X(SDL_ShowCursor) \
     X(SDL_PollEvent) X(SDL_WaitEvent) X(SDL_PumpEvents) X(SDL_PeepEvents) X(SDL_PushEvent) \
-    X(SDL_GetKeyState) X(SDL_GetMouseState) \
+    X(SDL_GetKeyState) X(SDL_GetMouseState) X(SDL_EnableUNICODE) \
     X(SDL_GetTicks) X(SDL_Delay) X(SDL_OpenAudio) X(SDL_CloseAudio) X(SDL_PauseAudio) \
     X(SDL_LockAudio) X(SDL_UnlockAudio) X(SDL_AudioDriverName)
 

@@ -25,8 +25,10 @@ struct KeyDefs {
     int captured_down;
     int capture_cancelled;     // 1 after the quit key was pressed in capture mode
     // Presses seen in capture mode, oldest first, so typing quicker than
-    // the frames loses nothing: SDL key code | CAPTURE_SHIFTED.
+    // the frames loses nothing: SDL key code | CAPTURE_SHIFTED, and the
+    // character each typed (SDL's keysym.unicode, 0 when none).
     int capture_queue[KEYDEFS_CAPTURE_QUEUE];
+    unsigned capture_characters[KEYDEFS_CAPTURE_QUEUE];
     int capture_queued;
     KeyDefs();                 // keydefs_init
 };
@@ -56,8 +58,10 @@ void keydefs_capture_off();
 // after such a press (then cleared).
 int keydefs_take_capture_cancel();
 // The oldest press of capture mode not yet taken: its SDL key code, with
-// CAPTURE_SHIFTED when Shift was held; -1 when there is none.
-int keydefs_take_captured_press();
+// CAPTURE_SHIFTED when Shift was held, and in *character what it typed (0
+// when nothing; capture mode asks SDL for the characters); -1 when there is
+// none.
+int keydefs_take_captured_press(unsigned* character);
 // The PC set-1 scan code of an X11 key code (what SDL 1.2 reports under X).
 int keydefs_translate_scancode(int code);
 

@@ -149,9 +149,14 @@ void keydefs_handle_event(const SDL_Event* event)
             keyDefs->capture_cancelled = 1;
         keyDefs->captured_down = down;
         int sym = event->key.keysym.sym;
-        if (down && sym > 0 && sym < SDLK_LAST && keyDefs->capture_queued < KEYDEFS_CAPTURE_QUEUE)
+        if (sym <= 0 || sym >= SDLK_LAST)
+            sym = 0;   // a character the layout has no key for comes without one
+        unsigned character = event->key.keysym.unicode;
+        if (down && (sym || character) && keyDefs->capture_queued < KEYDEFS_CAPTURE_QUEUE) {
+            keyDefs->capture_characters[keyDefs->capture_queued] = character;
             keyDefs->capture_queue[keyDefs->capture_queued++] =
                 sym | ((event->key.keysym.mod & KMOD_SHIFT) ? CAPTURE_SHIFTED : 0);
+        }
         return;
     }
     // A key with no PC scan code (-1) matches nothing, not even a slot
@@ -214,23 +219,30 @@ void keydefs_capture_on()
     if (keyDefs) {
         keyDefs->capture = 1;
         keyDefs->capture_queued = 0;
+        // The presses carry the characters the layout and input method make.
+        sdl().SDL_EnableUNICODE(1);
     }
 }
 
 void keydefs_capture_off()
 {
-    if (keyDefs)
+    if (keyDefs) {
         keyDefs->capture = 0;
+        sdl().SDL_EnableUNICODE(0);
+    }
 }
 
-int keydefs_take_captured_press()
+int keydefs_take_captured_press(unsigned* character)
 {
     if (!keyDefs || keyDefs->capture_queued <= 0)
         return -1;
     int press = keyDefs->capture_queue[0];
+    *character = keyDefs->capture_characters[0];
     keyDefs->capture_queued--;
     memmove(keyDefs->capture_queue, keyDefs->capture_queue + 1,
             sizeof keyDefs->capture_queue[0] * (size_t)keyDefs->capture_queued);
+    memmove(keyDefs->capture_characters, keyDefs->capture_characters + 1,
+            sizeof keyDefs->capture_characters[0] * (size_t)keyDefs->capture_queued);
     return press;
 }
 

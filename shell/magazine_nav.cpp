@@ -378,9 +378,10 @@ static void search_typing_frame(Magazine& m)
         keydefs_capture_on();
     SearchPress presses[KEYDEFS_CAPTURE_QUEUE];
     SearchInput input = {presses, 0, keydefs_take_capture_cancel()};
+    unsigned character = 0;
     for (int press; input.count < KEYDEFS_CAPTURE_QUEUE &&
-                    (press = keydefs_take_captured_press()) >= 0;)
-        presses[input.count++] = {press & ~CAPTURE_SHIFTED, (press & CAPTURE_SHIFTED) != 0};
+                    (press = keydefs_take_captured_press(&character)) >= 0;)
+        presses[input.count++] = {press & ~CAPTURE_SHIFTED, (press & CAPTURE_SHIFTED) != 0, character};
     search_frame(input, m.pending_article, &m.search_active, &m.frame);
     if (m.search_active == 0)
         keydefs_capture_off();

@@ -5,6 +5,7 @@
 #include "base/screen.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
+#include "text/textenc.h"
 
 #include FT_OUTLINE_H
 #include FT_BBOX_H
@@ -111,8 +112,11 @@ static void set_default_palette(TtfFont* font)
 }
 
 // The .TTT file beside the font sends 18 character codes to fixed glyphs.
+// A UTF-8 issue's texts name their characters, so no code is remapped there.
 static void read_remap_table(TtfFont* font)
 {
+    if (textenc_is_utf8())
+        return;
     char tttName[sizeof font->name];
     memcpy(tttName, font->name, sizeof tttName);
     size_t length = strlen(tttName);
@@ -144,6 +148,7 @@ void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
     font->active_width = 0;
     font->active_height = 0;
     font->shaping_face = nullptr;
+    memset(font->pl_table, 0, sizeof font->pl_table);   // no table: no code is remapped
     copy_limited(font->name, name, sizeof font->name);
     open_face(font);
     read_properties(font);

@@ -10,6 +10,8 @@
 #include "support/picture_fixtures.h"
 #include "platform/sdl.h"
 #include "text/textenc.h"
+#include "text/ttfengine.h"
+#include "text/utf8.h"
 #include "support/child.h"
 #include "support/fatal.h"
 #include "support/files.h"
@@ -24,7 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 
@@ -622,7 +626,7 @@ TEST_F(SearchIssue, ACancelClosesTheBoxAndNothingElse)
     searchActive = 1;
     type("ab");
     cancel = 1;
-    presses.push_back({13, 0});   // a Return behind the cancel runs no search
+    presses.push_back({13, 0, 0});   // a Return behind the cancel runs no search
     memset(frame.pixels, 0, (size_t)frame.width * frame.height * 4);
     frame_step();
     EXPECT_EQ(searchActive, 0);
@@ -655,7 +659,7 @@ TEST_F(SearchIssue, PressesQuickerThanTheFramesAreTypedInOrder)
                 shift = true;
                 continue;
             }
-            presses.push_back({*k == '<' ? 8 : *k, shift});
+            presses.push_back({*k == '<' ? 8 : *k, shift, 0});
             shift = false;
         }
         frame_step();
@@ -670,11 +674,213 @@ TEST_F(SearchIssue, HandedPressesOutsideTheTypedKeysArePassedOver)
     init();
     searchActive = 1;
     frame_step();
-    presses = {{-1, 0}, {27, 0}, {273, 0}, {'a', 0}, {123, 0}, {13, 0}, {'z', 0}};
+    presses = {{-1, 0, 0}, {27, 0, 0}, {273, 0, 0}, {'a', 0, 0}, {123, 0, 0}, {13, 0, 0}, {'z', 0, 0}};
     frame_step();
     EXPECT_EQ(searchActive, 0);
     EXPECT_STREQ(resultName, "DATA/search/search_0.art");
     EXPECT_STREQ(searchEngine.query, "a");
+}
+
+// ---- Characters of other layouts and input methods ----------------------------------
+
+// The issue's encoding for one test.
+struct Encoding {
+    explicit Encoding(TextEncoding encoding) { textenc_set(encoding); }
+    ~Encoding() { textenc_set(TEXTENC_LATIN1); }
+};
+
+// The presses as SDL hands them over: the key code (0 for a character the
+// layout has no key for, as the input method or `xdotool type` sends it)
+// and the character (keysym.unicode). Backspace is {8, 8}.
+TEST_F(SearchIssue, TypedCharactersGoInInTheIssuesEncoding)
+{
+    const struct {
+        TextEncoding encoding;
+        std::vector<SearchPress> presses;
+        const char* query;
+    } cases[] = {
+        {TEXTENC_UTF8, {{0, 0, 0x142}, {0xF3, 0, 0xF3}, {'d', 0, 'd'}, {0, 0, 0x17A}}, "\xC5\x82\xC3\xB3" "d\xC5\xBA"},
+        {TEXTENC_UTF8, {{'l', 0, 0x142}}, "\xC5\x82"},   // AltGr+L: the letter, not the key
+        {TEXTENC_UTF8, {{0, 0, 0x3B1}, {0, 0, 0x65E5}, {0, 0, 0x416}, {'1', 1, '!'}}, "\xCE\xB1\xE6\x97\xA5\xD0\x96!"},
+        {TEXTENC_UTF8, {{'a', 0, 'a'}, {0, 0, 0x142}, {0, 0, 0x65E5}, {8, 0, 8}}, "a\xC5\x82"},
+        {TEXTENC_UTF8, {{'a', 0, 'a'}, {0, 0, 0x142}, {0, 0, 0x65E5}, {8, 0, 8}, {8, 0, 8}, {8, 0, 8}}, ""},
+        {TEXTENC_UTF8, {{0, 0, 0xD800}, {0, 0, 0xFFFF}, {0, 0, 0x85}, {0, 0, 0x20AC}}, "\xE2\x82\xAC"},
+        {TEXTENC_LATIN1, {{0xE9, 0, 0xE9}, {0, 0, 0xFF}, {0, 0, 0xA0}}, "\xE9\xFF\xA0"},
+        {TEXTENC_LATIN1, {{0, 0, 0x142}, {'l', 0, 0x142}, {0, 0, 0x20AC}}, ""},   // not in Latin-1: nothing
+        {TEXTENC_LATIN1, {{'x', 0, 'x'}, {0xE9, 0, 0xE9}, {8, 0, 8}}, "x"},
+    };
+    init();
+    for (const auto& c : cases) {
+        Encoding encoding(c.encoding);
+        SCOPED_TRACE(c.query);
+        searchEngine.active = 0;
+        searchActive = 1;
+        frame_step();
+        presses = c.presses;
+        frame_step();
+        EXPECT_STREQ(searchEngine.query, c.query);
+        EXPECT_EQ(searchEngine.queryLength, (int)strlen(c.query));
+    }
+}
+
+// AltGr+L held: the L key's state is the press that typed the ł, and the ł
+// is what repeats.
+TEST_F(SearchIssue, AHeldKeyRepeatsTheCharacterItTyped)
+{
+    Encoding encoding(TEXTENC_UTF8);
+    init();
+    searchActive = 1;
+    frame_step();
+    presses = {{'l', 0, 0x142}};
+    hold('l', 500);   // at 0, 400, 440, 480
+    EXPECT_STREQ(searchEngine.query, "\xC5\x82\xC5\x82\xC5\x82\xC5\x82");
+}
+
+TEST_F(SearchIssue, SixtyCharactersOfAnyScript)
+{
+    Encoding encoding(TEXTENC_UTF8);
+    init();
+    searchActive = 1;
+    frame_step();
+    for (int i = 0; i < 61; i++)
+        presses.push_back({0, 0, i % 2 ? 0x65E5u : 0x1F600u});   // 3 and 4 bytes
+    frame_step();
+    EXPECT_EQ(utf8_length(searchEngine.query), 60);
+    EXPECT_EQ(searchEngine.queryLength, 30 * 3 + 30 * 4);
+}
+
+// A wider panel with room for a line of text, and two real faces: DejaVu
+// Sans first, IPA Gothic for what it lacks.
+class SearchBoxFaces : public SearchIssue {
+protected:
+    void SetUp() override
+    {
+        SearchIssue::SetUp();
+        for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                 "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"}) {
+            if (access(path, R_OK) != 0)
+                GTEST_SKIP() << path << " missing";
+            support::put_file(strrchr(path, '/') + 1, read_text(path));
+        }
+        fixtures::make_jpg("search.jpg", 120, 40, 3, fixtures::Bytes((size_t)120 * 40 * 3, 0x20));
+        support::put_file("search.txt", "100 32 110 60\n");
+        font = new BitFont("DATA/fonts/fixed.fnt");
+        textenc_set(TEXTENC_UTF8);
+        engine = new TtfEngine();
+        ttf_engine_init(engine);
+        ttf_font_pool_add(engine, "DATA/fonts/DejaVuSans.ttf");
+        ttf_font_pool_add(engine, "DATA/fonts/ipag.ttf");
+        art_use_fonts(engine, font);
+        init();
+    }
+    void TearDown() override
+    {
+        SearchIssue::TearDown();   // frees the query's face before the engine
+        if (engine) {
+            ttf_engine_done(engine);
+            delete engine;
+        }
+        textenc_set(TEXTENC_LATIN1);
+    }
+
+    // The box as drawn with this query typed: its pixels (x 100 ... 219, y 32 ... 71).
+    std::vector<uint32_t> box_with(const std::vector<unsigned>& characters)
+    {
+        searchEngine.active = 0;
+        searchActive = 1;
+        frame_step();
+        for (unsigned c : characters)
+            presses.push_back({0, 0, c});
+        memset(frame.pixels, 0, (size_t)frame.width * frame.height * 4);
+        frame_step();
+        std::vector<uint32_t> box;
+        for (int y = 32; y < 72; y++)
+            for (int x = 100; x < 220; x++)
+                box.push_back(frame.pixels[y * 640 + x] & 0xFFFFFF);
+        return box;
+    }
+    static int green(const std::vector<uint32_t>& box)
+    {
+        int count = 0;
+        for (uint32_t p : box)
+            count += (p >> 8 & 0xFF) > 0x80 && (p >> 16) < 0x60;
+        return count;
+    }
+
+    TtfEngine* engine = nullptr;
+};
+
+// A UTF-8 issue's query is drawn in the issue's faces: ł and ó from the
+// first, 日 from the face that has it (not as U+FFFD), nothing past the box.
+TEST_F(SearchBoxFaces, AUtf8QueryIsDrawnWithTheIssuesFaces)
+{
+    std::vector<uint32_t> empty = box_with({});
+    std::vector<uint32_t> polish = box_with({0x142, 0xF3, 'd', 0x17A});
+    std::vector<uint32_t> ascii = box_with({'l', 'o', 'd', 'z'});
+    std::vector<uint32_t> kanji = box_with({0x65E5});
+    std::vector<uint32_t> replacement = box_with({0xFFFD});
+    EXPECT_EQ(green(empty), 0);
+    EXPECT_GT(green(polish), 30);
+    EXPECT_NE(polish, ascii);
+    EXPECT_GT(green(kanji), 30);
+    EXPECT_NE(kanji, replacement) << "the kanji comes from IPA Gothic";
+    // A query longer than the box shows its end, within the picture.
+    std::vector<unsigned> many(40, 0x65E5);
+    many.push_back(0x142);
+    box_with(many);
+    int rightmost = 0, leftmost = 640;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            if ((frame.pixels[y * 640 + x] >> 8 & 0xFF) > 0x80 && (frame.pixels[y * 640 + x] & 0xFFFFFF) != 0x202020) {
+                rightmost = std::max(rightmost, x);
+                leftmost = std::min(leftmost, x);
+            }
+    EXPECT_LT(rightmost, 220) << "ink past the picture's right edge";
+    EXPECT_GT(rightmost, 200) << "the end of the query is shown";
+    EXPECT_GE(leftmost, 110);
+}
+
+// The result page shows a UTF-8 query in the box's face; the rest of the
+// page stays in the bitmap font.
+TEST_F(SearchBoxFaces, TheResultPageShowsTheQueryInItsFace)
+{
+    support::put_file("first.art", "<#TITLE#>\xC5\x81\xC3\x93\x44\xC5\xB9<#END#>\n");   // ŁÓDŹ
+    search_done();
+    init();
+    searchActive = 1;
+    frame_step();
+    presses = {{0, 0, 0x142}, {0xF3, 0, 0xF3}, {'d', 0, 'd'}, {0, 0, 0x17A}, {13, 0, 13}};
+    frame_step();
+    ASSERT_STREQ(resultName, "DATA/search/search_0.art");
+    Art* art = new Art();
+    art_load(art, resultName);
+    std::map<std::string, const GlyphSet*> faces;
+    for (const ArtLine* line = art->lines; line; line = line->next)
+        for (const TextRun* run = line->runs; run; run = run->next)
+            faces[run->text] = run->face;
+    EXPECT_NE(faces["\xC5\x82\xC3\xB3" "d\xC5\xBA"], nullptr) << "the query in DejaVu Sans";
+    ASSERT_EQ(faces.count("Results of this search are below:"), 1u);
+    EXPECT_EQ(faces["Results of this search are below:"], nullptr);
+    EXPECT_EQ(faces.count("DATA/arts/first.art"), 1u) << "found by case folding";
+    art_free(art);
+    delete art;
+}
+
+// Without faces a UTF-8 query falls back to the bitmap font, a cell a
+// character ('?' past U+00FF), as :FIXED text does.
+TEST_F(SearchIssue, AUtf8QueryWithoutFacesTakesACellACharacter)
+{
+    Encoding encoding(TEXTENC_UTF8);
+    font = new BitFont("DATA/fonts/fixed.fnt");
+    art_use_fonts(nullptr, font);
+    init();
+    searchActive = 1;
+    frame_step();
+    presses = {{0, 0, 0x142}};
+    frame_step();
+    auto at = [&](int x, int y) { return frame.pixels[y * 640 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(117, 50), 0xFF00u);
+    EXPECT_EQ(at(118, 50), 0u) << "one cell for a character of two bytes";
 }
 
 // ---- Fatal stops ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // shell opener.
 #include "support/view_harness.h"
 #include "support/temp_dir.h"
+#include "text/textenc.h"
 
 #include <sys/stat.h>
 
@@ -295,13 +296,14 @@ TEST_F(Nav, SearchOpensItsResultPage)
 }
 
 // A typed key as the event loop hands it over: down and up between two frames.
-static void type_key(int sym, bool shift)
+static void type_key(int sym, bool shift, Uint16 character = 0)
 {
     SDL_Event down = {};
     down.type = SDL_KEYDOWN;
     down.key.keysym.scancode = 30;
     down.key.keysym.sym = (SDLKey)sym;
     down.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    down.key.keysym.unicode = character;
     SDL_Event up = down;
     up.type = SDL_KEYUP;
     keydefs_handle_event(&down);
@@ -359,6 +361,29 @@ TEST_F(Nav, SearchCapturesTheKeysWhileTheBoxIsOpen)
         frame();
         memset(magazine.pending_article, 0, sizeof magazine.pending_article);
     }
+}
+
+// The characters the layout or input method makes of the presses reach the
+// box with them, with a key code or without (SDL's 0 for a character the
+// layout has no key for).
+TEST_F(Nav, SearchTakesTheCharactersTheKeyboardTypes)
+{
+    static Uint8 keys[SDLK_LAST];
+    memset(keys, 0, sizeof keys);
+    sdl().SDL_GetKeyState = [](int*) { return keys; };
+    three_panels();
+    start();
+    textenc_set(TEXTENC_UTF8);
+    tap(SLOT_SEARCH);
+    ASSERT_EQ(magazine.search_active, 1);
+    type_key(0, false, 0x142);
+    type_key('l', false, 0x142);
+    type_key(0xF3, false, 0xF3);
+    type_key('d', false, 'd');
+    type_key(0, false, 0);   // no key and no character: nothing
+    frame();
+    EXPECT_STREQ(searchEngine.query, "\xC5\x82\xC5\x82\xC3\xB3" "d");
+    textenc_set(TEXTENC_LATIN1);
 }
 
 // ---- The shell opener ----------------------------------------------------------------

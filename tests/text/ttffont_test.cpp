@@ -1,6 +1,7 @@
 // Glyph sets of real DejaVu faces checked against FreeType's own rendering
 // of the same glyphs, and the face, remapping and preload failures.
 #include "support/face_dir.h"
+#include "text/textenc.h"
 
 #include FT_OUTLINE_H
 #include FT_BBOX_H
@@ -415,6 +416,29 @@ TEST_F(RemapTest, BrokenTablesStop)
             << k.contents;
         ttf_font_close(&font);
     }
+}
+
+// A UTF-8 issue's texts name their characters: no table is read there, a
+// broken one included, and every code keeps the face's own glyph.
+TEST_F(RemapTest, AUtf8IssueReadsNoTable)
+{
+    unsigned z = face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'Z');
+    std::vector<std::string> lines = filler(17);
+    lines.insert(lines.begin(), "A " + std::to_string(z));
+    link_face("DejaVuSans.ttf", "remap.ttf");
+    put_file("remap.ttt", table(lines));
+    link_face("DejaVuSans.ttf", "broken.ttf");
+    put_file("broken.ttt", "x\n");
+    textenc_set(TEXTENC_UTF8);
+    std::string stop = trapped_fatal_message([&] {
+        ttf_font_pool_add(&engine, "DATA/fonts/remap.ttf");
+        ttf_font_pool_add(&engine, "DATA/fonts/broken.ttf");
+    });
+    textenc_set(TEXTENC_LATIN1);
+    ASSERT_EQ(stop, "");
+    unsigned a = face_glyph_index(std::string(kDejaVu) + "DejaVuSans.ttf", 'A');
+    EXPECT_EQ(ttf_char_to_glyph(engine.fontPool[0], 'A'), a);
+    EXPECT_EQ(ttf_char_to_glyph(engine.fontPool[1], 'A'), a);
 }
 
 }  // namespace

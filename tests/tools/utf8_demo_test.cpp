@@ -197,3 +197,187 @@ TEST_F(Utf8Demo, TheWebEditionHoldsTheArticlesCharacters)
 }
 
 }  // namespace
+
+// The search box of the demo as a person uses it: Polish letters typed on a
+// Polish keyboard (AltGr+L for ł) show in the box in the issue's face,
+// Backspace takes whole letters, Return shows the result page, and its link
+// leads to the article whose keywords hold "Łódź".
+class Utf8DemoSearch : public Utf8Demo {
+protected:
+    support::XReader reader;
+    std::string window;
+
+    void SetUp() override
+    {
+        Utf8Demo::SetUp();
+        if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK) || access("/usr/bin/import", X_OK) ||
+            access("/usr/bin/xprop", X_OK))
+            GTEST_SKIP() << "Xvfb, xdotool, xprop or ImageMagick missing";
+        mkdir("runtime", 0700);
+        std::string runtime = dir.path() + "/runtime";
+        reader.start_in("issue", [&] {
+            setenv("TMPDIR", runtime.c_str(), 1);
+            unsetenv("XDG_RUNTIME_DIR");
+        }, "--skip-cover --window --scale 1");
+        window = reader.wait_for_window();
+        ASSERT_FALSE(window.empty()) << "no window: " << support::read_text("stderr.txt");
+        if (access("/usr/bin/setxkbmap", X_OK))
+            GTEST_SKIP() << "setxkbmap missing";
+        reader.x("setxkbmap pl");
+    }
+    void TearDown() override { reader.stop(); }
+
+    support::Image shot()
+    {
+        reader.x("import -window " + window + " shot.png");
+        return support::read_image("shot.png");
+    }
+    // The query's strip of the search picture (query x 140, baseline 254).
+    static std::vector<uint32_t> box(const support::Image& image)
+    {
+        std::vector<uint32_t> strip;
+        for (int y = 236; y < 262; y++)
+            for (int x = 124; x < 516; x++)
+                strip.push_back(y < image.height && x < image.width ? image.pixels[(size_t)y * image.width + x] : 0);
+        return strip;
+    }
+    // Pixels of the article's band (below the top bar, above the buttons).
+    static int count(const support::Image& image, bool (*is)(uint32_t))
+    {
+        int n = 0;
+        for (int y = 42; y < 415 && y < image.height; y++)
+            for (int x = 0; x < image.width; x++)
+                n += is(image.pixels[(size_t)y * image.width + x] & 0xFFFFFF);
+        return n;
+    }
+    static bool green(uint32_t p) { return (p >> 8 & 0xFF) > 0xA0 && (p >> 16) < 0x50 && (p & 0xFF) < 0x50; }
+    static bool heading(uint32_t p) { return p == 0xF2C14E; }
+    static int green_in(const std::vector<uint32_t>& strip)
+    {
+        int n = 0;
+        for (uint32_t pixel : strip)
+            n += green(pixel);
+        return n;
+    }
+    // Waits up to five seconds for a shot that passes the test.
+    template <class Test>
+    support::Image wait_for(Test test)
+    {
+        support::Image image;
+        for (int i = 0; i < 25; i++) {
+            support::pause_ms(200);
+            image = shot();
+            if (test(image))
+                break;
+        }
+        return image;
+    }
+    void keys(const std::string& words) { reader.x("xdotool key --delay 60 " + words); }
+    // Types through the keyboard's layout, as a person would: with the
+    // Polish layout xdotool presses AltGr+L for ł, as a Polish typist does.
+    void type(const std::string& utf8) { reader.x("LC_ALL=C.UTF-8 xdotool type --delay 80 '" + utf8 + "'"); }
+    // The window's title once it holds the text (five seconds at the most).
+    std::string wait_for_title(const std::string& text)
+    {
+        std::string title;
+        for (int i = 0; i < 25 && title.find(text) == std::string::npos; i++) {
+            support::pause_ms(200);
+            title = reader.x("xprop -id " + window + " _NET_WM_NAME");
+        }
+        return title;
+    }
+};
+
+TEST_F(Utf8DemoSearch, TypedLettersOfAnyLanguageFindTheirArticle)
+{
+    support::Image index = wait_for([](const support::Image& i) { return count(i, heading) >= 200; });
+    ASSERT_GE(count(index, heading), 200) << "the first page is not on screen";
+    keys("F3");
+    support::Image open = wait_for([&](const support::Image& i) { return box(i) != box(index); });
+    std::vector<uint32_t> empty = box(open);
+    ASSERT_NE(empty, box(index)) << "the search box did not open";
+    EXPECT_EQ(green_in(empty), 0);
+
+    type("\xC5\x82\xC3\xB3" "d\xC5\xBA");   // łódź
+    std::vector<uint32_t> polish = box(wait_for([&](const support::Image& i) { return green_in(box(i)) > 60; }));
+    EXPECT_GT(green_in(polish), 60) << "the typed letters are not in the box";
+    keys("BackSpace BackSpace BackSpace BackSpace");
+    std::vector<uint32_t> erased = box(wait_for([&](const support::Image& i) { return box(i) == empty; }));
+    EXPECT_EQ(erased, empty) << "four Backspaces take the four letters, whatever their bytes";
+    type("lodz");
+    std::vector<uint32_t> ascii = box(wait_for([&](const support::Image& i) { return green_in(box(i)) > 60; }));
+    EXPECT_GT(green_in(ascii), 60);
+    EXPECT_NE(ascii, polish) << "ł, ó and ź are drawn as themselves";
+    keys("BackSpace BackSpace BackSpace BackSpace");
+    wait_for([&](const support::Image& i) { return box(i) == empty; });
+
+    // A Greek keyboard types Greek letters on its plain keys.
+    reader.x("setxkbmap gr");
+    type("\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1");   // αθηνα
+    std::vector<uint32_t> greek = box(wait_for([&](const support::Image& i) { return green_in(box(i)) > 60; }));
+    EXPECT_GT(green_in(greek), 60) << "the Greek letters are not in the box";
+    EXPECT_NE(greek, ascii);
+    keys("BackSpace BackSpace BackSpace BackSpace BackSpace");
+    EXPECT_EQ(box(wait_for([&](const support::Image& i) { return box(i) == empty; })), empty);
+    reader.x("setxkbmap pl");
+
+    // "Łódź" in the keywords of languages.art, found without regard to case:
+    // the result page (no heading colour, the query in green) links to it.
+    type("\xC5\x82\xC3\xB3" "d\xC5\xBA");
+    support::pause_ms(500);
+    keys("Return");
+    EXPECT_NE(wait_for_title("search_0.art").find("search_0.art"), std::string::npos);
+    support::Image result =
+        wait_for([](const support::Image& i) { return count(i, heading) == 0 && count(i, green) > 60; });
+    EXPECT_EQ(count(result, heading), 0) << "the result page is not on screen";
+    EXPECT_GT(count(result, green), 60) << "the query on the result page";
+    std::string page = support::read_text("issue/search_0.art");
+    EXPECT_NE(page.find("\xC5\x82\xC3\xB3" "d\xC5\xBA<#FACENAME::FIXED#>\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("Found: <#LINK:ART:DATA/arts/languages.art#>"), std::string::npos) << page;
+    EXPECT_NE(page.find("Found total 1 results!"), std::string::npos) << page;
+
+    keys("Tab Return");   // the first link, activated
+    std::string shown = wait_for_title("Seven languages side by side");
+    EXPECT_NE(shown.find("Seven languages side by side"), std::string::npos) << shown;
+    support::Image found = wait_for([](const support::Image& i) { return count(i, heading) >= 200; });
+    EXPECT_GE(count(found, heading), 200) << "the found article is not on screen";
+    EXPECT_NE(found.pixels, index.pixels);
+    EXPECT_TRUE(reader.still_running()) << support::read_text("stderr.txt");
+}
+
+// A face's .TTT table sends 8-bit codes to other glyphs; a UTF-8 issue's
+// texts name their characters, so the reader reads no table there: a page
+// looks the same with one (a broken one too), and lint says it is not used.
+TEST_F(Utf8Demo, AFacesTttTableIsNotUsed)
+{
+    ASSERT_EQ(support::shell_status("cp -r '" + kStage + "' unpacked"), 0);
+    auto shot = [&](const std::string& png) {
+        support::ToolRun run = support::run_tool(kBuild + "/magtool shot DATA/arts/languages.art " + png +
+                                                 " --issue unpacked --height 440");
+        EXPECT_EQ(run.status, 0) << run.err;
+        return support::read_text(png);
+    };
+    std::string plain = shot("plain.png");
+    ASSERT_FALSE(plain.empty());
+    std::string table;   // the letters a to r sent to glyph 61
+    for (char c : std::string("abcdefghijklmnopqr"))
+        table += std::string(1, c) + " 61\n";
+    const std::string tableFile = "unpacked/DATA/fonts/NotoSans-Regular.ttt";
+    for (const std::string& contents : {table, std::string("x\n")}) {
+        SCOPED_TRACE(contents.substr(0, 6));
+        support::put_file(tableFile, contents);
+        EXPECT_EQ(shot("table.png"), plain) << "the page changed with the table";
+        support::ToolRun lint = support::run_tool(kBuild + "/magtool lint --strict --issue unpacked");
+        EXPECT_NE(lint.status, 0);
+        EXPECT_NE(lint.out.find("DATA/fonts/NotoSans-Regular.ttt: warning: not used: a UTF-8 issue draws every "
+                                "character from the face's own character map, so the reader reads no .TTT "
+                                "table; leave the file out\n"),
+                  std::string::npos)
+            << lint.out;
+    }
+    // A Latin-1 issue reads it as always: a broken one stops the face.
+    unlink("unpacked/DATA/configs/text.txt");
+    support::ToolRun lint = support::run_tool(kBuild + "/magtool lint --issue unpacked");
+    EXPECT_EQ(lint.out.find("NotoSans-Regular.ttt: warning: not used"), std::string::npos) << lint.out;
+    EXPECT_NE(lint.out.find("Error parsing *.TTT file !"), std::string::npos) << lint.out;
+}

@@ -32,6 +32,33 @@ static BitFont* bitmapFont;
 
 // ---- Fonts -------------------------------------------------------------------------
 
+// The .TTT table of a face: the file of its name with a last letter "t".
+static std::string table_name(const std::string& face)
+{
+    std::string file = face.substr(0, face.find(":MSK:"));
+    if (!file.empty())
+        file.back() = 't';
+    return file;
+}
+
+static bool face_has_table(const std::string& face)
+{
+    std::string file = table_name(face);
+    return !file.empty() && lint_resource_exists(file);
+}
+
+// A UTF-8 issue's texts name their characters: the reader reads no table.
+static void warn_unread_tables(const std::vector<std::string>& faces)
+{
+    if (!textenc_is_utf8())
+        return;
+    for (const std::string& face : faces)
+        if (face_has_table(face))
+            lint_warning(table_name(face), 0,
+                         "not used: a UTF-8 issue draws every character from the face's own character map, "
+                         "so the reader reads no .TTT table; leave the file out");
+}
+
 void lint_check_fonts(LintIssue* issue)
 {
     std::vector<std::string> good;
@@ -60,6 +87,7 @@ void lint_check_fonts(LintIssue* issue)
                 lint_problem(kFontList, line, faces[i] + ": " + add.stop);
         }
     }
+    warn_unread_tables(good);
     // Articles are measured with the faces that open, in the parent once,
     // so every article child starts with the pool ready.
     textEngine = new TtfEngine();
@@ -546,16 +574,6 @@ static void check_layout(const LintIssue* issue, const std::string& name, const 
                                       : "the view at " + std::to_string(limit) + " (the narrowest article band)") +
                              ": the rest is cut off");
     }
-}
-
-// A face has a .TTT table when the file of its name with a last letter "t" is there.
-static bool face_has_table(const std::string& face)
-{
-    std::string file = face.substr(0, face.find(":MSK:"));
-    if (file.empty())
-        return false;
-    file.back() = 't';
-    return lint_resource_exists(file);
 }
 
 static void check_article(LintIssue* issue, size_t index)

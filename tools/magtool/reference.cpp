@@ -113,7 +113,9 @@ static std::string files_configs()
     out += paragraph(
         "One TrueType file per line (a DATA name such as DATA/fonts/DejaVuSans.ttf); the line is also the face's "
         "name for FACENAME. No empty lines. A .ttt file beside a font (its name with the last letter replaced "
-        "by t) sends 18 character codes to fixed glyphs of the face, one \"character glyph-index\" per line.");
+        "by t) sends 18 character codes to fixed glyphs of the face, one \"character glyph-index\" per line; "
+        "only in Latin-1 issues: a UTF-8 issue's texts name their characters, so it reads no .ttt table (lint "
+        "warns about one).");
     out += "## DATA/configs/text.txt\n\n";
     out += paragraph(
         "The issue's text encoding, declared once: the line `encoding = utf-8` makes every text of the issue "
@@ -134,7 +136,10 @@ static std::string files_configs()
     out += "## DATA/configs/search.txt, search.lst\n\n";
     out += paragraph(
         "search.txt holds four numbers: x and y of the search picture DATA/panels/search.jpg on the screen, then "
-        "x and the baseline y of the query text (drawn in the bitmap font). search.lst lists the searchable "
+        "x and the baseline y of the query text (drawn in the bitmap font; in a UTF-8 issue in the first face "
+        "of fonts.txt at 12 points, a character it lacks from the next face that has it). The box takes what "
+        "the keyboard's layout or input method types: any character in a UTF-8 issue, up to U+00FF in a "
+        "Latin-1 issue. search.lst lists the searchable "
         "articles, one DATA name per line, no empty lines; each must be readable and its TITLE, AUTHOR and "
         "KEYWORDS tags closed by <#END#> on their line.");
     return out;
