@@ -26,7 +26,7 @@ void magazine_set_resume(int read, int keep)
 
 // Whether the scroll position is one the article can show in its view: from
 // its first page stop to where line and page moves end, and for two columns
-// a right column at or below the left one.
+// a right column that goes on below the left one (or shows nothing).
 static bool scroll_exists(const Art* art, const int view[2])
 {
     int n = art->pageStopCount;
@@ -38,7 +38,7 @@ static bool scroll_exists(const Art* art, const int view[2])
     if (!art->columns || view[1] == ART_NO_RIGHT_COLUMN)
         return true;
     long long right = -(long long)view[1];
-    return right >= view[0] && right <= (long long)art->contentHeight + art->viewPix.height;
+    return right > view[0] && right <= (long long)art->contentHeight + art->viewPix.height;
 }
 
 static void drop(Art* art)

@@ -176,6 +176,31 @@ TEST_F(Resume, TheTopOfTheFrontPageLeavesNoFile)
     EXPECT_NE(lstat("resume.cfg", &info), 0);
 }
 
+TEST_F(Resume, BothColumnsOfATwoColumnArticleComeBack)
+{
+    write_text("other.art", numbered_article(200, {}, "<#COLUMNS#><#SCROLL:1:1:0:1#>"));
+    start();
+    click(kLinkX, line_row(2));
+    ASSERT_STREQ(magazine.article_name, "DATA/arts/other.art");
+    hold(SLOT_PAGE_DOWN);
+    hold(SLOT_LINE_DOWN);
+    int view[2];
+    art_get_scroll(magazine.article, view);
+    ASSERT_GT(-view[1], view[0]) << "the right column goes on below the left";
+    stop();
+    start();
+    int again[2];
+    art_get_scroll(magazine.article, again);
+    EXPECT_EQ(again[0], view[0]);
+    EXPECT_EQ(again[1], view[1]);
+    stop();
+
+    // A right column that repeats the left one is no place.
+    write_text("resume.cfg", "article DATA/arts/other.art\nscroll 16 -16\nlink 0\npanel 0\n");
+    start();
+    EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
+}
+
 TEST_F(Resume, TheOtherPanelIsOpenedWithItsPage)
 {
     write_text("panels.txt", "DATA/panels/main.txt\nDATA/panels/second.txt\n");
