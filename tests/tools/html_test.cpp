@@ -1474,6 +1474,28 @@ TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
             expected = "[0, 1, \"\"]";
         EXPECT_EQ(after, expected) << "button " << c.action << " (step " << i << ")\n" << report;
     }
+
+    // The article's own Silence and Playlist links (and the tape picture's) do what those buttons do.
+    struct LinkCase {
+        const char* click;
+        const char* now;   // the player after the click: playing, looping, its source
+    };
+    const LinkCase links[] = {
+        {"#mag a[data-tune=\"../msx/tune3.ogg\"] > *", "[1, 1, \"../msx/tune3.ogg\"]"},
+        {"#mag a[data-action=\"13\"] > *", "[0, 1, \"\"]"},
+        {"#mag a[data-action=\"14\"] > .t", "[1, 0, \"../msx/tune1.ogg\"]"},
+        {"#mag a[data-action=\"13\"] > *", "[0, 0, \"\"]"},
+        {"#mag a[data-action=\"14\"] > img.p", "[1, 0, \"../msx/tune1.ogg\"]"},
+    };
+    EXPECT_EQ(music.find("<span class=\"inert\""), std::string::npos) << "no music link is inert";
+    steps = {open_step("arts/music.html")};
+    for (size_t i = 0; i < sizeof links / sizeof links[0]; i++) {
+        steps.push_back("{\"click\": " + json_quote(links[i].click) + "}");
+        steps.push_back(eval_step(player, "link" + std::to_string(i)));
+    }
+    report = probe(out.path(), steps);
+    for (size_t i = 0; i < sizeof links / sizeof links[0]; i++)
+        EXPECT_EQ(json_value(report, "link" + std::to_string(i)), links[i].now) << links[i].click << "\n" << report;
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const
                 link.problem = "cannot copy " + argument + " into the site";
         }
     } else if (kind == "MSX:") {
-        if (site.music && argument != "+SILENCE" && argument != "+PLIST") {
+        // The two music commands do what the panel's Silence and Playlist do.
+        if (site.music && (argument == "+SILENCE" || argument == "+PLIST")) {
+            link.action = argument == "+SILENCE" ? 13 : 14;
+            link.href = "#";
+        } else if (site.music) {
             std::string file = html_file_name(argument, ".ogg");
             link.audio = html_relative(page, file);
             link.href = link.audio;

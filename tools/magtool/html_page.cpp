@@ -132,6 +132,14 @@ static std::string link_name(const HtmlLink& link)
     return html_url_decode(link.href);
 }
 
+// What the script does when a link is followed: play its tune, or a panel action.
+static std::string link_acts(const HtmlLink& link)
+{
+    if (link.action)
+        return " role=\"button\" data-action=\"" + std::to_string(link.action) + "\"";
+    return link.audio.empty() ? "" : " data-tune=\"" + html_escape(link.audio) + "\"";
+}
+
 // The opening of a link around an element, and its close; inert links are
 // spans. Only the first piece of a link is a stop of the Tab key.
 static std::string link_open(const HtmlLink* link, int linkId, bool first)
@@ -142,9 +150,8 @@ static std::string link_open(const HtmlLink* link, int linkId, bool first)
     std::string group = " data-link=\"" + std::to_string(linkId) + "\"";
     if (link->href.empty())
         return "<span class=\"inert\"" + group + caption + ">";
-    std::string audio = link->audio.empty() ? "" : " data-tune=\"" + html_escape(link->audio) + "\"";
-    return "<a href=\"" + html_escape(link->href) + "\"" + group + caption + audio + (first ? "" : " tabindex=\"-1\"") +
-           ">";
+    return "<a href=\"" + html_escape(link->href) + "\"" + group + caption + link_acts(*link) +
+           (first ? "" : " tabindex=\"-1\"") + ">";
 }
 
 static std::string link_close(const HtmlLink* link)
@@ -376,9 +383,8 @@ static std::string reading_runs(PageBuild& b, const ArtLine* line)
         std::string span = "<span class=\"" + b.styles.of(style) + "\">" + html_escape(text) + "</span>";
         const HtmlLink* link = link_of(b.context, run->isLink, run->linkId);
         if (link && !link->href.empty()) {
-            std::string audio = link->audio.empty() ? "" : " data-tune=\"" + html_escape(link->audio) + "\"";
             std::string caption = link->caption.empty() ? "" : " title=\"" + html_escape(link->caption) + "\"";
-            span = "<a href=\"" + html_escape(link->href) + "\"" + caption + audio + ">" + span + "</a>";
+            span = "<a href=\"" + html_escape(link->href) + "\"" + caption + link_acts(*link) + ">" + span + "</a>";
         }
         out += span;
     }
@@ -453,7 +459,7 @@ static std::string reading_view(PageBuild& b, const std::string& title)
                                 html_escape(picture_alt(link)) + "\" width=\"" + std::to_string(pic->basePix->width) +
                                 "\" height=\"" + std::to_string(pic->basePix->height) + "\">";
             if (link && !link->href.empty())
-                image = "<a href=\"" + html_escape(link->href) + "\">" + image + "</a>";
+                image = "<a href=\"" + html_escape(link->href) + "\"" + link_acts(*link) + ">" + image + "</a>";
             r.out += "<p class=\"pic\">" + image + "</p>\n";
         }
     }

@@ -230,7 +230,7 @@ static const char kScript[] = R"JS(
       if (playlist !== null && all.length) { playlist = (playlist + 1) % all.length; play(all[playlist], false); }
     });
   }
-  // ---- The panel's buttons, with the reader's action codes ----
+  // ---- The panel's buttons and the music links, with the reader's action codes ----
   function buttons() {
     var actions = {
       1: function () { go(document.querySelector('#nav a').href); },
@@ -241,10 +241,11 @@ static const char kScript[] = R"JS(
       11: function () { play(tunes()[2], true); }, 12: function () { play(tunes()[3], true); },
       13: silence, 14: startPlaylist
     };
-    var all = document.querySelectorAll('.pb');
+    var all = document.querySelectorAll('[data-action]');
     for (var i = 0; i < all.length; i++) {
-      all[i].addEventListener('click', function () {
+      all[i].addEventListener('click', function (event) {
         var act = actions[this.getAttribute('data-action')];
+        event.preventDefault();
         if (act) act();
       });
     }
