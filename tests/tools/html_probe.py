@@ -16,6 +16,8 @@ the loopback with that Content-Security-Policy header), "nojs": true
     {"eval": "return ...;", "as": "key"}   a value read from the page
     {"pdf": "/path/name.pdf"}              the page printed to PDF
     {"axe": "/path/axe.min.js", "as": "key"}  axe-core's violations, one line a rule
+    {"copy": "CSS selector", "as": "key"}  the first match's contents selected, Ctrl+C
+                                           pressed, and the clipboard's text read back
     {"settle": 1}                          fonts loaded, two frames drawn
     {"sleep": 0.3}
 
@@ -116,6 +118,15 @@ try:
                 " done(r.violations.map(function (v) { return v.id + ': ' + v.nodes.map(function (n) {"
                 " return n.target.join(' '); }).slice(0, 5).join(', '); })); },"
                 " function (e) { done(['axe failed: ' + e]); });")
+        elif "copy" in step:
+            driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite"]})
+            driver.execute_script(
+                "var r = document.createRange(); r.selectNodeContents(document.querySelector(arguments[0]));"
+                "var s = getSelection(); s.removeAllRanges(); s.addRange(r);", step["copy"])
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+            report["values"][step["as"]] = driver.execute_async_script(
+                "var done = arguments[0]; navigator.clipboard.readText().then(done,"
+                " function (e) { done('clipboard: ' + e); });")
         elif "settle" in step:
             settle()
         elif "sleep" in step:

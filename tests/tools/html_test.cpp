@@ -777,6 +777,103 @@ TEST_F(DemoSite, PageKeysTurnTheReadersPages)
     }
 }
 
+// A probe's text value decoded from its JSON string (escapes, \\u as UTF-8).
+std::string json_text(const std::string& json, const std::string& key)
+{
+    std::string quoted = json_value(json, key), text;
+    for (size_t i = 1; i + 1 < quoted.size(); i++) {
+        if (quoted[i] != '\\') {
+            text += quoted[i];
+            continue;
+        }
+        char c = quoted[++i];
+        if (c == 'n')
+            text += '\n';
+        else if (c == 't')
+            text += '\t';
+        else if (c == 'u' && i + 4 < quoted.size()) {
+            unsigned code = (unsigned)std::stoul(quoted.substr(i + 1, 4), nullptr, 16);
+            i += 4;
+            if (code < 0x80) {
+                text += (char)code;
+            } else if (code < 0x800) {
+                text += (char)(0xC0 | (code >> 6));
+                text += (char)(0x80 | (code & 0x3F));
+            } else {
+                text += (char)(0xE0 | (code >> 12));
+                text += (char)(0x80 | ((code >> 6) & 0x3F));
+                text += (char)(0x80 | (code & 0x3F));
+            }
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// Words one space apart.
+std::string words_of(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string word, out;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// The reader's export of a demo article (its source without tags), as UTF-8;
+// where a GOTO moves the pen a reader sees a gap, and the text takes a space.
+std::string exported_text(const std::string& article)
+{
+    std::string source = support::read_text(kIssue + "/stage/DATA/arts/" + article + ".art"), text;
+    for (size_t i = 0; i < source.size(); i++) {
+        if (source.compare(i, 2, "<#") == 0) {
+            size_t end = source.find("#>", i + 2);
+            if (end == std::string::npos)
+                break;
+            if (source.compare(i, 7, "<#GOTO:") == 0)
+                text += ' ';
+            i = end + 1;
+            continue;
+        }
+        unsigned char c = (unsigned char)source[i];
+        if (c >= 0x80) {
+            text += (char)(0xC0 | (c >> 6));
+            text += (char)(0x80 | (c & 0x3F));
+        } else {
+            text += (char)c;
+        }
+    }
+    return text;
+}
+
+// The magazine view's text copied (selected, Ctrl+C, read from the
+// clipboard) holds the words apart as the reader's export of the article
+// does, a line break after each line.
+TEST_F(DemoSite, TextCopiedFromTheMagazineViewKeepsLinesAndWordsApart)
+{
+    struct Case {
+        const char* article;
+        const char* lines;   // lines that run on from one to the next
+    };
+    const Case cases[] = {
+        {"reading", "Setup lets you\nchoose the screen depth"},
+        {"showcase", "in two\ncolumns (COLUMNS)"},
+        {"deutsch", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.article);
+        std::string report =
+            probe(site, {open_step("arts/" + std::string(c.article) + ".html"), "{\"copy\": \"#art\", \"as\": \"copied\"}"});
+        std::string copied = json_text(report, "copied");
+        std::string words = words_of(copied);
+        EXPECT_GT(std::count(words.begin(), words.end(), ' '), 60) << report;
+        EXPECT_NE(words_of(exported_text(c.article)).find(words), std::string::npos)
+            << "copied: " << copied << "\nexported: " << exported_text(c.article);
+        EXPECT_NE(copied.find(c.lines), std::string::npos) << copied;
+    }
+}
+
 // axe-core's rules, run in every page in either view, find nothing: alt text,
 // names of links and buttons, headings in order with one h1, contrast.
 TEST_F(DemoSite, AxeFindsNothingInEitherView)

@@ -190,6 +190,19 @@ static void put_run(std::string& out, PageBuild& b, const TextRun* run, Placemen
            "\"" + fit + ">" + html_escape(text) + "</span>" + link_close(link) + "\n";
 }
 
+// A line's runs, and what a copy of them takes from the page: a space
+// between runs the layout set apart, a line break after the line. Both are
+// drawn nowhere (the runs are placed by hand), but a selection holds them.
+static void put_line(std::string& out, PageBuild& b, const ArtLine* line, Placement at)
+{
+    for (const TextRun *run = line->runs, *previous = nullptr; run; previous = run, run = run->next) {
+        if (previous && html_runs_apart(previous, run))
+            out += "<span class=\"nl\"> </span>";
+        put_run(out, b, run, at);
+    }
+    out += "<span class=\"nl\">\n</span>\n";
+}
+
 static std::string picture_file(const Art* art, const Pix* pix, const HtmlPageContext& context)
 {
     int index = 0;
@@ -530,8 +543,7 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
         else if (item.rule)
             put_rule(out, b, item.rule, placement(art, site, item.top));
         else
-            for (const TextRun* run = item.line->runs; run; run = run->next)
-                put_run(out, b, run, placement(art, site, item.line->y));
+            put_line(out, b, item.line, placement(art, site, item.line->y));
     }
     out += "</div>\n</div>\n";
     out += skin("site/bottom.png", site.skinTop + site.bandHeight, site.skinBottom);

@@ -18,7 +18,7 @@ html, body { margin: 0; padding: 0; background: #000; }
 #band::-webkit-scrollbar { display: none; }
 #art { position: absolute; top: 0; width: 640px; }
 .t { position: absolute; white-space: pre; margin: 0; padding: 0; transform-origin: 0 0; z-index: 1; }
-.p { position: absolute; }
+.p { position: absolute; user-select: none; }
 .p.hi { display: none; }
 a:hover .p.hi, a:focus .p.hi { display: inline; }
 a { text-decoration: none; }
@@ -26,6 +26,7 @@ a:hover .t, a.lit .t { color: #f00 !important; }
 a:focus { outline: none; }
 a:focus-visible .t, a:focus-visible .p { outline: 2px solid #ffd400; outline-offset: 1px; }
 .r { position: absolute; }
+.nl { position: absolute; left: 0; top: 0; white-space: pre; pointer-events: none; }
 .inert { cursor: default; }
 .caption { position: absolute; overflow: hidden; user-select: none; }
 .pb { position: absolute; z-index: 2; margin: 0; padding: 0; border: 0; background: transparent; cursor: pointer; }
