@@ -148,6 +148,19 @@ static int split_mask(char* name, unsigned* mask)
     return 0;
 }
 
+int ttf_face_palette(const char* face, int palette[5])
+{
+    for (int j = 0; j < 5; j++)
+        palette[j] = j;
+    char name[kFaceBuffer] = {};
+    copy_limited(name, face, sizeof name);
+    unsigned mask = 0;
+    if (!split_mask(name, &mask))
+        return 0;
+    mask_palette(mask, palette);
+    return 1;
+}
+
 static int find_face(TtfEngine* engine, const char* name)
 {
     for (int i = 0; i < engine->font_count; i++)

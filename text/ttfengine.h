@@ -29,6 +29,9 @@ int ttf_font_list_read(const char* listName, void (*each)(const char* name, void
 // Adds every face a font list names. 0, with nothing added, when the list
 // cannot be opened; a face that fails to open is fatal as in ttf_font_pool_add.
 int ttf_engine_add_font_list(TtfEngine* engine, const char* listName);
+// The grey-level palette of a face specification: its ":MSK:" palette and 1,
+// or the default 0, 1, 2, 3, 4 and 0 when it has no mask.
+int ttf_face_palette(const char* face, int palette[5]);
 // face: a pool face name, optionally followed by ":MSK:" and a hexadecimal
 // grey mask. Sizes are in points. Null for an empty pool or an unknown face.
 // The caller owns the set (ttf_glyph_set_free).

@@ -566,6 +566,51 @@ TEST_F(DemoSite, EveryPageRendersUnderAStrictPolicy)
     }
 }
 
+// What pages have in common is in the shared sheet: a declaration is in at
+// most the two pages' own sheets that first used it, and every class a page
+// names is in its own sheet or the shared one.
+TEST_F(DemoSite, PagesShareTheirCommonClasses)
+{
+    std::regex rule("\\.([a-z][0-9]+)\\{([^}]*)\\}");
+    auto rules_of = [&](const std::string& css) {
+        std::map<std::string, std::string> rules;
+        for (auto m = std::sregex_iterator(css.begin(), css.end(), rule); m != std::sregex_iterator(); ++m)
+            rules[(*m)[1]] = (*m)[2];
+        return rules;
+    };
+    std::map<std::string, std::string> shared = rules_of(support::read_text(site + "/site/site.css"));
+    std::map<std::string, int> sheetsHolding;
+    int pages = 0;
+    for (const std::string& file : files_below(site)) {
+        if (!ends_with(file, ".html") || file == "search.html")
+            continue;
+        pages++;
+        std::string sheet = file.substr(0, file.size() - 5) + ".css";
+        std::map<std::string, std::string> own = rules_of(support::read_text(site + "/" + sheet));
+        for (const auto& r : own)
+            sheetsHolding[r.second]++;
+        std::string html = support::read_text(site + "/" + file);
+        std::regex named("class=\"([^\"]*)\"");
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), named); m != std::sregex_iterator(); ++m) {
+            std::istringstream names((*m)[1].str());
+            std::string name;
+            while (names >> name) {
+                if (!std::regex_match(name, std::regex("[sg][0-9]+")))
+                    continue;
+                EXPECT_TRUE(name[0] == 's' ? own.count(name) : shared.count(name)) << file << ": " << name;
+            }
+        }
+    }
+    EXPECT_GE(pages, 11);
+    for (const auto& held : sheetsHolding)
+        EXPECT_LE(held.second, 2) << held.first;
+    // The body text's look is one shared class.
+    bool body = false;
+    for (const auto& r : shared)
+        body = body || r.second == "line-height:15px;font-size:13.3333px;font-family:f0;color:#e8e8f0";
+    EXPECT_TRUE(body) << support::read_text(site + "/site/site.css");
+}
+
 // The number of bright pixels of a screenshot: text drawn on the dark page.
 long bright_pixels(const std::string& png)
 {
@@ -632,7 +677,7 @@ TEST_F(DemoSite, TheReadingViewIsTheArticleAsText)
     std::smatch first;
     ASSERT_TRUE(std::regex_search(view, first, std::regex("<(h[1-6])>")));
     EXPECT_EQ(first[1], "h1");
-    EXPECT_NE(view.find("<h1><span class=\"s"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(view, std::regex("<h1><span class=\"[sg][0-9]")));
     EXPECT_NE(view.find("<h2>"), std::string::npos) << "the article's section titles";
     // One paragraph holds the launcher's whole sentence that the layout broke over four lines.
     EXPECT_TRUE(std::regex_search(view, std::regex("<p>[^\n]*Orvane opens with a small launcher[^\n]*setup\\.cfg\\.")))
@@ -774,6 +819,76 @@ TEST_F(DemoSite, PageKeysTurnTheReadersPages)
             EXPECT_NEAR(browserRows[i].first, readerRows[i].first, 3) << "row " << i;
             EXPECT_NEAR(browserRows[i].last, readerRows[i].last, 3) << "row " << i;
         }
+    }
+}
+
+// The ink of a window of a picture: its brightest channel, and how many of
+// its pixels hold any ink.
+struct Ink {
+    int brightest = 0;
+    long inked = 0;
+};
+
+Ink ink_in(const Picture& picture, int x0, int y0, int width, int height)
+{
+    Ink ink;
+    for (int y = std::max(0, y0); y < y0 + height && y < picture.pix.height; y++)
+        for (int x = std::max(0, x0); x < x0 + width && x < picture.pix.width; x++) {
+            uint32_t p = picture.at(x, y);
+            int v = std::max({(int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255});
+            ink.brightest = std::max(ink.brightest, v);
+            ink.inked += v > 32;
+        }
+    return ink;
+}
+
+// A face with a :MSK: palette is drawn in the shades the palette gives, as
+// the reader draws it: the showcase's two masked lines in half tone only.
+TEST_F(DemoSite, MaskedFacesAreDrawnInTheirShades)
+{
+    struct Case {
+        const char* text;   // the start of a run of the showcase
+        bool masked;
+    };
+    const Case cases[] = {
+        {"Sans with :MSK:1C1800", true},
+        {"Sans with :MSK:1C1806", true},
+        {"DejaVu Sans, the body face", false},
+    };
+    support::TempDir shots("orvane_html_masks", support::TempDir::Cwd::Stay);
+    std::string reader = shots.file("reader.png"), browser = shots.file("browser.png");
+    ASSERT_EQ(support::shell_status("cd " + issue + " && " + kMagtool + " shot DATA/arts/showcase.art " + reader +
+                                    " --height " + std::to_string(kBandHeight) + " >/dev/null"),
+              0);
+    std::vector<std::string> steps = {open_step("arts/showcase.html"), eval_step(kHideSkin, "art")};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        steps.push_back(eval_step("var art = document.getElementById('art').getBoundingClientRect();"
+                                  "var runs = document.querySelectorAll('#art .t');"
+                                  "for (var i = 0; i < runs.length; i++) if (runs[i].textContent.indexOf(" +
+                                      std::string("'") + cases[i].text + "') === 0) {"
+                                  " var r = runs[i].getBoundingClientRect();"
+                                  " return [r.left - art.left, r.top - art.top, r.width, r.height]; }"
+                                  "return [];",
+                                  "run" + std::to_string(i)));
+    steps.push_back(shot_step(browser));
+    std::string report = probe(site, steps);
+    std::vector<double> art = json_numbers(report, "art");
+    ASSERT_EQ(art.size(), 2u) << report;
+    Picture browserShot(browser), readerShot(reader);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.text);
+        std::vector<double> run = json_numbers(report, "run" + std::to_string(i));
+        ASSERT_EQ(run.size(), 4u) << report;
+        int x = (int)run[0], y = (int)run[1], w = (int)run[2] + 2, h = (int)run[3];
+        Ink theirs = ink_in(readerShot, x, y, w, h);
+        Ink ours = ink_in(browserShot, (int)art[0] + x, (int)art[1] + y, w, h);
+        ASSERT_GT(theirs.inked, 100);
+        EXPECT_NEAR(ours.brightest, theirs.brightest, 24) << "the shade of the ink";
+        EXPECT_LT(theirs.brightest, c.masked ? 0x80 : 0x100);
+        EXPECT_GT(theirs.brightest, c.masked ? 0x60 : 0xC0);
+        EXPECT_GT(ours.inked, theirs.inked * 2 / 3) << "as much ink";
+        EXPECT_LT(ours.inked, theirs.inked * 3 / 2) << "as much ink";
     }
 }
 

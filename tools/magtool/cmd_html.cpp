@@ -72,6 +72,7 @@ enum : char {
     RECORD_SEARCH = 'S',    // title, author, keywords, text
     RECORD_PAGE = 'W',      // the page is written
     RECORD_FILE = 'F',      // site file written
+    RECORD_CLASSES = 'C',   // the declarations of the page's own classes
 };
 static const char kField = '\x1f';
 
@@ -358,7 +359,12 @@ static void build_page(const HtmlBuild& build, const std::string& name)
     context.description = first_words(art);
     context.tunes = site.music;
     HtmlPageStyles styles;
+    styles.shared = &site.sharedClasses;
     std::string page = html_article_page(site, art, context, &styles);
+    std::vector<std::string> declarations;
+    for (const auto& own : styles.classes)
+        declarations.push_back(own.first);
+    lint_send(record(RECORD_CLASSES, declarations));
     if (!html_write_file(site.out + html_page_style_sheet(context.page), styles.css) ||
         !html_write_file(site.out + context.page, page))
         lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + html_out_error()}));
@@ -440,6 +446,7 @@ static void take_records(HtmlBuild* build, const std::string& name, const LintOu
         case RECORD_PICTURE: build->pictures.insert(at(0)); break;
         case RECORD_PAGE: *written = true; break;
         case RECORD_FILE: html_out_note(at(0)); break;
+        case RECORD_CLASSES: html_count_page_classes(&build->site, f); break;
         case RECORD_SEARCH:
             entry.title = at(0);
             entry.author = at(1);

@@ -48,7 +48,14 @@ struct HtmlSite {
     std::vector<std::string> playlist;   // with --music: the module list's tunes, site files
     HtmlConfig config;
     std::string lang = "en";  // the language
+    // The classes pages share (site/site.css), and how many pages used each
+    // page class: one a second page uses is shared from then on.
+    std::map<std::string, std::string> sharedClasses;
+    std::map<std::string, int> classUses;
+    std::string sharedCss;
 };
+// Counts one page's own declarations; sharing those a second page uses.
+void html_count_page_classes(HtmlSite* site, const std::vector<std::string>& declarations);
 
 // Reads DATA/configs/html.txt into the site, reporting what is wrong.
 void html_read_config(HtmlSite* site);
@@ -66,9 +73,11 @@ struct HtmlHead {
 
 // The classes of one page's own style sheet: no style attribute reaches a
 // page, so it renders under a policy that forbids inline styles.
+// Declarations that pages before used twice are classes of the shared sheet.
 struct HtmlPageStyles {
-    std::map<std::string, std::string> classes;   // declarations -> class name
+    std::map<std::string, std::string> classes;   // declarations -> class name, this page's own
     std::string css;
+    const std::map<std::string, std::string>* shared = nullptr;   // declarations -> shared class
     // The class of these declarations, made at the first use.
     std::string of(const std::string& declarations);
 };

@@ -35,6 +35,11 @@ static std::string colour_css(uint32_t colour)
 
 std::string HtmlPageStyles::of(const std::string& declarations)
 {
+    if (shared) {
+        auto common = shared->find(declarations);
+        if (common != shared->end())
+            return common->second;
+    }
     auto found = classes.find(declarations);
     if (found != classes.end())
         return found->second;
@@ -44,18 +49,55 @@ std::string HtmlPageStyles::of(const std::string& declarations)
     return name;
 }
 
-// The style of text in one face, with its top placed so that the baseline
-// falls on row y.
-static std::string text_style(const Art* art, const GlyphSet* face, int y)
+// Text in one face: its top, placed so that the baseline falls on row y,
+// and its look. Apart, the look is one class of many pages' runs.
+struct TextStyle {
+    std::string top, look;
+};
+
+// A face's ":MSK:" palette as an SVG filter on the browser's coverage: each
+// level of the reader's renderer (0, 1..84, 85..169, 170..254, 255 of 255)
+// gets the ink its class draws: none, half tone, or solid. The filter's name
+// says the palette; "" for the default palette, which needs none.
+static std::string mask_filter(const char* faceName, int bold)
+{
+    int palette[5];
+    if (!faceName || !ttf_face_palette(faceName, palette))
+        return "";
+    std::string name = "m";
+    for (int v : palette)
+        name += std::to_string(v);
+    if (name == "m01234")
+        return "";
+    return name + (bold ? "b" : "");
+}
+
+// The SVG filter of mask_filter's name: a table of the 256 coverages.
+static std::string mask_filter_element(const std::string& name)
+{
+    bool bold = name.back() == 'b';
+    std::string table;
+    for (int coverage = 0; coverage < 256; coverage++) {
+        int level = coverage == 0 ? 0 : coverage == 255 ? 4 : 1 + coverage * 3 / 255;
+        int v = name[1 + level] - '0';
+        bool solid = bold ? v >= 2 : v >= 3;
+        table += (coverage ? " " : "") + std::string(solid ? "1" : v == 1 || v == 2 ? ".5" : "0");
+    }
+    return "<filter id=\"" + name +
+           "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color-interpolation-filters=\"sRGB\">"
+           "<feComponentTransfer><feFuncA type=\"discrete\" tableValues=\"" + table +
+           "\"/></feComponentTransfer></filter>";
+}
+
+static TextStyle text_style(const Art* art, const GlyphSet* face, int y, std::set<std::string>* masks)
 {
     const char* name = art_model_face_name(art, face);
     double size = face ? (face->char_height < 1 ? 1 : face->char_height) * kPointPx : kFixedSizePx;
     int ascent = 0, descent = 0;
     html_face_metrics(name, size, &ascent, &descent);
     std::string family = html_face_family(name);
-    std::string css = "top:" + px(y - ascent) + ";line-height:" + px(ascent + descent) +
-                      ";font-size:" + px(size) + ";font-family:" + (family.empty() ? "m" : family) +
-                      (face ? "" : ",monospace");
+    std::string css = "line-height:" + px(ascent + descent) + ";font-size:" + px(size) +
+                      ";font-family:" + (family.empty() ? "m" : family) + (face ? "" : ",monospace");
     if (face && face->bold)
         css += ";font-weight:bold";
     if (face && face->italic)
@@ -64,7 +106,12 @@ static std::string text_style(const Art* art, const GlyphSet* face, int y)
         css += ";text-decoration:underline";
     if (face && face->char_width != face->char_height && face->char_height > 0)
         css += ";transform:scaleX(" + std::to_string((double)face->char_width / face->char_height) + ")";
-    return css;
+    std::string mask = face ? mask_filter(name, face->bold) : "";
+    if (!mask.empty()) {
+        css += ";filter:url(#" + mask + ")";
+        masks->insert(mask);
+    }
+    return {"top:" + px(y - ascent), css};
 }
 
 // Where the page puts an item of the article. A one-column article is one
@@ -167,6 +214,7 @@ struct PageBuild {
     const HtmlPageContext& context;
     HtmlPageStyles& styles;
     std::set<int> linksMet;
+    std::set<std::string> masks;   // the mask filters the page's text uses
     bool first_of(int linkId) { return linksMet.insert(linkId).second; }
 };
 
@@ -175,19 +223,20 @@ static void put_run(std::string& out, PageBuild& b, const TextRun* run, Placemen
     std::string text = html_utf8_face(run->text, art_model_face_name(b.art, run->face));
     if (text.find_first_not_of(' ') == std::string::npos && !run->isLink)
         return;
-    std::string style = "left:" + px(run->x + at.dx) + ";" + text_style(b.art, run->face, run->y + at.dy) +
-                        ";color:" + colour_css(run->colour);
+    TextStyle face = text_style(b.art, run->face, run->y + at.dy, &b.masks);
+    std::string place = "left:" + px(run->x + at.dx) + ";" + face.top;
     if (run->justifyMode == 1 && run->spaceExtra != 0)
-        style += ";word-spacing:" + px(run->spaceExtra);
+        place += ";word-spacing:" + px(run->spaceExtra);
     if (run->justifyMode == 2 && run->letterExtra != 0)
-        style += ";letter-spacing:" + px(run->letterExtra);
+        place += ";letter-spacing:" + px(run->letterExtra);
+    std::string look = face.look + ";color:" + colour_css(run->colour);
     // Every run keeps the width the layout gave it (site.js): justified runs by
     // their spaces, the others by their letter gaps, as the reader spaces them.
     std::string fit = " data-fit=\"" + std::to_string(run->width) + "\" data-mode=\"" +
                       (run->justifyMode == 1 ? "1" : "2") + "\"";
     const HtmlLink* link = link_of(b.context, run->isLink, run->linkId);
-    out += link_open(link, run->linkId, link && b.first_of(run->linkId)) + "<span class=\"t " + b.styles.of(style) +
-           "\"" + fit + ">" + html_escape(text) + "</span>" + link_close(link) + "\n";
+    out += link_open(link, run->linkId, link && b.first_of(run->linkId)) + "<span class=\"t " + b.styles.of(place) + " " +
+           b.styles.of(look) + "\"" + fit + ">" + html_escape(text) + "</span>" + link_close(link) + "\n";
 }
 
 // A line's runs, and what a copy of them takes from the page: a space
@@ -273,8 +322,9 @@ static std::string caption_box(PageBuild& b)
     std::string text;
     if (b.art->title) {
         int baseline = site.caption[3] - art_caption_descent(b.art);
-        std::string face = text_style(b.art, b.art->titleFace, baseline) + ";color:" + colour_css(b.art->titleColour);
-        text = "<span class=\"t " + b.styles.of("left:0;" + face) + "\" id=\"caption-text\">" +
+        TextStyle face = text_style(b.art, b.art->titleFace, baseline, &b.masks);
+        text = "<span class=\"t " + b.styles.of("left:0;" + face.top) + " " +
+               b.styles.of(face.look + ";color:" + colour_css(b.art->titleColour)) + "\" id=\"caption-text\">" +
                html_escape(title_text(b.art)) + "</span>";
     }
     return "<div class=\"caption " + b.styles.of(style) + "\" id=\"caption\" aria-hidden=\"true\">" + text + "</div>\n";
@@ -504,7 +554,7 @@ static std::string panel_buttons(PageBuild& b)
 std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPageContext& context,
                               HtmlPageStyles* styles)
 {
-    PageBuild b{site, art, context, *styles, {}};
+    PageBuild b{site, art, context, *styles, {}, {}};
     std::string title = title_text(art);
     if (title.empty())
         title = html_utf8_face(art->name, nullptr);
@@ -526,14 +576,8 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
     };
     out += skin("site/top.png", 0, site.skinTop);
     out += caption_box(b);
-    std::string background =
-        site.skin ? ";background-image:url(\"" + html_relative(context.page, "site/band.png") + "\")" : "";
-    // The band's background is named from the page's style sheet, one folder apart.
-    if (site.skin)
-        background = ";background-image:url(\"" + html_relative(html_page_style_sheet(context.page), "site/band.png") +
-                     "\")";
     out += "<div id=\"band\" tabindex=\"-1\" data-stops=\"" + page_stops(art, site) + "\" class=\"" +
-           b.styles.of("top:" + px(site.skinTop) + ";height:" + px(site.bandHeight) + background) + "\">\n";
+           b.styles.of("top:" + px(site.skinTop) + ";height:" + px(site.bandHeight)) + "\">\n";
     int height = article_height(art, site);
     out += "<div id=\"art\" class=\"" + b.styles.of("left:" + px(site.articleX) + ";height:" + px(height)) + "\">\n";
     out += "<h1 class=\"hidden\">" + html_escape(title) + "</h1>\n";
@@ -548,6 +592,12 @@ std::string html_article_page(const HtmlSite& site, const Art* art, const HtmlPa
     out += "</div>\n</div>\n";
     out += skin("site/bottom.png", site.skinTop + site.bandHeight, site.skinBottom);
     out += panel_buttons(b);
+    if (!b.masks.empty()) {
+        out += "<svg class=\"masks\" aria-hidden=\"true\" width=\"0\" height=\"0\">";
+        for (const std::string& mask : b.masks)
+            out += mask_filter_element(mask);
+        out += "</svg>\n";
+    }
     out += "</main>\n";
     out += reading_view(b, title);
     out += "</body>\n</html>\n";

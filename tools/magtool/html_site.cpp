@@ -26,6 +26,7 @@ a:hover .t, a.lit .t { color: #f00 !important; }
 a:focus { outline: none; }
 a:focus-visible .t, a:focus-visible .p { outline: 2px solid #ffd400; outline-offset: 1px; }
 .r { position: absolute; }
+.masks { position: absolute; left: 0; top: 0; }
 .nl { position: absolute; left: 0; top: 0; white-space: pre; pointer-events: none; }
 .inert { cursor: default; }
 .caption { position: absolute; overflow: hidden; user-select: none; }
@@ -289,8 +290,20 @@ static const char kScript[] = R"JS(
 })();
 )JS";
 
+void html_count_page_classes(HtmlSite* site, const std::vector<std::string>& declarations)
+{
+    for (const std::string& d : declarations) {
+        if (++site->classUses[d] != 2 || site->sharedClasses.count(d))
+            continue;
+        std::string name = "g" + std::to_string(site->sharedClasses.size());
+        site->sharedClasses[d] = name;
+        site->sharedCss += "." + name + "{" + d + "}\n";
+    }
+}
+
 int html_write_site_files(const HtmlSite& site, const std::string& fontFaces)
 {
-    return html_write_file(site.out + "site/site.css", fontFaces + kStyle) &&
+    std::string band = site.skin ? "#band { background-image: url(\"band.png\"); }\n" : "";
+    return html_write_file(site.out + "site/site.css", fontFaces + kStyle + band + site.sharedCss) &&
            html_write_file(site.out + "site/site.js", kScript);
 }
