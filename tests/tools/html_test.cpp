@@ -822,6 +822,45 @@ TEST_F(DemoSite, PageKeysTurnTheReadersPages)
     }
 }
 
+// The caption box shows the title where the reader's panel draws it: its
+// text rows and columns within 2 pixels, its descenders inside the box.
+TEST_F(DemoSite, TheCaptionSitsWhereTheReaderDrawsIt)
+{
+    support::TempDir shots("orvane_html_caption", support::TempDir::Cwd::Stay);
+    for (const char* article : {"index", "reading", "deutsch"}) {
+        SCOPED_TRACE(article);
+        std::string reader = shots.file("reader.png"), browser = shots.file("browser.png");
+        ASSERT_EQ(support::shell_status("cd " + issue + " && " + kMagtool + " shot DATA/arts/" + article + ".art " +
+                                        reader + " --panel >/dev/null"),
+                  0);
+        std::string page = std::string(article) == "index" ? "index.html" : "arts/" + std::string(article) + ".html";
+        std::string report = probe(site, {open_step(page),
+                                          eval_step("var m = document.getElementById('mag').getBoundingClientRect();"
+                                                    "var c = document.getElementById('caption').getBoundingClientRect();"
+                                                    "return [m.left, m.top, c.left - m.left, c.top - m.top, c.width,"
+                                                    " c.height];",
+                                                    "box"),
+                                          shot_step(browser)});
+        std::vector<double> box = json_numbers(report, "box");
+        ASSERT_EQ(box.size(), 6u) << report;
+        int x = (int)box[2], y = (int)box[3], w = (int)box[4], h = (int)box[5];
+        Picture browserShot(browser), readerShot(reader);
+        std::vector<Rows> ours = drawn_rows(browserShot, (int)box[0] + x, (int)box[1] + y, w, h);
+        std::vector<Rows> theirs = drawn_rows(readerShot, x, y, w, h);
+        SCOPED_TRACE("browser " + rows_text(ours) + "\nreader  " + rows_text(theirs));
+        ASSERT_EQ(ours.size(), theirs.size());
+        ASSERT_GE(theirs.size(), 1u);
+        for (size_t i = 0; i < theirs.size(); i++) {
+            EXPECT_NEAR(ours[i].first, theirs[i].first, 2) << "row " << i;
+            EXPECT_NEAR(ours[i].last, theirs[i].last, 2) << "row " << i;
+            EXPECT_NEAR(ours[i].left, theirs[i].left, 2) << "row " << i;
+            EXPECT_NEAR(ours[i].right, theirs[i].right, 2) << "row " << i;
+        }
+        // The descenders: ink in the box's last rows where the reader has it, none cut off below.
+        EXPECT_LT(ours.back().last, h - 1) << "the lowest ink stays above the box's edge";
+    }
+}
+
 // The ink of a window of a picture: its brightest channel, and how many of
 // its pixels hold any ink.
 struct Ink {

@@ -3,7 +3,9 @@
 #include "tools/magtool/magtool.h"
 
 #include "articles/art.h"
+#include "shell/magazine.h"
 #include "tools/magtool/art_env.h"
+#include "ui/panel.h"
 
 #include <png.h>
 
@@ -15,7 +17,7 @@ static int run_shot(int argc, char** argv);
 
 static const MagtoolCommand kShotCommand = {
     "shot",
-    "ARTICLE OUT.png [--issue DIR] [--packed] [--height H] [--page N] [--hover X,Y]",
+    "ARTICLE OUT.png [--issue DIR] [--packed] [--height H] [--page N] [--hover X,Y] [--panel]",
     "draw one page of an article as the reader does, write a PNG",
     "Reads the issue in DIR (default: the current folder): its DATA folder when\n"
     "it has one, else data.rs; --packed reads data.rs only.\n"
@@ -24,6 +26,8 @@ static const MagtoolCommand kShotCommand = {
     "(default 300) on black, exactly as the reader's article view draws it.\n"
     "--hover X,Y  puts the pointer at X,Y (view coordinates): the link under it\n"
     "             is drawn highlighted.\n"
+    "--panel      draws the first panel instead (640 x 480: its skin, buttons and\n"
+    "             caption box, the article's caption in it) as the reader does.\n"
     "A markup error prints the parser's message and exits 1.",
     run_shot,
 };
@@ -75,7 +79,7 @@ static int run_shot(int argc, char** argv)
 {
     const char* article = nullptr;
     const char* output = nullptr;
-    int height = 300, page = 0, hover = 0, hoverX = 0, hoverY = 0;
+    int height = 300, page = 0, hover = 0, hoverX = 0, hoverY = 0, panel = 0;
     IssueOptions issue;
     for (int i = 1; i < argc; i++) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -97,6 +101,8 @@ static int run_shot(int argc, char** argv)
                 return magtool_usage_error(kShotCommand);
             hover = 1;
             i++;
+        } else if (!strcmp(argv[i], "--panel")) {
+            panel = 1;
         } else if (argv[i][0] == '-' && argv[i][1]) {
             return magtool_usage_error(kShotCommand);
         } else if (!article) {
@@ -130,7 +136,15 @@ static int run_shot(int argc, char** argv)
     if (hover)
         art_set_pointer(art, hoverX, hoverY);
     art_render(art, 0, hover ? ART_HOVER_DETECT : ART_HOVER_KEEP, ART_LEFT_DRAW, ART_RIGHT_DRAW);
-    bool ok = write_png(output, env.view);
+    Pix screen{};
+    if (panel) {
+        magazine_panels_load();
+        pix_alloc(&screen, 640, 480);
+        memset(screen.pixels, 0, (size_t)screen.width * screen.height * 4);
+        panel_draw_decor(magazine_panel(0), art, &screen, 0, 0, 0, 0);
+    }
+    bool ok = write_png(output, panel ? screen : env.view);
+    pix_free(&screen);
     if (!ok)
         fprintf(stderr, "magtool shot: cannot write %s\n", output);
     art_env_close(&env);

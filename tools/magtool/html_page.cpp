@@ -323,8 +323,11 @@ static std::string caption_box(PageBuild& b)
     if (b.art->title) {
         int baseline = site.caption[3] - art_caption_descent(b.art);
         TextStyle face = text_style(b.art, b.art->titleFace, baseline, &b.masks);
+        // As wide as the reader draws it (site.js spaces its letters).
+        int width = art_caption_text_width(const_cast<Art*>(b.art), b.art->title);
         text = "<span class=\"t " + b.styles.of("left:0;" + face.top) + " " +
-               b.styles.of(face.look + ";color:" + colour_css(b.art->titleColour)) + "\" id=\"caption-text\">" +
+               b.styles.of(face.look + ";color:" + colour_css(b.art->titleColour)) + "\" id=\"caption-text\"" +
+               " data-fit=\"" + std::to_string(width) + "\" data-mode=\"2\">" +
                html_escape(title_text(b.art)) + "</span>";
     }
     return "<div class=\"caption " + b.styles.of(style) + "\" id=\"caption\" aria-hidden=\"true\">" + text + "</div>\n";

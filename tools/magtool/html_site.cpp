@@ -112,11 +112,16 @@ static const char kScript[] = R"JS(
   // lights up, and its caption stands in the caption box.
   function hovers() {
     var box = byId('caption-text');
-    var title = box ? box.textContent : '';
+    var title = box ? box.textContent : '', spacing = null;
     function light(link, on) {
       var group = document.querySelectorAll('#mag [data-link="' + link.getAttribute('data-link') + '"]');
       for (var j = 0; j < group.length; j++) group[j].classList.toggle('lit', on);
-      if (box) box.textContent = on && link.getAttribute('title') ? link.getAttribute('title') : title;
+      if (!box) return;
+      // The title's letters are spaced to the reader's width; a link's caption keeps the face's own.
+      var caption = on && link.getAttribute('title');
+      if (caption && spacing === null) spacing = box.style.letterSpacing;
+      box.textContent = caption || title;
+      box.style.letterSpacing = caption ? '' : spacing || '';
     }
     var links = document.querySelectorAll('#mag [data-link]');
     for (var i = 0; i < links.length; i++) {
