@@ -215,7 +215,8 @@ TEST_F(DemoSite, EveryReferenceNamesAFileOfTheSite)
         std::string folder = file.find('/') == std::string::npos ? "" : file.substr(0, file.rfind('/') + 1);
         for (auto m = std::sregex_iterator(text.begin(), text.end(), reference); m != std::sregex_iterator(); ++m) {
             std::string target = (*m)[1].matched ? (*m)[1].str() : (*m)[2].str();
-            if (target.empty() || target.find(':') != std::string::npos)
+            // "#name" names an element of the page itself (a mask filter).
+            if (target.empty() || target[0] == '#' || target.find(':') != std::string::npos)
                 continue;
             checked++;
             EXPECT_TRUE(support::file_exists(site + "/" + folder + target)) << file << " names " << target;
@@ -1093,6 +1094,109 @@ TEST_F(DemoSite, WithoutScriptsThePageIsCentredAndBackLeads)
     EXPECT_NEAR(mag[0], 180, 0.5);
     EXPECT_NEAR(mag[1], 640, 0.5);
     EXPECT_TRUE(ends_with(json_string(report, "after"), "/index.html")) << report;
+}
+
+// A UTF-8 issue's faces are cut to the characters its pages show: each
+// character a whole face has, a cut face still has; Chromium draws every page
+// as it draws it with the whole faces; and the faces weigh a small part of
+// the whole.
+TEST(Utf8Site, FacesHoldEveryCharacterThePagesShow)
+{
+    support::TempDir dir("orvane_html_utf8", support::TempDir::Cwd::Stay);
+    const std::string stage = kBuild + "/issue-utf8/stage/Orvane-languages/";
+    std::string issue = dir.file("issue"), site = dir.file("site"), whole = dir.file("whole");
+    ASSERT_EQ(support::shell_status("mkdir " + issue + " && cp " + kBuild + "/issue-utf8/data.rs " + kBuild +
+                                    "/issue-utf8/setup.cfg " + issue),
+              0);
+    support::ToolRun html = support::run_tool(kMagtool + " html --issue " + issue + " " + site);
+    ASSERT_EQ(html.status, 0) << html.err;
+
+    // The characters of the articles' texts (their author and keywords are not shown).
+    std::set<unsigned> shown;
+    for (const char* article : {"index", "languages"}) {
+        std::string source = support::read_text(kSource + "/issue-utf8/DATA/arts/" + article + ".art");
+        std::string text = std::regex_replace(source, std::regex("<#(AUTHOR|KEYWORDS)#>.*?<#END#>"), " ");
+        text = std::regex_replace(text, std::regex("<#[^#]*#>"), " ");
+        for (size_t i = 0; i < text.size();) {
+            unsigned char c = (unsigned char)text[i];
+            int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            unsigned code = length == 1 ? c : c & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + (size_t)k < text.size(); k++)
+                code = code << 6 | ((unsigned char)text[i + (size_t)k] & 0x3F);
+            if (code > 0x20)
+                shown.insert(code);
+            i += (size_t)length;
+        }
+    }
+    ASSERT_GT(shown.size(), 200u);
+
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    std::istringstream list(support::read_text(stage + "DATA/configs/fonts.txt"));
+    std::vector<FT_Face> wholeFaces, cutFaces;
+    std::string face, css = support::read_text(site + "/site/site.css");
+    size_t wholeBytes = 0, cutBytes = 0;
+    ASSERT_EQ(support::shell_status("cp -r " + site + " " + whole), 0);
+    for (int i = 0; std::getline(list, face); i++) {
+        std::string ttf = stage + face, cut = site + "/fonts/f" + std::to_string(i) + ".woff2";
+        FT_Face a = nullptr, b = nullptr;
+        ASSERT_EQ(FT_New_Face(library, ttf.c_str(), 0, &a), 0) << ttf;
+        ASSERT_EQ(FT_New_Face(library, cut.c_str(), 0, &b), 0) << cut;
+        wholeFaces.push_back(a);
+        cutFaces.push_back(b);
+        wholeBytes += support::read_bytes(ttf).size();
+        cutBytes += support::read_bytes(cut).size();
+        // The same site with the whole face in place of the cut one.
+        std::string name = "f" + std::to_string(i);
+        ASSERT_EQ(support::shell_status("cp " + ttf + " " + whole + "/fonts/" + name + ".ttf"), 0);
+        std::string from = name + ".woff2\") format(\"woff2\")", to = name + ".ttf\") format(\"truetype\")";
+        ASSERT_NE(css.find(from), std::string::npos) << css.substr(0, 600);
+        css.replace(css.find(from), from.size(), to);
+    }
+    ASSERT_EQ(wholeFaces.size(), 5u);
+    support::put_file(whole + "/site/site.css", css);
+    int covered = 0;
+    for (unsigned c : shown) {
+        bool inWhole = false, inCut = false;
+        for (size_t i = 0; i < wholeFaces.size(); i++) {
+            inWhole = inWhole || FT_Get_Char_Index(wholeFaces[i], c) != 0;
+            inCut = inCut || FT_Get_Char_Index(cutFaces[i], c) != 0;
+        }
+        char code[16];
+        snprintf(code, sizeof code, "U+%04X", c);
+        EXPECT_EQ(inCut, inWhole) << code;
+        covered += inCut;
+    }
+    EXPECT_GT(covered, 200);
+    for (size_t i = 0; i < wholeFaces.size(); i++) {
+        FT_Done_Face(wholeFaces[i]);
+        FT_Done_Face(cutFaces[i]);
+    }
+    FT_Done_FreeType(library);
+    EXPECT_LT(cutBytes * 20, wholeBytes) << cutBytes << " of " << wholeBytes;
+
+    // Both views of every page, drawn with the cut faces and with the whole ones.
+    for (const char* page : {"index.html", "arts/languages.html"}) {
+        SCOPED_TRACE(page);
+        std::vector<std::string> shots;
+        for (const std::string& folder : {site, whole}) {
+            std::string magazine = dir.file("magazine" + std::to_string(shots.size()) + ".png");
+            std::string reading = dir.file("reading" + std::to_string(shots.size()) + ".png");
+            std::string report =
+                probe(folder, {open_step(page), shot_step(magazine),
+                               eval_step("document.documentElement.classList.add('read'); return 1;", "x"),
+                               "{\"settle\": 1}", shot_step(reading)},
+                      "\"width\": 800, \"height\": 1600");
+            EXPECT_TRUE(json_strings(report, "failed").empty()) << report;
+            shots.push_back(magazine);
+            shots.push_back(reading);
+        }
+        for (size_t i = 0; i < 2; i++) {
+            Picture cut(shots[i]), full(shots[i + 2]);
+            EXPECT_GT(bright_pixels(shots[i]), 2000) << shots[i];
+            EXPECT_GT(same_pixels(cut, 0, 0, full), 0.999) << (i ? "reading view" : "magazine view");
+        }
+    }
 }
 
 TEST(MagtoolHtml, UsageErrorsAndTheHelp)

@@ -73,6 +73,7 @@ enum : char {
     RECORD_PAGE = 'W',      // the page is written
     RECORD_FILE = 'F',      // site file written
     RECORD_CLASSES = 'C',   // the declarations of the page's own classes
+    RECORD_CHARACTERS = 'U',   // in a UTF-8 issue, the characters the page shows
 };
 static const char kField = '\x1f';
 
@@ -312,6 +313,21 @@ static std::string first_words(const Art* art)
     return words;
 }
 
+// What a UTF-8 page shows in the issue's faces: its text, its title and its links' captions.
+static void send_characters(const Art* art, const HtmlPageContext& context, const std::string& text)
+{
+    std::set<unsigned> characters;
+    html_add_characters(&characters, text);
+    if (art->title)
+        html_add_characters(&characters, html_utf8_face(art->title, nullptr));
+    for (const HtmlLink& link : context.links)
+        html_add_characters(&characters, link.caption);
+    std::string all;
+    for (unsigned c : characters)
+        html_put_utf8(all, c);
+    lint_send(record(RECORD_CHARACTERS, {all}));
+}
+
 static void build_page(const HtmlBuild& build, const std::string& name)
 {
     const HtmlSite& site = build.site;
@@ -369,7 +385,10 @@ static void build_page(const HtmlBuild& build, const std::string& name)
         !html_write_file(site.out + context.page, page))
         lint_send(record(RECORD_PROBLEM, {"0", "cannot write " + html_out_error()}));
     lint_send(record(RECORD_PAGE, {}));
-    send_search(art, source, article_text(art));
+    std::string text = article_text(art);
+    if (textenc_is_utf8())
+        send_characters(art, context, text);
+    send_search(art, source, text);
 }
 
 // The page of an article that cannot be laid out: the problem, in words.
@@ -447,6 +466,7 @@ static void take_records(HtmlBuild* build, const std::string& name, const LintOu
         case RECORD_PAGE: *written = true; break;
         case RECORD_FILE: html_out_note(at(0)); break;
         case RECORD_CLASSES: html_count_page_classes(&build->site, f); break;
+        case RECORD_CHARACTERS: html_add_characters(&build->site.characters, at(0)); break;
         case RECORD_SEARCH:
             entry.title = at(0);
             entry.author = at(1);

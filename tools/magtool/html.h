@@ -53,7 +53,12 @@ struct HtmlSite {
     std::map<std::string, std::string> sharedClasses;
     std::map<std::string, int> classUses;
     std::string sharedCss;
+    // In a UTF-8 issue, every character its pages show: each face's subset
+    // holds those it has (any face may stand in for another's missing ones).
+    std::set<unsigned> characters;
 };
+// Adds the characters of a UTF-8 text to the set.
+void html_add_characters(std::set<unsigned>* characters, const std::string& utf8);
 // Counts one page's own declarations; sharing those a second page uses.
 void html_count_page_classes(HtmlSite* site, const std::vector<std::string>& declarations);
 
@@ -152,7 +157,9 @@ void html_put_utf8(std::string& out, unsigned code);
 // ---- Faces ---------------------------------------------------------------------------
 
 // The pool face of a face name, as the CSS family "f0", "f1" ... (the pool
-// order); "" when the name names no pool face.
+// order); "" when the name names no pool face. In a UTF-8 issue the family
+// goes on along the pool from that face, as the reader looks for a character
+// a face lacks ("f2,f3,f0,f1").
 std::string html_face_family(const char* faceName);
 // Ascent and descent (pixels, as a browser rounds them) of a pool face at a
 // CSS size in pixels; the monospace stack (no face) uses DejaVu Sans Mono's.
@@ -166,7 +173,8 @@ struct HtmlFontBytes {
     size_t whole = 0, published = 0;
 };
 // The @font-face rules of every pool face, each face written into fonts/ as
-// a WOFF2 subset of its characters (or whole when it cannot be cut).
+// a WOFF2 subset of its characters (in a UTF-8 issue, of site.characters),
+// or whole when it cannot be cut.
 std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, HtmlFontBytes* bytes);
 
 // ---- Pictures ------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // magtool html: the issue's faces as web fonts. Each face is cut down to the
-// characters an article can show in it (HarfBuzz's subsetter; a UTF-8
-// issue's faces stay whole) and packed as WOFF2 (the WOFF2 encoder); a face
-// either cannot take is copied as it is.
+// characters an article can show in it, or in a UTF-8 issue to those its
+// pages show (HarfBuzz's subsetter), and packed as WOFF2 (the WOFF2
+// encoder); a face either cannot take is copied as it is.
 #include "tools/magtool/html.h"
 
 #include "articles/art.h"
@@ -17,10 +17,10 @@
 #include <set>
 #include <unistd.h>
 
-// The face's bytes cut to those characters and packed as WOFF2; "" when
+// The face's bytes cut to those characters (with what its layout tables
+// reach from them: ligatures, conjuncts, marks) and packed as WOFF2; "" when
 // either step fails.
-// With every character (a UTF-8 issue may show any) the face is packed whole.
-static std::string woff2_subset(const std::string& ttf, const std::set<unsigned>& characters, bool every)
+static std::string woff2_subset(const std::string& ttf, const std::set<unsigned>& characters)
 {
     hb_blob_t* blob = hb_blob_create(ttf.data(), (unsigned)ttf.size(), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
@@ -31,7 +31,7 @@ static std::string woff2_subset(const std::string& ttf, const std::set<unsigned>
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
         for (unsigned c : characters)
             hb_set_add(unicodes, c);
-        hb_face_t* subset = every ? hb_face_reference(face) : hb_subset_or_fail(face, input);
+        hb_face_t* subset = hb_subset_or_fail(face, input);
         hb_subset_input_destroy(input);
         if (subset) {
             hb_blob_t* cut = hb_face_reference_blob(subset);
@@ -84,7 +84,12 @@ std::string html_write_fonts(const HtmlSite& site, const std::string& cssFile, H
         }
         // A generated name: the face file's own name never reaches the style sheet.
         std::string family = "f" + std::to_string(i);
-        std::string packed = woff2_subset(ttf, html_face_characters(font->name), textenc_is_utf8());
+        std::set<unsigned> characters = html_face_characters(font->name);
+        if (textenc_is_utf8()) {
+            characters = site.characters;
+            characters.insert(' ');
+        }
+        std::string packed = woff2_subset(ttf, characters);
         bool subset = !packed.empty();
         std::string file = "fonts/" + family + (subset ? ".woff2" : ".ttf");
         if (!html_write_file(site.out + file, subset ? packed : ttf))

@@ -247,7 +247,28 @@ std::string html_utf8_face(const char* text, const char* faceName)
 std::string html_face_family(const char* faceName)
 {
     int index = pool_index(faceName);
-    return index < 0 ? "" : "f" + std::to_string(index);
+    if (index < 0)
+        return "";
+    if (!textenc_is_utf8())
+        return "f" + std::to_string(index);
+    TtfEngine* engine = art_text_engine();
+    std::string family;
+    for (int i = 0; i < engine->font_count; i++) {
+        int next = (index + i) % engine->font_count;
+        if (engine->fontPool[next])
+            family += (family.empty() ? "f" : ",f") + std::to_string(next);
+    }
+    return family;
+}
+
+void html_add_characters(std::set<unsigned>* characters, const std::string& utf8)
+{
+    const unsigned char* p = (const unsigned char*)utf8.data();
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned code = 0;
+        at += (size_t)utf8_decode(p + at, utf8.size() - at, &code);
+        characters->insert(code);
+    }
 }
 
 // DejaVu Sans Mono, the first face of the monospace stack on Debian.
