@@ -2,6 +2,7 @@
 // of the pool, laid out as an independent engine (pango-view) lays out the
 // same text, and kept in a cache of bounded size.
 #include "support/case_name.h"
+#include "support/script_lines.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -24,44 +25,11 @@
 
 namespace {
 
-struct FontFile {
-    const char* name;     // DATA name in the pool
-    const char* path;     // where Debian puts it
-};
-
-const FontFile kFonts[] = {
-    {"DATA/fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-    {"DATA/fonts/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
-    {"DATA/fonts/NotoSansDevanagari-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf"},
-    {"DATA/fonts/NotoSansThai-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf"},
-    {"DATA/fonts/ipag.ttf", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"},
-};
-
-bool exists(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0;
-}
-
-// Columns of the first and last pixel that is not the background.
-struct Ink {
-    int left = -1, right = -1;
-    int width() const { return left < 0 ? 0 : right - left + 1; }
-};
-
-Ink ink_of(const Pix& pix, uint32_t background)
-{
-    Ink ink;
-    for (int y = 0; y < pix.height; y++)
-        for (int x = 0; x < pix.width; x++)
-            if ((pix.pixels[(size_t)y * pix.width + x] & 0xFFFFFF) != background) {
-                if (ink.left < 0 || x < ink.left)
-                    ink.left = x;
-                if (x > ink.right)
-                    ink.right = x;
-            }
-    return ink;
-}
+using script_lines::Ink;
+using script_lines::ink_of;
+using script_lines::kFonts;
+using script_lines::kLines;
+using script_lines::ScriptLine;
 
 class Shaping : public ::testing::Test {
 protected:
@@ -71,16 +39,13 @@ protected:
 
     void SetUp() override
     {
-        for (const FontFile& font : kFonts)
-            if (!exists(font.path))
-                GTEST_SKIP() << font.path << " missing (scripts/packages.d/lang.txt)";
+        if (!script_lines::missing_face().empty())
+            GTEST_SKIP() << script_lines::missing_face() << " missing (scripts/packages.d/lang.txt)";
         support::put_file("data.rs", "");
-        for (const FontFile& font : kFonts)
-            // A copy: the reader follows no link out of the issue.
-            ASSERT_TRUE(std::filesystem::copy_file(font.path, strrchr(font.name, '/') + 1));
+        ASSERT_TRUE(script_lines::copy_faces());
         textenc_set(TEXTENC_UTF8);
         ttf_engine_init(&engine);
-        for (const FontFile& font : kFonts)
+        for (const script_lines::FontFile& font : kFonts)
             ttf_font_pool_add(&engine, font.name);
     }
     void TearDown() override
@@ -111,31 +76,6 @@ protected:
     }
 };
 
-struct ScriptLine {
-    const char* what;
-    const char* face;     // pool name
-    const char* family;   // the same face for fontconfig
-    const char* text;
-};
-
-void PrintTo(const ScriptLine& line, std::ostream* out)
-{
-    *out << line.what;
-}
-
-const ScriptLine kLines[] = {
-    {"Polish", "DATA/fonts/NotoSans-Regular.ttf", "Noto Sans", "Zażółć gęślą jaźń, ŁÓDŹ"},
-    {"Czech", "DATA/fonts/NotoSans-Regular.ttf", "Noto Sans", "Příliš žluťoučký kůň úpěl ďábelské ódy"},
-    {"Russian", "DATA/fonts/NotoSans-Regular.ttf", "Noto Sans", "Съешь же ещё этих мягких французских булок"},
-    {"Greek", "DATA/fonts/NotoSans-Regular.ttf", "Noto Sans", "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία"},
-    {"Vietnamese", "DATA/fonts/NotoSans-Regular.ttf", "Noto Sans", "Tôi có thể ăn thủy tinh mà không hại gì"},
-    {"Japanese", "DATA/fonts/ipag.ttf", "IPAGothic", "私はガラスを食べられます。それは私を傷つけません。"},
-    {"Hindi", "DATA/fonts/NotoSansDevanagari-Regular.ttf", "Noto Sans Devanagari",
-     "मैं काँच खा सकता हूँ और मुझे उससे कोई चोट नहीं पहुंचती"},
-    {"Thai", "DATA/fonts/NotoSansThai-Regular.ttf", "Noto Sans Thai", "ฉันกินกระจกได้ แต่มันไม่ทำให้ฉันเจ็บ"},
-    {"Latin kerning and ligatures", "DATA/fonts/DejaVuSans.ttf", "DejaVu Sans", "AVATAR WAVE Tyrol office flow"},
-};
-
 class ScriptLines : public Shaping, public ::testing::WithParamInterface<ScriptLine> {};
 
 TEST_P(ScriptLines, InkWidthIsPangosAndNoGlyphIsMissing)
@@ -150,20 +90,12 @@ TEST_P(ScriptLines, InkWidthIsPangosAndNoGlyphIsMissing)
     Ink our = ink_of(ours, 0);
     pix_free(&ours);
 
-    // 18 points at 96 dpi are 24 pixels.
-    std::string command = std::string("pango-view -q --pixels --hinting=none --margin=0 --font='") + line.family +
-                          " 24' -o pango.png -t '" + line.text + "'";
-    if (system("command -v pango-view >/dev/null") != 0)
+    if (!script_lines::have_pango_view())
         GTEST_SKIP() << "pango-view missing (pango1.0-tools)";
-    ASSERT_EQ(system(command.c_str()), 0) << command;
-    Pix pango{};
-    ASSERT_EQ(png_load("pango.png", &pango), 1);
-    Ink their = ink_of(pango, 0xFFFFFF);
-    pix_free(&pango);
-
-    ASSERT_GT(their.width(), 0);
-    EXPECT_NEAR(our.width(), their.width(), their.width() * 0.03 + 2) << line.text;
-    printf("%s: ink %d px, pango-view %d px\n", line.what, our.width(), their.width());
+    int theirs = script_lines::pango_ink_width(line, 24);   // 18 points at 96 dpi
+    ASSERT_GT(theirs, 0);
+    EXPECT_NEAR(our.width(), theirs, theirs * 0.03 + 2) << line.text;
+    printf("%s: ink %d px, pango-view %d px\n", line.what, our.width(), theirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLines, ::testing::ValuesIn(kLines), support::case_name<ScriptLine>);
