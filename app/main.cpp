@@ -157,6 +157,10 @@ static int button_bit(const SDL_MouseButtonEvent& button)
 
 static void handle_button(const SDL_MouseButtonEvent& button, bool down)
 {
+    if (button.button == SDL_BUTTON_LEFT && down)
+        magazine_select_press(window_picture_x(button.x), window_picture_y(button.y));
+    else if (button.button == SDL_BUTTON_LEFT)
+        magazine_select_release(window_picture_x(button.x), window_picture_y(button.y));
     int bit = button_bit(button);
     if (down && (button.button == SDL_BUTTON_WHEELUP || button.button == SDL_BUTTON_WHEELDOWN))
         magazine_wheel(button.button == SDL_BUTTON_WHEELDOWN ? 1 : -1);
@@ -361,6 +365,7 @@ int main_event_loop_pass()
     case SDL_MOUSEMOTION:
         mouseState->x = window_picture_x(event.motion.x);
         mouseState->y = window_picture_y(event.motion.y);
+        magazine_select_motion(mouseState->x, mouseState->y);
         break;
     case SDL_MOUSEBUTTONDOWN:
         handle_button(event.button, true);

@@ -107,9 +107,9 @@ int xwindow_set_title(const char* utf8)
 
 // ---- Selections -----------------------------------------------------------------
 
-static std::string offered;   // UTF-8; empty: nothing owned
+static std::string offeredPrimary, offeredClipboard;   // UTF-8
 
-int xwindow_offer_selection(const std::string& utf8)
+int xwindow_offer_selection(const std::string& utf8, int selections)
 {
     const XApi* x = x_api();
     if (!x)
@@ -123,17 +123,25 @@ int xwindow_offer_selection(const std::string& utf8)
     Window window = info.info.x11.window;
     if (info.info.x11.lock_func)
         info.info.x11.lock_func();
-    offered = utf8;
-    int owned = 0;
-    for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
-        Atom atom = x->internAtom(display, selection, False);
+    const struct {
+        int bit;
+        const char* name;
+        std::string* text;
+    } kSelections[] = {{XWINDOW_CLIPBOARD, "CLIPBOARD", &offeredClipboard}, {XWINDOW_PRIMARY, "PRIMARY", &offeredPrimary}};
+    int asked = 0, owned = 0;
+    for (const auto& selection : kSelections) {
+        if (!(selections & selection.bit))
+            continue;
+        asked++;
+        *selection.text = utf8;
+        Atom atom = x->internAtom(display, selection.name, False);
         x->setSelectionOwner(display, atom, window, CurrentTime);
         owned += x->getSelectionOwner(display, atom) == window;
     }
     x->flush(display);
     if (info.info.x11.unlock_func)
         info.info.x11.unlock_func();
-    return owned == 2;
+    return asked > 0 && owned == asked;
 }
 
 static void answer_request(const XApi* x, const XSelectionRequestEvent& request)
@@ -144,6 +152,8 @@ static void answer_request(const XApi* x, const XSelectionRequestEvent& request)
     Atom text = x->internAtom(display, "TEXT", False);
     // Old clients name no property: the target is the property.
     Atom property = request.property != None ? request.property : request.target;
+    const std::string& offered =
+        request.selection == x->internAtom(display, "CLIPBOARD", False) ? offeredClipboard : offeredPrimary;
     if (request.target == targets) {
         Atom offeredTargets[] = {targets, utf8String, text, XA_STRING};
         x->changeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,

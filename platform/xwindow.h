@@ -11,10 +11,12 @@
 // "-") of SDL's window. 1 when set.
 int xwindow_set_title(const char* utf8);
 
-// Makes the window own CLIPBOARD and PRIMARY with the UTF-8 text, served to
-// whoever asks (as UTF8_STRING, TEXT or Latin-1 STRING) from the event loop.
-// 1 when both were taken.
-int xwindow_offer_selection(const std::string& utf8);
+// Makes the window own the selections asked for (PRIMARY, CLIPBOARD or
+// both) with the UTF-8 text, served to whoever asks (as UTF8_STRING, TEXT or
+// Latin-1 STRING) from the event loop; each keeps its own text. 1 when all
+// were taken.
+enum { XWINDOW_PRIMARY = 1, XWINDOW_CLIPBOARD = 2 };
+int xwindow_offer_selection(const std::string& utf8, int selections = XWINDOW_PRIMARY | XWINDOW_CLIPBOARD);
 // The window-manager events SDL passes on (SDL_SYSWMEVENT): answers the
 // selection requests, forgets the text when another client takes over.
 struct SDL_SysWMmsg;

@@ -121,8 +121,16 @@ void magazine_save_place();
 // Puts art in place of the current article at the same scroll position.
 void magazine_replace_article(Art* art);
 // Ctrl+C: the article's text, as F4 exports it, on the X clipboard
-// (CLIPBOARD and PRIMARY); the caption says "Copied N lines". 1 when copied.
+// (CLIPBOARD and PRIMARY), only the lines selected when there are; the
+// caption says "Copied N lines". 1 when copied.
 int magazine_copy_article();
+// The left button at a point of the picture, with the pointer moving while
+// it is held, then released: a drag over the article's text selects whole
+// source lines (shown inverted) and puts them, as F4 exports them, on
+// PRIMARY. A press ends the selection shown; a press on a link is the link's.
+void magazine_select_press(int x, int y);
+void magazine_select_motion(int x, int y);
+void magazine_select_release(int x, int y);
 // The article shown and its resource name (null and "" outside a run).
 Art* magazine_current_article();
 const char* magazine_current_article_name();

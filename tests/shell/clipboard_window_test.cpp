@@ -76,14 +76,20 @@ protected:
         write_text("index.art", "<#TITLE#>Caf\xE9<#END#>\nfirst line\n<#BOLD#>caf\xE9 au lait\nthird\n");
     }
 
+    // The band's first rows (40 … 119, where the text is) of a new screenshot.
+    std::vector<uint32_t> band_top()
+    {
+        x("import -window " + window_ + " shot.png");
+        return shot_rows(40, 80);
+    }
+
     // Pixels of the caption box that are not the panel's colour.
     int caption_pixels()
     {
         x("import -window " + window_ + " shot.png");
         int lit = 0;
-        for (int y = 4; y < 34; y++)
-            for (uint32_t p : shot_rows(y, 1))
-                lit += p != kBand;
+        for (uint32_t p : shot_rows(4, 30))
+            lit += p != kBand;
         return lit;
     }
 };
@@ -108,6 +114,79 @@ TEST_F(Clipboard, CtrlCCopiesTheArticleToClipboardAndPrimary)
     EXPECT_EQ(read_selection(reader_.display, "PRIMARY"), expected);
     // "Copied 4 lines" (the title line counts, as in the export) in the caption box.
     EXPECT_GT(caption_pixels(), before + 100) << "no caption after Ctrl+C";
+    EXPECT_TRUE(reader_.still_running());
+}
+
+// A drag over the text selects whole lines: shown inverted, their text as F4
+// exports it on PRIMARY (CLIPBOARD untouched) and "Copied 2 lines" in the
+// caption; Ctrl+C then puts the same lines on CLIPBOARD; a click ends it.
+TEST_F(Clipboard, ADragOverTheTextSelectsWholeLinesOntoPrimary)
+{
+    launch("--skip-cover");
+    ASSERT_FALSE(window_.empty()) << "no reader window; the reader said [" << output() << "]";
+    ASSERT_TRUE(wait_for_magazine());
+    // The article's three text lines: the runs of rows with text in the band.
+    std::vector<uint32_t> band = band_top();
+    ASSERT_EQ(band.size(), 640u * 80);
+    // Pixels of rows y0 … y1 - 1 in the selection's colour: the band's colour inverted.
+    auto inverted = [&band](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int px = 0; px < 640; px++)
+                n += band[(size_t)(y - 40) * 640 + px] == (kBand ^ 0xFFFFFFu);
+        return n;
+    };
+    std::vector<std::pair<int, int>> lines;   // first row, last row + 1
+    for (int y = 40; y < 120; y++) {
+        int lit = 0;
+        for (int px = 0; px < 640; px++)
+            lit += band[(size_t)(y - 40) * 640 + px] != kBand;
+        if (lit && (lines.empty() || lines.back().second != y))
+            lines.push_back({y, y + 1});
+        else if (lit)
+            lines.back().second = y + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    auto middle = [&lines](int i) { return (lines[i].first + lines[i].second) / 2; };
+    auto inverted_in = [&](int i) { return inverted(lines[i].first, lines[i].second); };
+    ASSERT_EQ(lines.back().second, 90) << "the text ends at row 90";
+    ASSERT_EQ(inverted(40, 120), 0);
+    int captionBefore = caption_pixels();
+    // From the first line's row to the second's, the button held.
+    point(40, middle(0));
+    x("xdotool mousedown 1");
+    for (int y = middle(0) + 2; y <= middle(1); y += 2) {
+        support::pause_ms(30);
+        point(40 + y, y);
+    }
+    support::pause_ms(100);
+    x("xdotool mouseup 1");
+    const std::string expected = "first line\ncaf\xC3\xA9 au lait\n";
+    std::string primary;
+    for (int i = 0; i < 20 && primary.empty(); i++) {
+        support::pause_ms(100);
+        primary = read_selection(reader_.display, "PRIMARY");
+    }
+    EXPECT_EQ(primary, expected);
+    // The note lasts a few seconds: looked at first.
+    EXPECT_GT(caption_pixels(), captionBefore + 100) << "no caption after the drag";
+    band = band_top();
+    EXPECT_GT(inverted_in(0), 40) << "the first line is not shown selected";
+    EXPECT_GT(inverted_in(1), 40) << "the second line is not shown selected";
+    EXPECT_EQ(inverted_in(2), 0) << "the third line is shown selected";
+    EXPECT_EQ(read_selection(reader_.display, "CLIPBOARD"), "") << "a drag fills PRIMARY only";
+    x("xdotool key ctrl+c");
+    std::string clipboard;
+    for (int i = 0; i < 20 && clipboard.empty(); i++) {
+        support::pause_ms(100);
+        clipboard = read_selection(reader_.display, "CLIPBOARD");
+    }
+    EXPECT_EQ(clipboard, expected) << "Ctrl+C copies the lines selected";
+    // A click (no drag) ends the selection; PRIMARY keeps its text.
+    click(300, 200, 1);
+    support::pause_ms(400);
+    band = band_top();
+    EXPECT_EQ(inverted(40, 120), 0) << "still selected after a click";
     EXPECT_TRUE(reader_.still_running());
 }
 

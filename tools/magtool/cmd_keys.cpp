@@ -40,7 +40,8 @@ static const MagtoolCommand kKeysCommand = {
     "  Ctrl+Q                 quit at once, without the end cover\n"
     "  Ctrl+F, /              open the search box\n"
     "  Ctrl+C                 copy the article's text (as F4 exports it) to the\n"
-    "                         clipboard and the primary selection\n"
+    "                         clipboard and the primary selection; after a drag\n"
+    "                         over the text, only the whole lines it selected\n"
     "  F11                    full screen, or back to the window\n"
     "  Ctrl+plus, Ctrl+minus  the window one scale larger or smaller\n"
     "  Ctrl+0                 the window at the scale it opened with",
