@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,15 +32,10 @@ const int kFormatsLinkY = 369;
 const char kFormats[] = "DATA/arts/formats.art";
 const char kFront[] = "DATA/arts/index.art";
 
+// The names in the folder, in order.
 std::vector<std::string> entries(const std::string& folder)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-                names.push_back(e->d_name);
-        closedir(d);
-    }
+    std::vector<std::string> names = support::files_with_prefix(folder, "");
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -269,7 +263,7 @@ TEST_F(ResumeWindow, AReadOnlyIssueKeepsThePlaceInItsStateFolder)
     support::Image left = read_to_the_third_page();
     ASSERT_EQ(quit_through_the_end_cover(), 0);
     EXPECT_EQ(entries("issue"), before) << "nothing written into the issue";
-    std::vector<std::string> folders = entries(state + "/orvane");
+    std::vector<std::string> folders = support::files_with_prefix(state + "/orvane", "issue-");
     ASSERT_EQ(folders.size(), 1u);
     std::string kept = support::read_text(state + "/orvane/" + folders[0] + "/resume.cfg");
     EXPECT_EQ(kept.rfind(std::string("article ") + kFormats + "\n", 0), 0u) << kept;

@@ -36,6 +36,8 @@ static const MagtoolCommand kKeysCommand = {
     "line when pressed; held, it repeats after 0.4 s at 20 lines a second. Any\n"
     "key or click during the begin cover goes straight to the magazine (the\n"
     "first Escape there skips the cover, it does not start the end cover).\n"
+    "A start that continues reading (at the place resume.cfg keeps) has the\n"
+    "front page one step back: the back slot, or the right button, goes there.\n"
     "The reader's own keys, wherever keydefs.cfg leaves the key unbound:\n"
     "  Ctrl+Q                 quit at once, without the end cover\n"
     "  Ctrl+F, /              open the search box\n"
