@@ -4,6 +4,7 @@
 // at 1,000, 10,000 and 100,000 lines, which should hardly grow with the article.
 #include "base/misc.h"
 #include "articles/art.h"
+#include "bench/bench_issue.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "text/ttfengine.h"
@@ -27,18 +28,8 @@ namespace {
 
 const char* const kFaces[3] = {"DATA/fonts/DejaVuSans.ttf", "DATA/fonts/DejaVuSerif.ttf",
                                "DATA/fonts/DejaVuSansMono.ttf"};
-const char* const kFontFiles[3] = {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf"};
 
 TtfEngine* engine;
-
-void write_text(const char* path, const std::string& text)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        abort();
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
 
 // An article of the given number of lines: three faces, two sizes, links,
 // justified paragraphs, a rule now and then.
@@ -83,31 +74,17 @@ std::string links_text(int targets)
     return text;
 }
 
+// The articles (tens of megabytes) go when the run ends.
 void setup_issue()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // The articles (tens of megabytes) go when the run ends.
-    static support::TempDir dir("artbench");
-    write_text("data.rs", "");
-    for (int i = 0; i < 3; i++) {
-        std::string source = std::string("/usr/share/fonts/truetype/dejavu/") + kFontFiles[i];
-        std::error_code error;   // a copy: the reader follows no link out of the issue
-        if (!std::filesystem::copy_file(source, kFontFiles[i], error))
-            abort();
-    }
-    resource_open();
-    engine = new TtfEngine();
-    ttf_engine_init(engine);
-    for (const char* face : kFaces)
-        ttf_font_pool_add(engine, face);
-    art_use_fonts(engine, nullptr);
-    for (int lines : {1000, 5000, 10000, 20000, 100000})
-        write_text(("a" + std::to_string(lines) + ".art").c_str(), article_text(lines));
-    for (int targets : {5000, 50000})
-        write_text(("l" + std::to_string(targets) + ".art").c_str(), links_text(targets));
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    engine = bench_issue::articles_issue(
+        "artbench", {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSerif.ttf", dejavu + "DejaVuSansMono.ttf"}, [] {
+            for (int lines : {1000, 5000, 10000, 20000, 100000})
+                bench_issue::write_text("a" + std::to_string(lines) + ".art", article_text(lines));
+            for (int targets : {5000, 50000})
+                bench_issue::write_text("l" + std::to_string(targets) + ".art", links_text(targets));
+        });
 }
 
 std::string article_name(int lines)
@@ -118,19 +95,7 @@ std::string article_name(int lines)
 void BM_LoadAndFirstView(benchmark::State& state)
 {
     setup_issue();
-    Pix view = {};
-    pix_alloc(&view, 640, 300);
-    Art* art = new Art();
-    for (auto _ : state) {
-        art_load(art, article_name(20000).c_str());
-        art_set_view(art, &view);
-        state.PauseTiming();
-        art_free(art);
-        memset((void*)art, 0, sizeof *art);
-        state.ResumeTiming();
-    }
-    delete art;
-    pix_free(&view);
+    bench_issue::time_load_and_first_view(state, article_name(20000).c_str());
 }
 BENCHMARK(BM_LoadAndFirstView)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -5,6 +5,7 @@
 // a temporary file each and decoded from that file, in the same run.
 #include "base/misc.h"
 #include "articles/art.h"
+#include "bench/bench_issue.h"
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/bitfont.h"
@@ -36,18 +37,12 @@ void setup_issue()
     if (done)
         return;
     done = true;
-    static support::TempDir dir("demo_article_bench");
-    std::string archive = std::string(ORVANE_BINARY_DIR) + "/issue/data.rs";
-    if (!support::write_file("data.rs", support::read_bytes(archive)))
-        abort();
-    resource_open();
-    engine = new TtfEngine();
-    ttf_engine_init(engine);
+    support::Bytes archive = support::read_bytes(std::string(ORVANE_BINARY_DIR) + "/issue/data.rs");
+    bench_issue::enter("demo_article_bench", std::string(archive.begin(), archive.end()));
     ConfigFile fonts;
     if (!config_open(&fonts, "DATA/configs/fonts.txt"))
         abort();
-    for (const std::string& face : config_read_names(fonts.file))
-        ttf_font_pool_add(engine, face.c_str());
+    engine = bench_issue::engine_with_faces(config_read_names(fonts.file));
     config_close(&fonts);
     fixedFont = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(engine, fixedFont);

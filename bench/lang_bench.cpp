@@ -3,6 +3,7 @@
 // Latin-1 text (one set of 256 codes), time and memory; and the layout of a
 // 10,000-line article in UTF-8 (shaped) against the same text in Latin-1.
 #include "articles/art.h"
+#include "bench/bench_issue.h"
 #include "fsys/mx_fsys.h"
 #include "gfx/gfx.h"
 #include "support/temp_dir.h"
@@ -25,15 +26,6 @@ namespace {
 
 TtfEngine* engine;
 const int kPageLines = 28;
-
-void write_text(const char* path, const std::string& text)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        abort();
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
 
 std::string utf8_of(unsigned code)
 {
@@ -108,25 +100,14 @@ std::string article_latin1(int lines)
 
 void setup_issue()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    static support::TempDir dir("langbench");
-    write_text("data.rs", "");
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"})
-        if (!std::filesystem::copy_file(path, strrchr(path, '/') + 1))   // the reader follows no link out
-            abort();
-    resource_open();
-    engine = new TtfEngine();
-    ttf_engine_init(engine);
-    ttf_font_pool_add(engine, "DATA/fonts/DejaVuSans.ttf");
-    ttf_font_pool_add(engine, "DATA/fonts/ipag.ttf");
-    art_use_fonts(engine, nullptr);
-    std::string latin1 = article_latin1(10000);
-    write_text("latin1.art", latin1);
-    write_text("utf8.art", to_utf8(latin1));
+    engine = bench_issue::articles_issue("langbench",
+                                         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                          "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"},
+                                         [] {
+                                             std::string latin1 = article_latin1(10000);
+                                             bench_issue::write_text("latin1.art", latin1);
+                                             bench_issue::write_text("utf8.art", to_utf8(latin1));
+                                         });
 }
 
 // Prepares a set of the face and draws the page with it, as the reader does
@@ -175,19 +156,7 @@ void layout(benchmark::State& state, TextEncoding encoding, const char* name)
 {
     setup_issue();
     textenc_set(encoding);
-    Pix view = {};
-    pix_alloc(&view, 640, 300);
-    Art* art = new Art();
-    for (auto _ : state) {
-        art_load(art, name);
-        art_set_view(art, &view);
-        state.PauseTiming();
-        art_free(art);
-        memset((void*)art, 0, sizeof *art);
-        state.ResumeTiming();
-    }
-    delete art;
-    pix_free(&view);
+    bench_issue::time_load_and_first_view(state, name);
     textenc_set(TEXTENC_LATIN1);
 }
 

@@ -96,4 +96,16 @@ inline void write_file(const char* name, const void* data, size_t size)
     fclose(f);
 }
 
+// The least an article needs in the working folder: an empty data.rs (every
+// DATA/... name is then the plain file of its last component) and fixed.fnt,
+// a bitmap font of 256 glyphs with varied bits.
+inline void write_article_issue()
+{
+    write_file("data.rs", nullptr, 0);
+    unsigned char glyphs[4096];
+    for (int i = 0; i < 4096; i++)
+        glyphs[i] = (unsigned char)(i * 37);
+    write_file("fixed.fnt", glyphs, sizeof glyphs);
+}
+
 } // namespace fuzz_harness

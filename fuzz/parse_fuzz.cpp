@@ -48,11 +48,7 @@ Pix view;
 void setup()
 {
     fuzz_harness::enter("parse_fuzz");
-    fuzz_harness::write_file("data.rs", nullptr, 0);
-    unsigned char glyphs[4096];
-    for (int i = 0; i < 4096; i++)
-        glyphs[i] = (unsigned char)(i * 37);
-    fuzz_harness::write_file("fixed.fnt", glyphs, sizeof glyphs);
+    fuzz_harness::write_article_issue();
     write_picture();
     font = new BitFont("DATA/fonts/fixed.fnt");
     art_use_fonts(nullptr, font);

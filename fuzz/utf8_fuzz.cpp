@@ -35,11 +35,7 @@ Pix view;
 void setup()
 {
     fuzz_harness::enter("utf8_fuzz");
-    fuzz_harness::write_file("data.rs", nullptr, 0);
-    unsigned char glyphs[4096];
-    for (int i = 0; i < 4096; i++)
-        glyphs[i] = (unsigned char)(i * 37);
-    fuzz_harness::write_file("fixed.fnt", glyphs, sizeof glyphs);
+    fuzz_harness::write_article_issue();
     // Copies: the reader follows no link out of the issue.
     if (!std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "sans.ttf") ||
         !std::filesystem::copy_file("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "ipag.ttf"))

@@ -80,7 +80,10 @@ static int x11_window_info(const XApi* x, SDL_SysWMinfo* info)
     return x->getWMInfo(info) == 1 && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display;
 }
 
-int xwindow_set_title(const char* utf8)
+// Runs work(x, info) with SDL's X display locked, flushing the display
+// before it is unlocked; 0 when there is no X window.
+template <typename Work>
+static int with_x11_window(Work work)
 {
     const XApi* x = x_api();
     if (!x)
@@ -88,21 +91,29 @@ int xwindow_set_title(const char* utf8)
     SDL_SysWMinfo info;
     if (!x11_window_info(x, &info))
         return 0;
-    Display* display = info.info.x11.display;
-    Window window = info.info.x11.wmwindow;
     if (info.info.x11.lock_func)
         info.info.x11.lock_func();
-    Atom name = x->internAtom(display, "_NET_WM_NAME", False);
-    Atom utf8String = x->internAtom(display, "UTF8_STRING", False);
-    x->changeProperty(display, window, name, utf8String, 8, PropModeReplace, (const unsigned char*)utf8,
-                      (int)strlen(utf8));
-    std::string latin1 = latin1_of_utf8(utf8);
-    x->changeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                      (const unsigned char*)latin1.data(), (int)latin1.size());
-    x->flush(display);
+    int result = work(x, info);
+    x->flush(info.info.x11.display);
     if (info.info.x11.unlock_func)
         info.info.x11.unlock_func();
-    return 1;
+    return result;
+}
+
+int xwindow_set_title(const char* utf8)
+{
+    return with_x11_window([utf8](const XApi* x, const SDL_SysWMinfo& info) {
+        Display* display = info.info.x11.display;
+        Window window = info.info.x11.wmwindow;
+        Atom name = x->internAtom(display, "_NET_WM_NAME", False);
+        Atom utf8String = x->internAtom(display, "UTF8_STRING", False);
+        x->changeProperty(display, window, name, utf8String, 8, PropModeReplace, (const unsigned char*)utf8,
+                          (int)strlen(utf8));
+        std::string latin1 = latin1_of_utf8(utf8);
+        x->changeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                          (const unsigned char*)latin1.data(), (int)latin1.size());
+        return 1;
+    });
 }
 
 // ---- Selections -----------------------------------------------------------------
@@ -111,37 +122,29 @@ static std::string offeredPrimary, offeredClipboard;   // UTF-8
 
 int xwindow_offer_selection(const std::string& utf8, int selections)
 {
-    const XApi* x = x_api();
-    if (!x)
-        return 0;
-    SDL_SysWMinfo info;
-    if (!x11_window_info(x, &info))
-        return 0;
-    // The requests reach us as SDL's window-manager events.
-    x->eventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    Display* display = info.info.x11.display;
-    Window window = info.info.x11.window;
-    if (info.info.x11.lock_func)
-        info.info.x11.lock_func();
-    const struct {
-        int bit;
-        const char* name;
-        std::string* text;
-    } kSelections[] = {{XWINDOW_CLIPBOARD, "CLIPBOARD", &offeredClipboard}, {XWINDOW_PRIMARY, "PRIMARY", &offeredPrimary}};
-    int asked = 0, owned = 0;
-    for (const auto& selection : kSelections) {
-        if (!(selections & selection.bit))
-            continue;
-        asked++;
-        *selection.text = utf8;
-        Atom atom = x->internAtom(display, selection.name, False);
-        x->setSelectionOwner(display, atom, window, CurrentTime);
-        owned += x->getSelectionOwner(display, atom) == window;
-    }
-    x->flush(display);
-    if (info.info.x11.unlock_func)
-        info.info.x11.unlock_func();
-    return asked > 0 && owned == asked;
+    return with_x11_window([&utf8, selections](const XApi* x, const SDL_SysWMinfo& info) {
+        // The requests reach us as SDL's window-manager events.
+        x->eventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        Display* display = info.info.x11.display;
+        Window window = info.info.x11.window;
+        const struct {
+            int bit;
+            const char* name;
+            std::string* text;
+        } kSelections[] = {{XWINDOW_CLIPBOARD, "CLIPBOARD", &offeredClipboard},
+                           {XWINDOW_PRIMARY, "PRIMARY", &offeredPrimary}};
+        int asked = 0, owned = 0;
+        for (const auto& selection : kSelections) {
+            if (!(selections & selection.bit))
+                continue;
+            asked++;
+            *selection.text = utf8;
+            Atom atom = x->internAtom(display, selection.name, False);
+            x->setSelectionOwner(display, atom, window, CurrentTime);
+            owned += x->getSelectionOwner(display, atom) == window;
+        }
+        return asked > 0 && owned == asked ? 1 : 0;
+    });
 }
 
 static void answer_request(const XApi* x, const XSelectionRequestEvent& request)

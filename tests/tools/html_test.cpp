@@ -448,19 +448,18 @@ TEST_F(DemoSite, ChromiumShowsTheFrontPageAsTheReaderDrawsIt)
 
 // ---- Read in Chromium, step by step (tests/tools/html_probe.py) ---------------------
 
+// A JSON string of UTF-8 text for the probe: letters, digits and the bytes
+// of non-ASCII characters as they stand, every other byte as \u00XX.
 std::string json_quote(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
+        if (isalnum(c) || c >= 0x80) {
             out += (char)c;
-        } else if (c < 0x20) {
-            char buffer[8];
-            snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
         } else {
-            out += (char)c;
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
         }
     }
     return out + "\"";
