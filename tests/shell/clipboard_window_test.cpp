@@ -64,6 +64,17 @@ std::string read_selection(const std::string& display, const char* selection)
     return text;
 }
 
+// The selection's text once someone owns it (two seconds at most).
+std::string wait_for_selection(const std::string& display, const char* selection)
+{
+    std::string text;
+    for (int i = 0; i < 20 && text.empty(); i++) {
+        support::pause_ms(100);
+        text = read_selection(display, selection);
+    }
+    return text;
+}
+
 // The caption box of the panel: 300 x 30 at (10, 4).
 const char kPanelWithCaption[] = "DATA/panels/panel.png\n40\n440\n16\n0\n1\n10\n4\n300\n30\n0\n0\n";
 
@@ -105,11 +116,7 @@ TEST_F(Clipboard, CtrlCCopiesTheArticleToClipboardAndPrimary)
     x("xdotool key ctrl+c");
     // As F4 exports it: the tags gone, the TITLE text on its line.
     const std::string expected = "Caf\xC3\xA9\nfirst line\ncaf\xC3\xA9 au lait\nthird\n";
-    std::string clipboard;
-    for (int i = 0; i < 20 && clipboard.empty(); i++) {
-        support::pause_ms(100);
-        clipboard = read_selection(reader_.display, "CLIPBOARD");
-    }
+    std::string clipboard = wait_for_selection(reader_.display, "CLIPBOARD");
     EXPECT_EQ(clipboard, expected);
     EXPECT_EQ(read_selection(reader_.display, "PRIMARY"), expected);
     // "Copied 4 lines" (the title line counts, as in the export) in the caption box.
@@ -162,11 +169,7 @@ TEST_F(Clipboard, ADragOverTheTextSelectsWholeLinesOntoPrimary)
     support::pause_ms(100);
     x("xdotool mouseup 1");
     const std::string expected = "first line\ncaf\xC3\xA9 au lait\n";
-    std::string primary;
-    for (int i = 0; i < 20 && primary.empty(); i++) {
-        support::pause_ms(100);
-        primary = read_selection(reader_.display, "PRIMARY");
-    }
+    std::string primary = wait_for_selection(reader_.display, "PRIMARY");
     EXPECT_EQ(primary, expected);
     // The note lasts a few seconds: looked at first.
     EXPECT_GT(caption_pixels(), captionBefore + 100) << "no caption after the drag";
@@ -176,11 +179,7 @@ TEST_F(Clipboard, ADragOverTheTextSelectsWholeLinesOntoPrimary)
     EXPECT_EQ(inverted_in(2), 0) << "the third line is shown selected";
     EXPECT_EQ(read_selection(reader_.display, "CLIPBOARD"), "") << "a drag fills PRIMARY only";
     x("xdotool key ctrl+c");
-    std::string clipboard;
-    for (int i = 0; i < 20 && clipboard.empty(); i++) {
-        support::pause_ms(100);
-        clipboard = read_selection(reader_.display, "CLIPBOARD");
-    }
+    std::string clipboard = wait_for_selection(reader_.display, "CLIPBOARD");
     EXPECT_EQ(clipboard, expected) << "Ctrl+C copies the lines selected";
     // A click (no drag) ends the selection; PRIMARY keeps its text.
     click(300, 200, 1);
