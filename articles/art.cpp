@@ -270,17 +270,17 @@ GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height
         push_font(art, copy);
         return copy->glyphs;
     }
-    FontCacheEntry* entry = new FontCacheEntry();
-    copy_limited(entry->faceName, faceName, sizeof entry->faceName);
-    entry->glyphs = textEngine ? ttf_glyphs_preload(textEngine, faceName, width, height, bold, italic,
-                                                underline)
-                               : nullptr;
+    // The preload may stop (a bad mask): the entry is made once there is a set.
+    GlyphSet* glyphs = textEngine ? ttf_glyphs_preload(textEngine, faceName, width, height, bold, italic,
+                                                       underline)
+                                  : nullptr;
     log_message("GLYPHS_PRELOADER: [%s] %i %i %i %i %i", faceName, width, height, bold, italic,
                 underline);
-    if (!entry->glyphs) {
-        delete entry;
+    if (!glyphs)
         FATAL("Specified font FACENAME cannot be preloaded [Not in colection!] !");
-    }
+    FontCacheEntry* entry = new FontCacheEntry();
+    copy_limited(entry->faceName, faceName, sizeof entry->faceName);
+    entry->glyphs = glyphs;
     push_font(art, entry);
     return entry->glyphs;
 }

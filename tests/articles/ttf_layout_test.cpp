@@ -67,6 +67,14 @@ protected:
     }
 };
 
+// A face whose grey mask cannot be read stops the load, and the stop leaves
+// nothing of the face behind (the sanitizer build sees a leak).
+TEST_F(TtfLayout, AFaceThatStopsItsPreloadLeavesNothingBehind)
+{
+    EXPECT_EQ(load_error(std::string("<#FACENAME:") + kSans + ":MSK:zz#>a\n"), "Bad vals !");
+    EXPECT_EQ(prepared_faces(arts.back()), 0);
+}
+
 TEST_F(TtfLayout, RunsAreMeasuredWithTheirFace)
 {
     Art* art = load("<#FACENAME:data/FONTS/dejavusans.ttf#><#SIZE:12:14#>Hello, world\n"
