@@ -84,14 +84,18 @@ int magazine_resume_place(const char* frontPage)
     copy_limited(m.article_name, place.article, sizeof m.article_name);
     art_set_scroll(art, place.view);
     m.link_selection = place.selection < art->linksTable.count ? place.selection : -1;
-    if (strcmp(place.article, frontPage) != 0) {
+    bool front = strcmp(place.article, frontPage) == 0;
+    if (!front) {
         // One step back is the front page, at its top.
         ArticleStackEntry& e = m.article_stack[0];
         memset(&e, 0, sizeof e);
         copy_limited(e.name, frontPage, sizeof e.name);
         m.stack_depth = 1;
     }
-    notePending = 1;
+    // The top of the front page is where every start begins: nothing to
+    // continue there.
+    bool top = art->pageStopCount == 0 || place.view[0] == art->pageStops[0];
+    notePending = !(front && top && place.panel == 0);
     return 1;
 }
 

@@ -166,6 +166,12 @@ TEST_F(Resume, TheFrontPageKeepsItsOwnPageToo)
     EXPECT_STREQ(magazine.article_name, "DATA/arts/index.art");
     EXPECT_EQ(scroll(), 400);
     EXPECT_EQ(magazine.stack_depth, 0) << "nothing lies behind the front page";
+    EXPECT_STREQ(magazine.saying, "Continue reading");
+    hold(SLOT_PAGE_UP);
+    stop();
+    EXPECT_EQ(kept(), "article DATA/arts/index.art\nscroll 0 0\nlink 0\npanel 0\n");
+    start();
+    EXPECT_STREQ(magazine.saying, "") << "at the top of the front page there is nothing to continue";
 }
 
 TEST_F(Resume, TheTopOfTheFrontPageLeavesNoFile)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +228,23 @@ TEST_F(ResumeWindow, TheNextStartShowsThePageLeftAndBackGoesToTheFrontPage)
     EXPECT_TRUE(same_band(back, front)) << "one step back is the front page";
     EXPECT_EQ(page_mismatches(back, kFront, 0), 0);
     EXPECT_EQ(quit_through_the_end_cover(), 0);
+}
+
+TEST_F(ResumeWindow, ASignalKeepsThePlaceAsAQuitDoes)
+{
+    start();
+    read_to_the_third_page();
+    std::string kept = support::read_text("issue/resume.cfg");
+    ASSERT_EQ(kept.rfind(std::string("article ") + kFormats + "\nscroll 0 ", 0), 0u)
+        << "written when the article opened: " << kept;
+    // The reader itself, in the process group of its X server's script.
+    std::string pid = support::run("pgrep -g " + std::to_string(reader_.pid) + " -x orvane");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+    reader_.wait_for_end(10000);
+    kept = support::read_text("issue/resume.cfg");
+    EXPECT_EQ(kept.rfind(std::string("article ") + kFormats + "\n", 0), 0u) << kept;
+    EXPECT_EQ(kept.find("\nscroll 0 "), std::string::npos) << "the page turned to is kept: " << kept;
 }
 
 TEST_F(ResumeWindow, FromStartShowsTheFrontPage)
