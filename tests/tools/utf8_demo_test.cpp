@@ -211,8 +211,18 @@ protected:
     {
         Utf8Demo::SetUp();
         if (access("/usr/bin/Xvfb", X_OK) || access("/usr/bin/xdotool", X_OK) || access("/usr/bin/import", X_OK) ||
-            access("/usr/bin/xprop", X_OK))
-            GTEST_SKIP() << "Xvfb, xdotool, xprop or ImageMagick missing";
+            access("/usr/bin/xprop", X_OK) || access("/usr/bin/setxkbmap", X_OK))
+            GTEST_SKIP() << "Xvfb, xdotool, xprop, setxkbmap or ImageMagick missing";
+    }
+    // The reader on the demo built in that folder of the build (the UTF-8
+    // demo is the one in issue/ already), with the Polish keyboard layout.
+    void start(const std::string& demo = "")
+    {
+        if (!demo.empty()) {
+            ASSERT_EQ(support::shell_status("cp " + kBuild + "/" + demo + "/data.rs " + kBuild + "/" + demo +
+                                            "/setup.cfg issue/"),
+                      0);
+        }
         mkdir("runtime", 0700);
         std::string runtime = dir.path() + "/runtime";
         reader.start_in("issue", [&] {
@@ -221,8 +231,6 @@ protected:
         }, "--skip-cover --window --scale 1");
         window = reader.wait_for_window();
         ASSERT_FALSE(window.empty()) << "no window: " << support::read_text("stderr.txt");
-        if (access("/usr/bin/setxkbmap", X_OK))
-            GTEST_SKIP() << "setxkbmap missing";
         reader.x("setxkbmap pl");
     }
     void TearDown() override { reader.stop(); }
@@ -290,6 +298,7 @@ protected:
 
 TEST_F(Utf8DemoSearch, TypedLettersOfAnyLanguageFindTheirArticle)
 {
+    start();
     support::Image index = wait_for([](const support::Image& i) { return count(i, heading) >= 200; });
     ASSERT_GE(count(index, heading), 200) << "the first page is not on screen";
     keys("F3");
@@ -380,4 +389,29 @@ TEST_F(Utf8Demo, AFacesTttTableIsNotUsed)
     support::ToolRun lint = support::run_tool(kBuild + "/magtool lint --issue unpacked");
     EXPECT_EQ(lint.out.find("NotoSans-Regular.ttt: warning: not used"), std::string::npos) << lint.out;
     EXPECT_NE(lint.out.find("Error parsing *.TTT file !"), std::string::npos) << lint.out;
+}
+
+// The Latin-1 demo: a letter of Latin-1 typed on a Polish keyboard (AltGr+O
+// for ó) goes into the box and shows; one outside Latin-1 (AltGr+L for ł)
+// types nothing.
+TEST_F(Utf8DemoSearch, ALatin1IssueTakesTheLatin1LettersOnly)
+{
+    start("issue");
+    support::pause_ms(1500);   // the first page
+    support::Image page = shot();
+    keys("ctrl+f");
+    std::vector<uint32_t> empty = box(wait_for([&](const support::Image& i) { return box(i) != box(page); }));
+    ASSERT_NE(empty, box(page)) << "the search box did not open";
+    type("\xC5\x82");   // ł
+    support::pause_ms(600);
+    EXPECT_EQ(box(shot()), empty) << "ł is not a Latin-1 letter";
+    type("\xC3\xB3");   // ó
+    std::vector<uint32_t> accented = box(wait_for([&](const support::Image& i) { return box(i) != empty; }));
+    EXPECT_GT(green_in(accented), 10) << "ó is not in the box";
+    keys("BackSpace");
+    EXPECT_EQ(box(wait_for([&](const support::Image& i) { return box(i) == empty; })), empty);
+    type("o");
+    std::vector<uint32_t> plain = box(wait_for([&](const support::Image& i) { return box(i) != empty; }));
+    EXPECT_NE(plain, accented) << "ó is drawn as itself, not as o";
+    EXPECT_TRUE(reader.still_running()) << support::read_text("stderr.txt");
 }
