@@ -193,6 +193,9 @@ void art_line_down(Art* art);
 // column, the whole row of the line counts), as art_render(art, x0, …) drew
 // it; 0 where no text line is.
 int art_source_line_at(Art* art, int x0, int x, int y);
+// The id of the link drawn at (x, y) of the view, as art_render's hover
+// detection finds it there, or -1 (the pointer and the hover are kept).
+int art_link_at(Art* art, int x0, int x, int y);
 // Shows the text lines laid out from source lines first … last (either
 // order) selected: drawn inverted. 0, 0 selects nothing.
 void art_select_lines(Art* art, int first, int last);

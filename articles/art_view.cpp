@@ -583,6 +583,26 @@ void art_select_lines(Art* art, int first, int last)
     art->selectedLast = std::max(first, last);
 }
 
+// The link under the pointer in either column, or -1.
+static int hit_both_columns(Art* art, int x0)
+{
+    int id = hit_column(art, x0, -art->scroll);
+    if (id == -1 && art->columns)
+        id = hit_column(art, x0 + RIGHT_COLUMN_X, art->rightColumnOffset);
+    return id;
+}
+
+int art_link_at(Art* art, int x0, int x, int y)
+{
+    if (!art->view)
+        return -1;
+    int pointerX = art->pointerX, pointerY = art->pointerY;
+    art_set_pointer(art, x, y);
+    int id = hit_both_columns(art, x0);
+    art_set_pointer(art, pointerX, pointerY);
+    return id;
+}
+
 void art_render(Art* art, int x0, int detectHover, int draw, int drawRight)
 {
     if (!art->view)
@@ -591,12 +611,8 @@ void art_render(Art* art, int x0, int detectHover, int draw, int drawRight)
         art->needsHome = 0;
         art_home(art);
     }
-    if (detectHover == 1) {
-        int id = hit_column(art, x0, -art->scroll);
-        if (id == -1 && art->columns)
-            id = hit_column(art, x0 + RIGHT_COLUMN_X, art->rightColumnOffset);
-        art_hover_link(art, id);
-    }
+    if (detectHover == 1)
+        art_hover_link(art, hit_both_columns(art, x0));
     if (draw == 1)
         draw_column(art, x0, -art->scroll);
     if (art->columns && drawRight == 1)

@@ -106,7 +106,7 @@ void magazine_select_press(int x, int y)
         art_select_lines(art, 0, 0);
         magazine_note_input();
     }
-    if (art->hoveredLinkId != -1)
+    if (art_link_at(art, panel->article_x, x, row) != -1)
         return;
     int line = line_under(x, y);
     if (line)

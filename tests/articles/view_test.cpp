@@ -506,6 +506,23 @@ TEST_F(View, TextLinesAreFoundByRowAndSelectedLinesAreInverted)
     })) << "nothing selected: drawn as before";
 }
 
+// The link at a point is found as the hover detection finds it, without
+// moving the pointer or the hover.
+TEST_F(View, TheLinkAtAPointLeavesThePointerAndTheHover)
+{
+    Art* art = load("<#LINK:x#>ab<#ENDL#>cd\n");
+    attach(art, 40);
+    art_set_pointer(art, 20, 8);
+    art_render(art, 0, 1, 0, 0);
+    ASSERT_EQ(art->hoveredLinkId, -1);
+    EXPECT_EQ(art_link_at(art, 0, 2, 8), 0);
+    EXPECT_EQ(art_link_at(art, 0, 20, 8), -1);
+    EXPECT_EQ(art_link_at(art, 16, 2, 8), -1) << "at another offset the link lies elsewhere";
+    EXPECT_EQ(art->pointerX, 20);
+    EXPECT_EQ(art->pointerY, 8);
+    EXPECT_EQ(art->hoveredLinkId, -1);
+}
+
 TEST_F(View, TheRightColumnsLinesAreFoundThere)
 {
     Art* art = ten_lines(true);
