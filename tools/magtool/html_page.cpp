@@ -218,11 +218,12 @@ struct PageBuild {
     bool first_of(int linkId) { return linksMet.insert(linkId).second; }
 };
 
-static void put_run(std::string& out, PageBuild& b, const TextRun* run, Placement at)
+// Returns where the run's text ends in out, or npos when the run is not written.
+static size_t put_run(std::string& out, PageBuild& b, const TextRun* run, Placement at)
 {
     std::string text = html_utf8_face(run->text, art_model_face_name(b.art, run->face));
     if (text.find_first_not_of(' ') == std::string::npos && !run->isLink)
-        return;
+        return std::string::npos;
     TextStyle face = text_style(b.art, run->face, run->y + at.dy, &b.masks);
     std::string place = "left:" + px(run->x + at.dx) + ";" + face.top;
     if (run->justifyMode == 1 && run->spaceExtra != 0)
@@ -236,20 +237,28 @@ static void put_run(std::string& out, PageBuild& b, const TextRun* run, Placemen
                       (run->justifyMode == 1 ? "1" : "2") + "\"";
     const HtmlLink* link = link_of(b.context, run->isLink, run->linkId);
     out += link_open(link, run->linkId, link && b.first_of(run->linkId)) + "<span class=\"t " + b.styles.of(place) + " " +
-           b.styles.of(look) + "\"" + fit + ">" + html_escape(text) + "</span>" + link_close(link) + "\n";
+           b.styles.of(look) + "\"" + fit + ">" + html_escape(text);
+    size_t end = out.size();
+    out += "</span>" + link_close(link) + "\n";
+    return end;
 }
 
 // A line's runs, and what a copy of them takes from the page: a space
-// between runs the layout set apart, a line break after the line. Both are
-// drawn nowhere (the runs are placed by hand), but a selection holds them.
+// between runs the layout set apart, a line break at the end of the line's
+// last run. Neither is drawn (a run's last line break makes no new line, and
+// the runs are placed by hand), but a selection holds them.
 static void put_line(std::string& out, PageBuild& b, const ArtLine* line, Placement at)
 {
+    size_t last = std::string::npos;
     for (const TextRun *run = line->runs, *previous = nullptr; run; previous = run, run = run->next) {
         if (previous && html_runs_apart(previous, run))
             out += "<span class=\"nl\"> </span>";
-        put_run(out, b, run, at);
+        size_t end = put_run(out, b, run, at);
+        if (end != std::string::npos)
+            last = end;
     }
-    out += "<span class=\"nl\">\n</span>\n";
+    if (last != std::string::npos)
+        out.insert(last, 1, '\n');
 }
 
 static std::string picture_file(const Art* art, const Pix* pix, const HtmlPageContext& context)

@@ -99,7 +99,8 @@ static const char kScript[] = R"JS(
     var scale = mag ? mag.getBoundingClientRect().width / 640 : 1;
     for (var i = 0; i < runs.length; i++) {
       var e = runs[i], want = +e.getAttribute('data-fit'), mode = e.getAttribute('data-mode');
-      var text = e.textContent, gaps = mode === '1' ? text.split(' ').length - 1 : text.length;
+      // A line's last run ends in its line break, which takes no spacing.
+      var text = e.textContent.replace(/\n$/, ''), gaps = mode === '1' ? text.split(' ').length - 1 : text.length;
       if (gaps < 1) continue;
       var style = getComputedStyle(e);
       var property = mode === '1' ? 'wordSpacing' : 'letterSpacing';
