@@ -5,6 +5,8 @@
 #include "gfx/gfx.h"
 #include "gfx/gifload.h"
 
+#include "../rounds.h"
+
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -75,18 +77,12 @@ static bool gif_load_giflib(const std::string& path)
     return loaded;
 }
 
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // Round by round each decoder once; the medians of the times and of ours
 // over giflib's.
 static void BM_GifRounds(benchmark::State& state)
 {
     const std::string& path = big_gif();
-    std::vector<double> ours, theirs, ratios;
+    rounds::Pair times;
     auto timed = [&](bool (*load)(const std::string&)) {
         auto t0 = std::chrono::steady_clock::now();
         if (!load(path))
@@ -95,14 +91,10 @@ static void BM_GifRounds(benchmark::State& state)
     };
     for (auto _ : state) {
         double a = timed(gif_load_ours), b = timed(gif_load_giflib);
-        ours.push_back(a);
-        theirs.push_back(b);
-        ratios.push_back(a / b);
+        times.add(a, b);
         state.SetIterationTime(a + b);
     }
-    state.counters["ours_ms"] = median(ours) * 1000;
-    state.counters["giflib_ms"] = median(theirs) * 1000;
-    state.counters["ours_over_giflib"] = median(ratios);
+    times.report(state, "ours", "giflib", 1000, "ms");
 }
 
 // The two decoders must agree, or the timing means nothing.
@@ -204,13 +196,13 @@ static void BM_CopyRounds(benchmark::State& state)
         if (memcmp(sources[k].pixels, targets[k].pixels, (size_t)bytes) && k < (int64_t)state.iterations() * n * batch)
             state.SkipWithError("copy differs from its source");
     for (int p = 0; p < n; p++) {
-        state.counters[std::string(kCopyPathNames[p]) + "_us"] = median(times[p]) * 1e6;
+        state.counters[std::string(kCopyPathNames[p]) + "_us"] = rounds::median(times[p]) * 1e6;
         if (p == 0)
             continue;
         std::vector<double> ratios;
         for (size_t r = 0; r < times[p].size(); r++)
             ratios.push_back(times[p][r] / times[0][r]);
-        state.counters[std::string(kCopyPathNames[p]) + "_over_memcpy"] = median(ratios);
+        state.counters[std::string(kCopyPathNames[p]) + "_over_memcpy"] = rounds::median(ratios);
     }
     state.SetLabel(std::to_string(bytes) + " bytes" + (cold ? ", cold" : ""));
     for (int k = 0; k < pairs; k++) {

@@ -7,6 +7,8 @@
 // between the two and counts the pixels where they differ.
 #include "gfx/scale.h"
 
+#include "../rounds.h"
+
 #include <SDL.h>
 #include <SDL_rotozoom.h>
 #include <benchmark/benchmark.h>
@@ -127,12 +129,6 @@ void BM_ZoomScaling(benchmark::State& state)
     SDL_FreeSurface(source);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // Round by round ours then theirs at 32 bits, each into its own made
 // surface; the medians of the times and of ours over theirs.
 void BM_ScaleRounds(benchmark::State& state)
@@ -151,7 +147,7 @@ void BM_ScaleRounds(benchmark::State& state)
         state.SkipWithError("the zoomer into a made surface differs from zoomSurface");
     SDL_FreeSurface(zoomed);
     state.counters["pixels_differing"] = (double)differing_pixels(ours, theirs);
-    std::vector<double> a, b, ratios;
+    rounds::Pair times;
     auto timed = [](auto&& run) {
         auto t0 = std::chrono::steady_clock::now();
         run();
@@ -161,14 +157,10 @@ void BM_ScaleRounds(benchmark::State& state)
     for (auto _ : state) {
         double x = timed([&] { scale_ours(source, ours, factor); });
         double y = timed([&] { scale_theirs(source, theirs); });
-        a.push_back(x);
-        b.push_back(y);
-        ratios.push_back(x / y);
+        times.add(x, y);
         state.SetIterationTime(x + y);
     }
-    state.counters["ours_us"] = median(a) * 1e6;
-    state.counters["zoom_us"] = median(b) * 1e6;
-    state.counters["ours_over_zoom"] = median(ratios);
+    times.report(state, "ours", "zoom", 1e6, "us");
     state.SetLabel(std::to_string(factor) + "x");
     SDL_FreeSurface(theirs);
     SDL_FreeSurface(ours);

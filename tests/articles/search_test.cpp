@@ -162,14 +162,22 @@ Headers literal_scan(const std::string& line)
     return h;
 }
 
-Headers scan(const std::string& line)
+// The texts an entry holds ("" for none).
+Headers headers_of(const SearchEntry& entry)
 {
-    SearchEntry entry = {};
     Headers h;
-    h.broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line.c_str()); }) != "";
     h.author = entry.author ? entry.author : "";
     h.title = entry.title ? entry.title : "";
     h.keywords = entry.keywords ? entry.keywords : "";
+    return h;
+}
+
+Headers scan(const std::string& line)
+{
+    SearchEntry entry = {};
+    bool broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line.c_str()); }) != "";
+    Headers h = headers_of(entry);
+    h.broken = broken;
     search_entry_clear(&entry);
     return h;
 }
@@ -379,16 +387,15 @@ TEST_F(SearchIssue, ReadsTheConfigAndTheHeadersOfEveryListedArticle)
 Headers line_buffer_reading(const std::string& text)
 {
     SearchEntry entry = {};
-    Headers h;
+    bool broken = false;
     FILE* file = fmemopen((void*)text.data(), text.size(), "rb");
     char line[4096];
-    while (file && !h.broken && fgets(line, sizeof line, file))
-        h.broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line); }) != "";
+    while (file && !broken && fgets(line, sizeof line, file))
+        broken = support::trapped_fatal_text([&] { search_scan_line(&entry, line); }) != "";
     if (file)
         fclose(file);
-    h.author = entry.author ? entry.author : "";
-    h.title = entry.title ? entry.title : "";
-    h.keywords = entry.keywords ? entry.keywords : "";
+    Headers h = headers_of(entry);
+    h.broken = broken;
     search_entry_clear(&entry);
     return h;
 }
@@ -416,12 +423,8 @@ TEST_F(SearchIssue, ArticlesGiveTheHeadersOfALineBufferReading)
             continue;   // a stop: the damaged-data test covers it
         support::put_file("a.art", text);
         search_init();
-        const SearchEntry* e = searchEngine.entries;
-        ASSERT_NE(e, nullptr);
-        Headers got;
-        got.author = e->author ? e->author : "";
-        got.title = e->title ? e->title : "";
-        got.keywords = e->keywords ? e->keywords : "";
+        ASSERT_NE(searchEngine.entries, nullptr);
+        Headers got = headers_of(*searchEngine.entries);
         search_done();
         ASSERT_TRUE(got == expected) << "trial " << trial << ": title \"" << got.title << "\" author \""
                                      << got.author << "\" keywords \"" << got.keywords << "\"";
