@@ -648,7 +648,7 @@ void magazine_shutdown()
         delete m.article;
         m.article = nullptr;
     }
-    for (int i = 0; i < m.panel_count && i < MAX_PANEL_SLOTS; i++) {
+    for (int i = 0; i < MAX_PANEL_SLOTS; i++) {
         if (m.panels[i]) {
             panel_destroy(m.panels[i]);
             delete m.panels[i];

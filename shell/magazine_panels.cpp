@@ -34,10 +34,11 @@ static void load_panel_file(const char* name)
     PanelFile desc;
     panel_file_parse(config_read_names(locked.file), &desc);
     stop_at_fault(desc, PANEL_PART_ITEMS);
+    // In its slot before anything can stop, so the shutdown frees a panel half made.
     Panel* panel = new Panel();
+    magazine.panels[magazine.panel_count] = panel;
     panel_create(panel, desc.picture.c_str(), desc.top, desc.bottom,
                  desc.has_mask ? desc.mask_picture.c_str() : nullptr);
-    magazine.panels[magazine.panel_count] = panel;
     panel_set_article_x(panel, desc.article_x);
     if (desc.has_bar)
         panel_set_progress_bar(panel, desc.bar_picture.c_str(), desc.bar_x, desc.bar_y);
