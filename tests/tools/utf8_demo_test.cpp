@@ -304,7 +304,7 @@ TEST_F(Utf8DemoSearch, TypedLettersOfAnyLanguageFindTheirArticle)
     keys("F3");
     support::Image open = wait_for([&](const support::Image& i) { return box(i) != box(index); });
     std::vector<uint32_t> empty = box(open);
-    ASSERT_NE(empty, box(index)) << "the search box did not open";
+    ASSERT_TRUE(empty != box(index)) << "the search box did not open";
     EXPECT_EQ(green_in(empty), 0);
 
     type("\xC5\x82\xC3\xB3" "d\xC5\xBA");   // łódź
@@ -312,11 +312,11 @@ TEST_F(Utf8DemoSearch, TypedLettersOfAnyLanguageFindTheirArticle)
     EXPECT_GT(green_in(polish), 60) << "the typed letters are not in the box";
     keys("BackSpace BackSpace BackSpace BackSpace");
     std::vector<uint32_t> erased = box(wait_for([&](const support::Image& i) { return box(i) == empty; }));
-    EXPECT_EQ(erased, empty) << "four Backspaces take the four letters, whatever their bytes";
+    EXPECT_TRUE(erased == empty) << "four Backspaces take the four letters, whatever their bytes";
     type("lodz");
     std::vector<uint32_t> ascii = box(wait_for([&](const support::Image& i) { return green_in(box(i)) > 60; }));
     EXPECT_GT(green_in(ascii), 60);
-    EXPECT_NE(ascii, polish) << "ł, ó and ź are drawn as themselves";
+    EXPECT_TRUE(ascii != polish) << "ł, ó and ź are drawn as themselves";
     keys("BackSpace BackSpace BackSpace BackSpace");
     wait_for([&](const support::Image& i) { return box(i) == empty; });
 
@@ -325,9 +325,9 @@ TEST_F(Utf8DemoSearch, TypedLettersOfAnyLanguageFindTheirArticle)
     type("\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1");   // αθηνα
     std::vector<uint32_t> greek = box(wait_for([&](const support::Image& i) { return green_in(box(i)) > 60; }));
     EXPECT_GT(green_in(greek), 60) << "the Greek letters are not in the box";
-    EXPECT_NE(greek, ascii);
+    EXPECT_TRUE(greek != ascii);
     keys("BackSpace BackSpace BackSpace BackSpace BackSpace");
-    EXPECT_EQ(box(wait_for([&](const support::Image& i) { return box(i) == empty; })), empty);
+    EXPECT_TRUE(box(wait_for([&](const support::Image& i) { return box(i) == empty; })) == empty);
     reader.x("setxkbmap pl");
 
     // "Łódź" in the keywords of languages.art, found without regard to case:
@@ -350,7 +350,7 @@ TEST_F(Utf8DemoSearch, TypedLettersOfAnyLanguageFindTheirArticle)
     EXPECT_NE(shown.find("Seven languages side by side"), std::string::npos) << shown;
     support::Image found = wait_for([](const support::Image& i) { return count(i, heading) >= 200; });
     EXPECT_GE(count(found, heading), 200) << "the found article is not on screen";
-    EXPECT_NE(found.pixels, index.pixels);
+    EXPECT_TRUE(found.pixels != index.pixels);
     EXPECT_TRUE(reader.still_running()) << support::read_text("stderr.txt");
 }
 
@@ -375,7 +375,7 @@ TEST_F(Utf8Demo, AFacesTttTableIsNotUsed)
     for (const std::string& contents : {table, std::string("x\n")}) {
         SCOPED_TRACE(contents.substr(0, 6));
         support::put_file(tableFile, contents);
-        EXPECT_EQ(shot("table.png"), plain) << "the page changed with the table";
+        EXPECT_TRUE(shot("table.png") == plain) << "the page changed with the table";
         support::ToolRun lint = support::run_tool(kBuild + "/magtool lint --strict --issue unpacked");
         EXPECT_NE(lint.status, 0);
         EXPECT_NE(lint.out.find("DATA/fonts/NotoSans-Regular.ttt: warning: not used: a UTF-8 issue draws every "
@@ -397,21 +397,26 @@ TEST_F(Utf8Demo, AFacesTttTableIsNotUsed)
 TEST_F(Utf8DemoSearch, ALatin1IssueTakesTheLatin1LettersOnly)
 {
     start("issue");
-    support::pause_ms(1500);   // the first page
-    support::Image page = shot();
+    // The first page, once two shots a fifth of a second apart agree.
+    support::Image page = shot(), before;
+    for (int i = 0; i < 50 && before.pixels != page.pixels; i++) {
+        before = page;
+        support::pause_ms(200);
+        page = shot();
+    }
     keys("ctrl+f");
     std::vector<uint32_t> empty = box(wait_for([&](const support::Image& i) { return box(i) != box(page); }));
-    ASSERT_NE(empty, box(page)) << "the search box did not open";
+    ASSERT_TRUE(empty != box(page)) << "the search box did not open";
     type("\xC5\x82");   // ł
     support::pause_ms(600);
-    EXPECT_EQ(box(shot()), empty) << "ł is not a Latin-1 letter";
+    EXPECT_TRUE(box(shot()) == empty) << "ł is not a Latin-1 letter";
     type("\xC3\xB3");   // ó
     std::vector<uint32_t> accented = box(wait_for([&](const support::Image& i) { return box(i) != empty; }));
     EXPECT_GT(green_in(accented), 10) << "ó is not in the box";
     keys("BackSpace");
-    EXPECT_EQ(box(wait_for([&](const support::Image& i) { return box(i) == empty; })), empty);
+    EXPECT_TRUE(box(wait_for([&](const support::Image& i) { return box(i) == empty; })) == empty);
     type("o");
     std::vector<uint32_t> plain = box(wait_for([&](const support::Image& i) { return box(i) != empty; }));
-    EXPECT_NE(plain, accented) << "ó is drawn as itself, not as o";
+    EXPECT_TRUE(plain != accented) << "ó is drawn as itself, not as o";
     EXPECT_TRUE(reader.still_running()) << support::read_text("stderr.txt");
 }
