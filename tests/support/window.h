@@ -146,7 +146,15 @@ struct XReader {
     }
 
     // The shell command run against the reader's display.
-    std::string x(const std::string& command) const { return run("DISPLAY=" + display + " " + command); }
+    // Under a time limit: an X client that never returns would otherwise hold
+    // the test until CTest's own limit, far past any step's patience.
+    std::string x(const std::string& command) const
+    {
+        std::string quoted;
+        for (char c : command)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return run("DISPLAY=" + display + " timeout -k 5 60 sh -c '" + quoted + "'");
+    }
 
     // Waits for the reader to end: the exit status as the shell reports it,
     // or -1 after the time-out.
