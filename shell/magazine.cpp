@@ -283,13 +283,15 @@ void magazine_preload_finish()
 
 void magazine_init()
 {
-    if (loader) {
-        magazine_preload_finish();
-    } else {
+    // The frame's surfaces are made while the loading thread may still run
+    // (it touches neither them nor the screen).
+    if (!loader)
         reset_state();
-        load_first_needs();
-    }
     init_video();
+    if (loader)
+        magazine_preload_finish();
+    else
+        load_first_needs();
     // Without the begin cover, the first dissolve is a key press away.
     if (!skipBeginCover)
         magazine_need_plasma();
