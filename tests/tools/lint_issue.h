@@ -77,14 +77,10 @@ inline void text(const std::string& path, const std::string& bytes)
     ASSERT_TRUE(support::write_file(path, bytes)) << path;
 }
 
+// Every pixel a literal code: no compressor to run for the 640 x 480 ones.
 inline void gif(const std::string& path, int width, int height, const fixtures::Bytes& indexes)
 {
-    fixtures::GifSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.indexes = indexes;
-    spec.palette = fixtures::grey_palette(256);
-    fixtures::write_file(path, fixtures::make_gif(spec));
+    fixtures::write_file(path, support::literal_gif(width, height, indexes));
 }
 
 inline void fill_gif(const std::string& path, int width, int height, uint8_t index)
