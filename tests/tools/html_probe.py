@@ -11,6 +11,7 @@ the loopback with that Content-Security-Policy header), "nojs": true
 
     {"open": "index.html"}                 the page (file:// or the server)
     {"click": "CSS selector"}              a real click on the first match
+    {"hover": "CSS selector"}              the pointer moved over the first match
     {"keys": ["PAGE_DOWN", "TAB", "x"]}    keys typed into the page
     {"shot": "/path/name.png"}             a screenshot
     {"eval": "return ...;", "as": "key"}   a value read from the page
@@ -92,6 +93,10 @@ try:
             driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", element)
             ActionChains(driver).move_to_element(element).click().perform()
             time.sleep(0.3)
+            settle()
+        elif "hover" in step:
+            ActionChains(driver).move_to_element(driver.find_element(By.CSS_SELECTOR, step["hover"])).perform()
+            time.sleep(0.2)
             settle()
         elif "keys" in step:
             chain = ActionChains(driver)

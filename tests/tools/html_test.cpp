@@ -822,25 +822,49 @@ TEST_F(DemoSite, PageKeysTurnTheReadersPages)
     }
 }
 
-// The caption box shows the title where the reader's panel draws it: its
-// text rows and columns within 2 pixels, its descenders inside the box.
+// The caption box shows the title where the reader's panel draws it (and a
+// link's caption while the pointer is over the link): its text rows and
+// columns within 2 pixels, its descenders inside the box.
 TEST_F(DemoSite, TheCaptionSitsWhereTheReaderDrawsIt)
 {
+    struct Case {
+        const char* article;
+        const char* hover;   // a link to hover, or ""
+    };
+    const Case cases[] = {
+        {"index", ""}, {"reading", ""}, {"deutsch", ""}, {"index", "a[href=\"arts/reading.html\"] img.p"}};
     support::TempDir shots("orvane_html_caption", support::TempDir::Cwd::Stay);
-    for (const char* article : {"index", "reading", "deutsch"}) {
-        SCOPED_TRACE(article);
+    for (const Case& c : cases) {
+        std::string article = c.article;
+        SCOPED_TRACE(article + " " + c.hover);
         std::string reader = shots.file("reader.png"), browser = shots.file("browser.png");
+        std::string page = article == "index" ? "index.html" : "arts/" + article + ".html";
+        std::vector<std::string> steps = {open_step(page)};
+        if (*c.hover) {
+            // Where the link is in the reader's view: its centre, from the band's corner.
+            steps.push_back(eval_step("var p = document.querySelector(" + json_quote(c.hover) + ").getBoundingClientRect();"
+                                      "var a = document.getElementById('art').getBoundingClientRect();"
+                                      "var b = document.getElementById('band').getBoundingClientRect();"
+                                      "return [Math.round(p.left + p.width / 2 - a.left),"
+                                      " Math.round(p.top + p.height / 2 - b.top)];",
+                                      "at"));
+            steps.push_back("{\"hover\": " + json_quote(c.hover) + "}");
+        }
+        steps.push_back(eval_step("var m = document.getElementById('mag').getBoundingClientRect();"
+                                  "var c = document.getElementById('caption').getBoundingClientRect();"
+                                  "return [m.left, m.top, c.left - m.left, c.top - m.top, c.width, c.height];",
+                                  "box"));
+        steps.push_back(shot_step(browser));
+        std::string report = probe(site, steps);
+        std::string hover;
+        if (*c.hover) {
+            std::vector<double> at = json_numbers(report, "at");
+            ASSERT_EQ(at.size(), 2u) << report;
+            hover = " --hover " + std::to_string((int)at[0]) + "," + std::to_string((int)at[1]);
+        }
         ASSERT_EQ(support::shell_status("cd " + issue + " && " + kMagtool + " shot DATA/arts/" + article + ".art " +
-                                        reader + " --panel >/dev/null"),
+                                        reader + " --panel" + hover + " >/dev/null"),
                   0);
-        std::string page = std::string(article) == "index" ? "index.html" : "arts/" + std::string(article) + ".html";
-        std::string report = probe(site, {open_step(page),
-                                          eval_step("var m = document.getElementById('mag').getBoundingClientRect();"
-                                                    "var c = document.getElementById('caption').getBoundingClientRect();"
-                                                    "return [m.left, m.top, c.left - m.left, c.top - m.top, c.width,"
-                                                    " c.height];",
-                                                    "box"),
-                                          shot_step(browser)});
         std::vector<double> box = json_numbers(report, "box");
         ASSERT_EQ(box.size(), 6u) << report;
         int x = (int)box[2], y = (int)box[3], w = (int)box[4], h = (int)box[5];
@@ -1406,7 +1430,8 @@ TEST_F(SmallIssue, TwoColumnArticlesAreSpreadsOfPages)
     put("DATA/arts/index.art", article);
     ASSERT_EQ(publish("--strict").status, 0);
     std::string index = styled("index.html");
-    std::regex span("left:(-?[0-9.]+)(?:px)?;top:(-?[0-9.]+)(?:px)?[^>]*>line ([0-9]+)</span>");
+    // A line's last run ends in the line's break.
+    std::regex span("left:(-?[0-9.]+)(?:px)?;top:(-?[0-9.]+)(?:px)?[^>]*>line ([0-9]+)\n?</span>");
     struct Placed {
         double left, top;
     };

@@ -349,6 +349,10 @@ static void build_page(const HtmlBuild& build, const std::string& name)
     context.links.resize((size_t)linkCount);
     for (const LinkTarget* t : art_oldest_first(art->linkTargets)) {
         HtmlLink link = html_classify_link(site, context.page, t->text, art_model_face_name(art, art->titleFace));
+        // The caption the reader shows for the link: the text after its first ":ALT:".
+        const char* alt = strstr(t->text, ":ALT:");
+        if (alt && alt[5])
+            link.captionWidth = art_caption_text_width(art, alt + 5);
         std::string line = std::to_string(lint_line_of(source, t->text));
         if (!link.problem.empty())
             lint_send(record(RECORD_PROBLEM, {line, link.problem}));

@@ -193,6 +193,7 @@ struct HtmlLink {
     std::string problem;      // what lint-style reporting says, or ""
     std::string article;      // the DATA/... name of an ART: target, or ""
     int action = 0;           // a panel action the link does on the page (13 silence, 14 playlist), or 0
+    int captionWidth = 0;     // the caption's width as the reader draws it, or 0
 };
 
 // What the page of one article needs from outside the article.

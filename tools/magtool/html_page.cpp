@@ -194,6 +194,8 @@ static std::string link_open(const HtmlLink* link, int linkId, bool first)
     if (!link)
         return "";
     std::string caption = link->caption.empty() ? "" : " title=\"" + html_escape(link->caption) + "\"";
+    if (!caption.empty() && link->captionWidth > 0)
+        caption += " data-caption-fit=\"" + std::to_string(link->captionWidth) + "\"";
     std::string group = " data-link=\"" + std::to_string(linkId) + "\"";
     if (link->href.empty())
         return "<span class=\"inert\"" + group + caption + ">";

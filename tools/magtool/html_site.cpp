@@ -93,36 +93,38 @@ static const char kScript[] = R"JS(
   }
   // Browsers advance text their own way: a justified run is stretched back
   // to the width the layout gave it.
-  function justify() {
-    var runs = document.querySelectorAll('[data-fit]');
+  function fitRun(e) {
     var mag = byId('mag');
     var scale = mag ? mag.getBoundingClientRect().width / 640 : 1;
-    for (var i = 0; i < runs.length; i++) {
-      var e = runs[i], want = +e.getAttribute('data-fit'), mode = e.getAttribute('data-mode');
-      // A line's last run ends in its line break, which takes no spacing.
-      var text = e.textContent.replace(/\n$/, ''), gaps = mode === '1' ? text.split(' ').length - 1 : text.length;
-      if (gaps < 1) continue;
-      var style = getComputedStyle(e);
-      var property = mode === '1' ? 'wordSpacing' : 'letterSpacing';
-      var now = parseFloat(style[property]) || 0;
-      var have = e.getBoundingClientRect().width / (scale || 1);
-      e.style[property] = (now + (want - have) / gaps) + 'px';
-    }
+    var want = +e.getAttribute('data-fit'), mode = e.getAttribute('data-mode');
+    // A line's last run ends in its line break, which takes no spacing.
+    var text = e.textContent.replace(/\n$/, ''), gaps = mode === '1' ? text.split(' ').length - 1 : text.length;
+    if (gaps < 1) return;
+    var style = getComputedStyle(e);
+    var property = mode === '1' ? 'wordSpacing' : 'letterSpacing';
+    var now = parseFloat(style[property]) || 0;
+    var have = e.getBoundingClientRect().width / (scale || 1);
+    e.style[property] = (now + (want - have) / gaps) + 'px';
+  }
+  function justify() {
+    var runs = document.querySelectorAll('[data-fit]');
+    for (var i = 0; i < runs.length; i++) fitRun(runs[i]);
   }
   // As in the reader: every run of the link under the pointer (or focused)
   // lights up, and its caption stands in the caption box.
   function hovers() {
     var box = byId('caption-text');
-    var title = box ? box.textContent : '', spacing = null;
+    var title = box ? box.textContent : '', width = box ? box.getAttribute('data-fit') : '';
     function light(link, on) {
       var group = document.querySelectorAll('#mag [data-link="' + link.getAttribute('data-link') + '"]');
       for (var j = 0; j < group.length; j++) group[j].classList.toggle('lit', on);
       if (!box) return;
-      // The title's letters are spaced to the reader's width; a link's caption keeps the face's own.
+      // Title and captions are spaced to the width the reader draws them.
       var caption = on && link.getAttribute('title');
-      if (caption && spacing === null) spacing = box.style.letterSpacing;
       box.textContent = caption || title;
-      box.style.letterSpacing = caption ? '' : spacing || '';
+      box.setAttribute('data-fit', caption ? link.getAttribute('data-caption-fit') || '0' : width);
+      if (caption && !link.getAttribute('data-caption-fit')) box.style.letterSpacing = '';
+      else fitRun(box);
     }
     var links = document.querySelectorAll('#mag [data-link]');
     for (var i = 0; i < links.length; i++) {
