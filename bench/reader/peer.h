@@ -14,6 +14,7 @@
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,12 +134,14 @@ inline double number_after(const std::string& text, const std::string& key)
     return at == std::string::npos ? 0 : atof(text.c_str() + at + key.size());
 }
 
-// The option that makes the reader compose every frame: an older build
-// (READER_BENCH_BINARY) does so anyway and knows no such option.
+// The option that makes the reader compose every frame. An older build
+// (READER_BENCH_BINARY) that composes every frame anyway and knows no such
+// option is named with READER_BENCH_EVERY_FRAME=0; any build that skips
+// still frames takes the option.
 inline std::string every_frame_option()
 {
-    const char* other = getenv("READER_BENCH_BINARY");
-    return other && *other ? "" : "--every-frame";
+    const char* option = getenv("READER_BENCH_EVERY_FRAME");
+    return option && !strcmp(option, "0") ? "" : "--every-frame";
 }
 
 // Rounds of the reader, then the bare program, each started on the screen
