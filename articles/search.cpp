@@ -16,10 +16,13 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 static const char kUnit[] = "search";
 
@@ -144,10 +147,120 @@ static void scan_article(SearchEntry* entry)
         for (char ends : {'\r', '\0'})
             if (const void* at = memchr(p, ends, (size_t)(end - p)))
                 end = (const char*)at;
-        scan_line(entry, p, end);
+        try {
+            scan_line(entry, p, end);
+        } catch (...) {   // a trap that throws ("Broken !"): the article is freed
+            resource_data_free(&article);
+            throw;
+        }
         p = feed ? feed + 1 : p + room;
     }
     resource_data_free(&article);
+}
+
+// ---- Reading the listed articles on several threads ----------------------------
+// A packed article is read and scanned on a worker: the archive is read with
+// pread through one descriptor and each thread decodes with its own state.
+// Everything else (a name the archive lacks, a tree's file) is read on the
+// main thread. The entries are then linked in list order, and the first
+// stop in list order is the one raised, on the main thread, with its text
+// and second line, as when the articles are read one after another.
+
+struct ListedArticle {
+    SearchEntry* entry;
+    bool onWorker;
+    bool stopped;
+    FatalStopRecord stop;
+};
+
+struct ArticleWork {
+    std::vector<ListedArticle>* articles;
+    std::vector<size_t> workerItems;          // indices of the articles the workers read
+    std::atomic<size_t> next{0};              // the next of workerItems to take
+    std::atomic<size_t> firstStop{SIZE_MAX};  // the first article that stopped
+};
+
+struct ArticleStop {};
+
+[[noreturn]] static void trap_article_stop(const char*)
+{
+    throw ArticleStop{};
+}
+
+static void read_on_worker(ArticleWork* work)
+{
+    fatal_set_trap(trap_article_stop);
+    for (;;) {
+        size_t item = work->next.fetch_add(1);
+        if (item >= work->workerItems.size())
+            break;
+        size_t index = work->workerItems[item];
+        if (index > work->firstStop.load())
+            continue;   // a stop comes earlier in the list: this one is never used
+        ListedArticle& a = (*work->articles)[index];
+        try {
+            scan_article(a.entry);
+        } catch (const ArticleStop&) {
+            a.stopped = true;
+            a.stop = fatal_current_stop();
+            size_t first = work->firstStop.load();
+            while (index < first && !work->firstStop.compare_exchange_weak(first, index)) {
+            }
+        }
+    }
+    fatal_set_trap(nullptr);
+}
+
+// Below this many packed articles the threads cost more than they save
+// (search_bench: the demo's few articles).
+static const size_t kThreadedArticles = 64;
+static const unsigned kMostWorkers = 8;
+
+static void free_entry(SearchEntry* entry)
+{
+    search_entry_clear(entry);
+    delete entry;
+}
+
+static void read_articles(std::vector<ListedArticle>& articles)
+{
+    ArticleWork work;
+    work.articles = &articles;
+    if (!resource_is_tree())
+        for (size_t i = 0; i < articles.size(); i++)
+            if (articles[i].entry->name[0] && resource_find(articles[i].entry->name))
+                work.workerItems.push_back(i);
+    unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    unsigned workers = work.workerItems.size() < kThreadedArticles ? 0 : std::min(kMostWorkers, hardware);
+    if (workers > 0) {
+        for (size_t index : work.workerItems)
+            articles[index].onWorker = true;
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; w++)
+            threads.emplace_back(read_on_worker, &work);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (size_t i = 0; i < articles.size(); i++) {
+        ListedArticle& a = articles[i];
+        if (a.onWorker && a.stopped) {
+            for (size_t rest = i; rest < articles.size(); rest++)
+                free_entry(articles[rest].entry);
+            fatal_raise(a.stop);
+        }
+        if (!a.onWorker) {
+            try {
+                scan_article(a.entry);
+            } catch (...) {   // a trap that throws: the entries not linked are freed
+                for (size_t rest = i; rest < articles.size(); rest++)
+                    free_entry(articles[rest].entry);
+                throw;
+            }
+        }
+        a.entry->next = searchEngine.entries;
+        searchEngine.entries = a.entry;
+        a.entry = nullptr;
+    }
 }
 
 static void read_list()
@@ -155,15 +268,15 @@ static void read_list()
     ConfigFile list;
     if (!config_open(&list, "DATA/configs/search.lst"))
         FATAL("Cannot open search list !");
+    std::vector<ListedArticle> articles;
     char name[SEARCH_NAME_SIZE];
     while (config_read_name(list.file, name, sizeof name)) {
         SearchEntry* entry = new SearchEntry();
         strcpy(entry->name, name);
-        scan_article(entry);
-        entry->next = searchEngine.entries;
-        searchEngine.entries = entry;
+        articles.push_back(ListedArticle{entry, false, false, {}});
     }
     config_close(&list);
+    read_articles(articles);
 }
 
 void search_init()

@@ -1,5 +1,5 @@
-// search_init over 10, 100 and 1,000 listed articles of 200 lines, and over
-// the 1,000 packed in data.rs; at 1,000 the peer: grep -c of the three
+// search_init over 10, 100 and 1,000 listed articles of 200 lines, as plain
+// files and packed in data.rs; at 1,000 the peer: grep -c of the three
 // header tags over the same plain files, a process start included, in the
 // same run.
 #include "articles/search.h"
@@ -90,15 +90,15 @@ std::string setup_issue(int articles)
     return root + "/" + std::to_string(articles);
 }
 
-// The 1,000 articles packed, compressed, in data.rs; the configuration
-// files beside it.
-std::string setup_packed_issue()
+// The first 10, 100 or 1,000 articles packed, compressed, in data.rs; the
+// configuration files beside it.
+std::string setup_packed_issue(int articles)
 {
-    std::string plain = setup_issue(kMostArticles);
-    std::string dir = root + "/packed";
+    std::string plain = setup_issue(articles);
+    std::string dir = root + "/packed" + std::to_string(articles);
     if (mkdir(dir.c_str(), 0700) == 0) {
         std::string archive;
-        for (int i = 0; i < kMostArticles; i++)
+        for (int i = 0; i < articles; i++)
             archive += support::archive_compressed("DATA/arts/" + article_file(i), article_text(i));
         write_text(dir + "/data.rs", archive);
         for (const char* file : {"search.txt", "search.lst", "search.jpg"})
@@ -137,9 +137,10 @@ BENCHMARK(BM_SearchInit)->Arg(10)->Arg(100)->Arg(kMostArticles)->UseRealTime()->
 // Every article read from the archive into memory (no temporary file).
 void BM_SearchInitPacked(benchmark::State& state)
 {
-    search_init_rounds(state, setup_packed_issue(), kMostArticles);
+    int articles = (int)state.range(0);
+    search_init_rounds(state, setup_packed_issue(articles), articles);
 }
-BENCHMARK(BM_SearchInitPacked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchInitPacked)->Arg(10)->Arg(100)->Arg(kMostArticles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GrepCountPeer(benchmark::State& state)
 {

@@ -44,7 +44,7 @@ static char issueDir[4096] = ".";
 static int treeOpen = 0;                      // the directory lists a DATA/ tree
 static int archiveFd = -1;                    // data.rs, kept open for reads into memory
 static long long archiveSize = 0;
-static const char* refusal = "";              // why the last read failed
+static thread_local const char* refusal = "";  // why this thread's last read failed
 
 static int read_le32(const unsigned char* p)
 {

@@ -7,7 +7,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 static const char kUnit[] = "mx_fsys";
 
@@ -52,7 +54,7 @@ static const int kMultiBits = 12;
 static const int kMultiSize = 1 << kMultiBits;
 static const uint32_t kMultiSlow = 1u << 31;
 
-// The one coder state: the program never runs two codings at once.
+// A coder state: each thread codes with its own (see the_state).
 struct HuffCoder {
     int counts[kSymbols];
     HuffNode nodes[kMaxNodes];
@@ -66,7 +68,7 @@ struct HuffCoder {
     uint32_t multi[kMultiSize];
 };
 
-static HuffCoder coder;
+static HuffCoder& the_coder();
 
 static int read_le32(const unsigned char* p)
 {
@@ -94,62 +96,62 @@ static bool picked_before(const HuffNode* a, const HuffNode* b)
 
 static void heap_push(HuffNode* node)
 {
-    int i = coder.activeCount++;
+    int i = the_coder().activeCount++;
     while (i > 0) {
         int parent = (i - 1) / 2;
-        if (!picked_before(node, coder.active[parent]))
+        if (!picked_before(node, the_coder().active[parent]))
             break;
-        coder.active[i] = coder.active[parent];
+        the_coder().active[i] = the_coder().active[parent];
         i = parent;
     }
-    coder.active[i] = node;
+    the_coder().active[i] = node;
 }
 
 static HuffNode* pick_lightest()
 {
-    if (coder.activeCount <= 0)
+    if (the_coder().activeCount <= 0)
         FATAL("Internal error !");
-    HuffNode* top = coder.active[0];
-    HuffNode* last = coder.active[--coder.activeCount];
+    HuffNode* top = the_coder().active[0];
+    HuffNode* last = the_coder().active[--the_coder().activeCount];
     int i = 0;
     for (;;) {
         int child = 2 * i + 1;
-        if (child >= coder.activeCount)
+        if (child >= the_coder().activeCount)
             break;
-        if (child + 1 < coder.activeCount && picked_before(coder.active[child + 1], coder.active[child]))
+        if (child + 1 < the_coder().activeCount && picked_before(the_coder().active[child + 1], the_coder().active[child]))
             child++;
-        if (!picked_before(coder.active[child], last))
+        if (!picked_before(the_coder().active[child], last))
             break;
-        coder.active[i] = coder.active[child];
+        the_coder().active[i] = the_coder().active[child];
         i = child;
     }
-    coder.active[i] = last;
+    the_coder().active[i] = last;
     return top;
 }
 
 static HuffNode* append_node(int weight, int symbol)
 {
-    HuffNode* node = &coder.nodes[coder.nodeCount];
+    HuffNode* node = &the_coder().nodes[the_coder().nodeCount];
     *node = HuffNode{};
     node->weight = weight;
     node->symbol = symbol;
-    node->index = coder.nodeCount;
-    coder.nodeCount++;
+    node->index = the_coder().nodeCount;
+    the_coder().nodeCount++;
     heap_push(node);
     return node;
 }
 
 static void build_tree()
 {
-    coder.counts[kEndSymbol] = 1;
-    coder.nodeCount = 0;
-    coder.activeCount = 0;
+    the_coder().counts[kEndSymbol] = 1;
+    the_coder().nodeCount = 0;
+    the_coder().activeCount = 0;
     for (int s = 0; s < kSymbols; s++) {
-        if (coder.counts[s])
-            append_node(coder.counts[s], s);
+        if (the_coder().counts[s])
+            append_node(the_coder().counts[s], s);
     }
-    int total = 2 * coder.nodeCount - 1;
-    while (coder.nodeCount < total) {
+    int total = 2 * the_coder().nodeCount - 1;
+    while (the_coder().nodeCount < total) {
         HuffNode* first = pick_lightest();
         HuffNode* second = pick_lightest();
         // Damaged count tables may overflow the sum; wrap rather than trap.
@@ -160,23 +162,23 @@ static void build_tree()
         first->parent = inner;
         second->parent = inner;
     }
-    coder.root = &coder.nodes[coder.nodeCount - 1];
+    the_coder().root = &the_coder().nodes[the_coder().nodeCount - 1];
 }
 
 // The encoder reads a code of every symbol, present or not; the decoder
 // writes everything it reads, so it clears nothing.
 static void clear_codes()
 {
-    memset(coder.codeBits, 0, sizeof coder.codeBits);
-    memset(coder.codeLength, 0, sizeof coder.codeLength);
+    memset(the_coder().codeBits, 0, sizeof the_coder().codeBits);
+    memset(the_coder().codeLength, 0, sizeof the_coder().codeLength);
 }
 
 // ---- encoder ----
 
 static void assign_codes()
 {
-    for (int i = 0; i < coder.nodeCount; i++) {
-        const HuffNode* leaf = &coder.nodes[i];
+    for (int i = 0; i < the_coder().nodeCount; i++) {
+        const HuffNode* leaf = &the_coder().nodes[i];
         if (leaf->symbol < 0)
             continue;
         uint64_t code = 0;
@@ -190,8 +192,8 @@ static void assign_codes()
         // writer exact.
         if (length > 56)
             FATAL("Internal error !");
-        coder.codeBits[leaf->symbol] = code;
-        coder.codeLength[leaf->symbol] = length;
+        the_coder().codeBits[leaf->symbol] = code;
+        the_coder().codeLength[leaf->symbol] = length;
     }
 }
 
@@ -204,9 +206,10 @@ long long huff_encode_bound(int size)
 // The byte counts of the input, in four tallies summed at the end: one tally
 // would make each count wait on the store of the one before when a byte
 // repeats.
+static int (&the_tallies())[4][256];
 static void count_bytes(const unsigned char* input, int size)
 {
-    static int tallies[4][256];
+    int (&tallies)[4][256] = the_tallies();
     memset(tallies, 0, sizeof tallies);
     int i = 0;
     for (; i + 4 <= size; i += 4) {
@@ -218,7 +221,7 @@ static void count_bytes(const unsigned char* input, int size)
     for (; i < size; i++)
         tallies[0][input[i]]++;
     for (int s = 0; s < 256; s++)
-        coder.counts[s] = tallies[0][s] + tallies[1][s] + tallies[2][s] + tallies[3][s];
+        the_coder().counts[s] = tallies[0][s] + tallies[1][s] + tallies[2][s] + tallies[3][s];
 }
 
 int huff_encode(const unsigned char* input, unsigned char* output, int size)
@@ -226,7 +229,7 @@ int huff_encode(const unsigned char* input, unsigned char* output, int size)
     clear_codes();
     count_bytes(input, size);
     for (int s = 0; s < 256; s++)
-        write_le32(output + 4 * s, coder.counts[s]);
+        write_le32(output + 4 * s, the_coder().counts[s]);
     build_tree();
     assign_codes();
 
@@ -237,14 +240,14 @@ int huff_encode(const unsigned char* input, unsigned char* output, int size)
     long long written = kTableBytes;
     int longest = 0;
     for (int s = 0; s < kSymbols; s++)
-        longest = coder.codeLength[s] > longest ? coder.codeLength[s] : longest;
+        longest = the_coder().codeLength[s] > longest ? the_coder().codeLength[s] : longest;
     int i = 0;
     if (longest <= 32) {
         // Fewer than 32 bits pending and a code word of at most 32 fit the
         // accumulator; whole 32-bit words go out at once.
         for (; i < size; i++) {
-            accumulator |= coder.codeBits[input[i]] << pending;
-            pending += coder.codeLength[input[i]];
+            accumulator |= the_coder().codeBits[input[i]] << pending;
+            pending += the_coder().codeLength[input[i]];
             if (pending >= 32) {
                 uint32_t word = (uint32_t)accumulator;
                 memcpy(output + written, &word, 4);   // little-endian: the stream's byte order
@@ -256,8 +259,8 @@ int huff_encode(const unsigned char* input, unsigned char* output, int size)
     }
     for (; i <= size; i++) {
         int symbol = i < size ? input[i] : kEndSymbol;
-        accumulator += coder.codeBits[symbol] << pending;
-        pending += coder.codeLength[symbol];
+        accumulator += the_coder().codeBits[symbol] << pending;
+        pending += the_coder().codeLength[symbol];
         while (pending > 7) {
             output[written++] = (unsigned char)accumulator;
             accumulator >>= 8;
@@ -302,7 +305,7 @@ static void build_lookup(const HuffNode* node, int code, int depth)
         entry.value = (uint16_t)node->symbol;
         entry.kind = node->symbol == kEndSymbol ? kLookupEnd : kLookupLiteral;
     }
-    fill_patterns(coder.lookup, kLookupSize, code, depth, entry);
+    fill_patterns(the_coder().lookup, kLookupSize, code, depth, entry);
 }
 
 // A first code word of the multi table's patterns: a leaf within
@@ -321,13 +324,49 @@ struct MultiBuild {
     bool tailBuilt[kMultiBits + 1];
 };
 
-static MultiBuild multiBuild;
+// What one thread codes with: the search decodes articles on several
+// threads at once. Made zeroed at the thread's first coding (calloc: pages
+// not used stay untouched) and freed when the thread ends; the streamed
+// decode's two buffers are in it too, so a stop inside a feed leaves
+// nothing to free.
+struct HuffThreadState {
+    HuffCoder coder;
+    MultiBuild multiBuild;
+    int tallies[4][256];
+    unsigned char streamWindow[kHuffChunk];
+    unsigned char streamOutput[kHuffChunk];
+};
+
+struct HuffStateFree {
+    void operator()(HuffThreadState* state) const { free(state); }
+};
+
+static HuffThreadState& the_state()
+{
+    static thread_local std::unique_ptr<HuffThreadState, HuffStateFree> held;
+    if (!held) {
+        held.reset((HuffThreadState*)calloc(1, sizeof(HuffThreadState)));
+        if (!held)
+            FATAL("Out Of Memory !");
+    }
+    return *held;
+}
+
+static HuffCoder& the_coder()
+{
+    return the_state().coder;
+}
+
+static int (&the_tallies())[4][256]
+{
+    return the_state().tallies;
+}
 
 // The first code word of every kMultiBits-bit pattern, depth-first as
 // build_lookup.
 static void build_first(const HuffNode* node, int code, int depth)
 {
-    MultiBuild& m = multiBuild;
+    MultiBuild& m = the_state().multiBuild;
     if (node->symbol < 0 && depth < kMultiBits) {
         build_first(node->child0, code, depth + 1);
         build_first(node->child1, code | 1 << depth, depth + 1);
@@ -343,7 +382,7 @@ static void build_first(const HuffNode* node, int code, int depth)
 // bytes of a multi entry with their bits and count.
 static const uint32_t* multi_tails(int budget)
 {
-    MultiBuild& m = multiBuild;
+    MultiBuild& m = the_state().multiBuild;
     uint32_t* tails = m.tails[budget];
     if (m.tailBuilt[budget])
         return tails;
@@ -370,20 +409,20 @@ static const uint32_t* multi_tails(int budget)
 // each entry is that run's tail plus the first byte.
 static void build_multi()
 {
-    MultiBuild& m = multiBuild;
+    MultiBuild& m = the_state().multiBuild;
     m.codeCount = 0;
     memset(m.tailBuilt, 0, sizeof m.tailBuilt);
-    build_first(coder.root, 0, 0);
+    build_first(the_coder().root, 0, 0);
     for (int i = 0; i < m.codeCount; i++) {
         const FirstCode c = m.codes[i];
         if (c.symbol < 0 || c.symbol == kEndSymbol) {
-            fill_patterns(coder.multi, kMultiSize, c.code, c.depth, kMultiSlow);
+            fill_patterns(the_coder().multi, kMultiSize, c.code, c.depth, kMultiSlow);
             continue;
         }
         const uint32_t* tails = multi_tails(kMultiBits - c.depth);
         uint32_t head = (uint32_t)c.symbol | (uint32_t)c.depth << 24 | 1u << 28;
         for (uint32_t q = 0; q < 1u << (kMultiBits - c.depth); q++)
-            coder.multi[c.code | q << c.depth] = tails[q] + head;
+            the_coder().multi[c.code | q << c.depth] = tails[q] + head;
     }
 }
 
@@ -431,11 +470,11 @@ static inline void take_bits(BitReader& r, int n)
 static int decode_symbol_slow(BitReader& r)
 {
     refill_careful(r);
-    const HuffLookup& entry = coder.lookup[r.buffer & (kLookupSize - 1)];
+    const HuffLookup& entry = the_coder().lookup[r.buffer & (kLookupSize - 1)];
     take_bits(r, entry.length);
     if (entry.kind != kLookupInner)
         return entry.value;
-    const HuffNode* node = &coder.nodes[entry.value];
+    const HuffNode* node = &the_coder().nodes[entry.value];
     while (node->symbol < 0) {
         if (r.count == 0)
             refill_careful(r);
@@ -460,11 +499,11 @@ struct ByteSink {
 static bool start_decoder(const unsigned char* table)
 {
     for (int s = 0; s < 256; s++)
-        coder.counts[s] = read_le32(table + 4 * s);
+        the_coder().counts[s] = read_le32(table + 4 * s);
     build_tree();
-    if (coder.root->symbol >= 0)
+    if (the_coder().root->symbol >= 0)
         return false;
-    build_lookup(coder.root, 0, 0);
+    build_lookup(the_coder().root, 0, 0);
     build_multi();
     return true;
 }
@@ -551,7 +590,7 @@ static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* win
             // more bits. Each entry is stored whole (4 bytes) and the output
             // moves on by its count, so 16 bytes of room keep every store
             // inside the output.
-            const uint32_t* const table = coder.multi;
+            const uint32_t* const table = the_coder().multi;
             while (position + 8 <= r.end && end - out >= 16) {
                 refill_word(bytes + (position - base), buffer, count, position);
                 if (!multi_step(table, buffer, count, out) || !multi_step(table, buffer, count, out) ||
@@ -560,7 +599,7 @@ static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* win
             }
         } else {
             // Four byte literals of at most kLookupBits bits per 56-bit refill.
-            const HuffLookup* const table = coder.lookup;
+            const HuffLookup* const table = the_coder().lookup;
             while (position + 8 <= r.end && end - out >= 4) {
                 refill_word(bytes + (position - base), buffer, count, position);
                 if (!single_step(table, buffer, count, out) || !single_step(table, buffer, count, out) ||
@@ -616,13 +655,10 @@ int huff_decode_single(const unsigned char* stream, int streamSize, unsigned cha
     return decode_whole(stream, streamSize, output, capacity, kLoopSingle);
 }
 
-// The streamed decode's two buffers, kept with the one coder state: a stop
-// inside a feed leaves nothing to free.
-static unsigned char streamWindow[kHuffChunk];
-static unsigned char streamOutput[kHuffChunk];
-
 long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long long capacity)
 {
+    unsigned char* const streamWindow = the_state().streamWindow;
+    unsigned char* const streamOutput = the_state().streamOutput;
     if (!feed || streamSize < kTableBytes || capacity < 0)
         return -1;
     BitReader r{streamWindow, 0, 0, streamSize, 0, 0, 0};

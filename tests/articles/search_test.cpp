@@ -12,6 +12,7 @@
 #include "text/textenc.h"
 #include "text/ttfengine.h"
 #include "text/utf8.h"
+#include "support/archive.h"
 #include "support/child.h"
 #include "support/fatal.h"
 #include "support/files.h"
@@ -31,6 +32,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -924,6 +926,123 @@ TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)
             unlink(c.file);
         EXPECT_EQ(message_of(child_stdout([] { search_init(); })), c.message);
         support::put_file(c.file, original);
+    }
+}
+
+// A packed issue of a few hundred articles: what the articles read from
+// data.rs give (on several threads) is what the same files read one after
+// another as plain files give.
+class SearchPacked : public SearchIssue {
+protected:
+    static const int kArticles = 300;
+
+    static std::string name_of(int i) { return "DATA/arts/a" + std::to_string(i) + ".art"; }
+
+    void SetUp() override
+    {
+        SearchIssue::SetUp();
+        const std::string pieces[] = {"<#TITLE#>Title ", "<#AUTHOR#>Ann ", "<#KEYWORDS#>music, demos ",
+                                      "plain words of prose ", "<#COLOR:FF00#>green ", "\n", "\r\n",
+                                      std::string(5000, 'x')};
+        std::mt19937 random(11);
+        std::string list;
+        for (int i = 0; i < kArticles; i++) {
+            std::string text;
+            for (int n = (int)(random() % 12); n > 0; n--) {
+                const std::string& piece = pieces[random() % (sizeof pieces / sizeof *pieces)];
+                text += piece;
+                if (piece[0] == '<' && piece[2] != 'C')
+                    text += std::to_string(i) + "<#END#>";
+            }
+            texts.push_back(text);
+            list += name_of(i) + "\n";
+        }
+        support::put_file("search.lst", list);
+    }
+
+    void pack(const std::map<int, std::string>& changed = {})
+    {
+        std::string archive;
+        for (int i = 0; i < kArticles; i++) {
+            auto change = changed.find(i);
+            if (change == changed.end())
+                archive += support::archive_compressed(name_of(i), texts[(size_t)i]);
+            else if (change->second != "skip")
+                archive += change->second;
+        }
+        support::put_file("data.rs", archive);
+        resource_close();
+    }
+
+    // Every entry's name and headers, in list order, and the page of a search.
+    std::string reading()
+    {
+        init();
+        std::vector<std::string> lines;
+        for (const SearchEntry* e = searchEngine.entries; e; e = e->next) {
+            Headers h = headers_of(*e);
+            lines.push_back(std::string(e->name) + "|" + h.title + "|" + h.author + "|" + h.keywords);
+        }
+        std::string all;
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            all += *line + "\n";
+        return all + search_for("music") + search_for("t:title 1");
+    }
+
+    std::vector<std::string> texts;
+};
+
+TEST_F(SearchPacked, ArticlesGiveWhatTheirPlainFilesGive)
+{
+    for (int i = 0; i < kArticles; i++)
+        support::put_file("a" + std::to_string(i) + ".art", texts[(size_t)i]);
+    std::string plain = reading();
+    search_done();
+    initialised = false;
+    for (int i = 0; i < kArticles; i++)
+        unlink(("a" + std::to_string(i) + ".art").c_str());
+    pack();
+    std::string packed = reading();
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n') > kArticles, true);
+    EXPECT_EQ(packed, plain);
+}
+
+// The first stop in list order is the one given, with its second line,
+// whichever thread met it; the same when the stop ends the process.
+TEST_F(SearchPacked, TheFirstDamagedArticleInListOrderStops)
+{
+    std::string undecodable = support::archive_compressed(name_of(150), texts[150] + "more");
+    undecodable.replace(RESOURCE_HEADER_FILE_SIZE, 4, support::archive_le32((int)texts[150].size() + 9));
+    const std::string broken = support::archive_compressed(name_of(100), "<#TITLE#>no end\n<#END#>");
+    const std::string brokenLate = support::archive_compressed(name_of(290), "<#TITLE#>no end");
+    const std::string huff = "HUFF broken !|DATA/arts/a150.art: its coded data does not decode to its size";
+    const struct {
+        std::map<int, std::string> changed;
+        std::string stop;   // message|second line
+    } cases[] = {
+        {{{150, undecodable}}, huff},
+        {{{150, undecodable}, {290, brokenLate}}, huff},
+        {{{100, broken}, {150, undecodable}}, "Broken !|"},
+        {{{120, "skip"}, {150, undecodable}},
+         "Cannot open artFile !|DATA/arts/a120.art: missing (named in DATA/configs/search.lst)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        pack(c.changed);
+        std::string text = support::trapped_fatal_text([] { search_init(); });
+        EXPECT_EQ(support::fatal_message_of(text) + "|" + fatal_subject(), c.stop);
+        search_done();
+        resource_close();
+        support::ChildResult child = support::run_child([] {
+            if (freopen("stop.err", "w", stderr))
+                search_init();
+        });
+        EXPECT_EQ(child.status, 1);
+        // The second line stands on its own line of standard error.
+        std::string second = read_text("stop.err");
+        second.erase(0, second.find_first_not_of('\n'));
+        second.erase(second.find_last_not_of('\n') + 1);
+        EXPECT_EQ(support::fatal_message_of(child.out) + "|" + second, c.stop);
     }
 }
 
