@@ -211,10 +211,11 @@ static void read_on_worker(ArticleWork* work)
     fatal_set_trap(nullptr);
 }
 
-// Below this many packed articles the threads cost more than they save
-// (search_bench: the demo's few articles).
-static const size_t kThreadedArticles = 64;
-static const unsigned kMostWorkers = 8;
+// Each worker takes at least this many packed articles (about 2 ms of
+// decoding) or there are no workers: for the few articles of a small issue
+// a thread's start costs more than it saves (search_bench).
+static const size_t kArticlesPerWorker = 64;
+static const size_t kMostWorkers = 8;
 
 static void free_entry(SearchEntry* entry)
 {
@@ -230,13 +231,15 @@ static void read_articles(std::vector<ListedArticle>& articles)
         for (size_t i = 0; i < articles.size(); i++)
             if (articles[i].entry->name[0] && resource_find(articles[i].entry->name))
                 work.workerItems.push_back(i);
-    unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    unsigned workers = work.workerItems.size() < kThreadedArticles ? 0 : std::min(kMostWorkers, hardware);
+    size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    size_t workers = std::min({kMostWorkers, hardware, work.workerItems.size() / kArticlesPerWorker});
+    if (workers < 2)
+        workers = 0;
     if (workers > 0) {
         for (size_t index : work.workerItems)
             articles[index].onWorker = true;
         std::vector<std::thread> threads;
-        for (unsigned w = 0; w < workers; w++)
+        for (size_t w = 0; w < workers; w++)
             threads.emplace_back(read_on_worker, &work);
         for (std::thread& t : threads)
             t.join();
