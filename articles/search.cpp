@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -189,7 +190,7 @@ struct ArticleStop {};
 
 static void read_on_worker(ArticleWork* work)
 {
-    fatal_set_trap(trap_article_stop);
+    FatalTrap replaced = fatal_set_trap(trap_article_stop);
     for (;;) {
         size_t item = work->next.fetch_add(1);
         if (item >= work->workerItems.size())
@@ -208,7 +209,7 @@ static void read_on_worker(ArticleWork* work)
             }
         }
     }
-    fatal_set_trap(nullptr);
+    fatal_set_trap(replaced);
 }
 
 // Each worker takes at least this many packed articles (about 2 ms of
@@ -238,9 +239,15 @@ static void read_articles(std::vector<ListedArticle>& articles)
     if (workers > 0) {
         for (size_t index : work.workerItems)
             articles[index].onWorker = true;
+        // The main thread is one of the workers; a thread that cannot be
+        // made leaves its share to the others.
         std::vector<std::thread> threads;
-        for (size_t w = 0; w < workers; w++)
-            threads.emplace_back(read_on_worker, &work);
+        try {
+            for (size_t w = 1; w < workers; w++)
+                threads.emplace_back(read_on_worker, &work);
+        } catch (const std::system_error&) {
+        }
+        read_on_worker(&work);
         for (std::thread& t : threads)
             t.join();
     }
