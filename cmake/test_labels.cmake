@@ -9,22 +9,43 @@
 # unit. The lists are gtest filter patterns (SUITE.TEST, * as a wildcard; a
 # parameterised case is PREFIX/SUITE.TEST/NAME).
 set(ORVANE_BROWSER_TESTS
+  DemoSite.EveryPageIsValidHtml
   DemoSite.LatinOneLettersReadRightInTheBrowser
   DemoSite.SearchFindsByTheReadersRulesAndInTheText
   DemoSite.ChromiumShowsTheFrontPageAsTheReaderDrawsIt
-  DemoSite.MusicLinksPlayTheirTuneRenderedToOggVorbis)
+  DemoSite.EveryPageRendersUnderAStrictPolicy
+  DemoSite.PhonesAndZoomGetTheReadingView
+  DemoSite.PrintedArticlesHoldAllTheirWords
+  DemoSite.TabFocusIsVisibleAndTheBandFollowsIt
+  DemoSite.PageKeysTurnTheReadersPages
+  DemoSite.TheCaptionSitsWhereTheReaderDrawsIt
+  DemoSite.MaskedFacesAreDrawnInTheirShades
+  DemoSite.TextCopiedFromTheMagazineViewKeepsLinesAndWordsApart
+  DemoSite.AxeFindsNothingInEitherView
+  DemoSite.FirstPaintOnAPhoneProfileIsQuick
+  DemoSite.WithoutScriptsThePageIsCentredAndBackLeads
+  DemoSite.MusicLinksPlayTheirTuneRenderedToOggVorbis
+  Utf8Site.*
+  SmallIssue.PagePathsCannotCarryAScheme
+  SmallIssue.FaceFileNamesNeverReachTheStyleSheet)
 set(ORVANE_WINDOW_TESTS
   *Window.* *Window/*
   Preview.*
   ReaderFolders.*
   ReaderProtocol.*
-  InstalledEntry.*)
+  InstalledEntry.*
+  Clipboard.* ClipboardWhereCIsBound.*
+  WindowTitle.*
+  Utf8Demo.OpensInTheReadersWindow
+  Utf8DemoSearch.*)
 set(ORVANE_SLOW_TESTS
   DebPackage.*
   ExtractionMemory.LargeCompressedEntryIsStreamed
   PictureBound.EveryLoaderRefusesMoreThanTheBoundBeforeDecoding
   PixLoad.ThePictureBombIsRefusedWithBoundedMemory
-  SmallIssue.PagePathsCannotCarryAScheme)
+  Utf8Demo.TheWebEditionHoldsTheArticlesCharacters
+  MagtoolPix.TheDemoPicturesMatchThePeers
+  Latin1Demo.EveryPageIsDrawnAsBefore)
 
 # Registers the cases of a test program with their labels; further arguments
 # are test properties for every case. The names are the gtest names alone (no
