@@ -341,15 +341,23 @@ struct HuffStateFree {
     void operator()(HuffThreadState* state) const { free(state); }
 };
 
-static HuffThreadState& the_state()
+// The plain pointer is what the coding reads (a single load); the holder
+// only frees the state when the thread ends.
+static thread_local HuffThreadState* threadState = nullptr;
+
+[[gnu::noinline]] static HuffThreadState& make_state()
 {
     static thread_local std::unique_ptr<HuffThreadState, HuffStateFree> held;
-    if (!held) {
-        held.reset((HuffThreadState*)calloc(1, sizeof(HuffThreadState)));
-        if (!held)
-            FATAL("Out Of Memory !");
-    }
-    return *held;
+    held.reset((HuffThreadState*)calloc(1, sizeof(HuffThreadState)));
+    if (!held)
+        FATAL("Out Of Memory !");
+    threadState = held.get();
+    return *threadState;
+}
+
+static inline HuffThreadState& the_state()
+{
+    return threadState ? *threadState : make_state();
 }
 
 static HuffCoder& the_coder()
