@@ -1878,3 +1878,24 @@ TEST_F(DemoSite, MusicLinksPlayTheirTuneRenderedToOggVorbis)
 }
 
 }  // namespace
+
+// The reading view: an opening line that repeats the title is the one h1, and a
+// line the author set in another look after a full-width line stays its own element.
+TEST_F(SmallIssue, ReadingViewKeepsTheTitleOnceAndHeadingsApart)
+{
+    put("DATA/arts/index.art",
+        kFace + "<#TITLE#>Side by side<#END#>\n<#SIZE:16:16#><#BOLD#>Side by side<#NBOLD#>\n<#SIZE:12:12#>"
+                "<#COLOR:F2C14E#>First<#COLOR:E8E8F0#>\nA long line of body text that fills the width of the page.\n"
+                "<#COLOR:F2C14E#>Second<#COLOR:E8E8F0#>\nMore text.\n");
+    support::ToolRun html = publish();
+    ASSERT_EQ(html.status, 0) << html.err;
+    std::string text = page("index.html");
+    size_t at = text.find("<div id=\"read\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string view = std::regex_replace(text.substr(at), std::regex("<span[^>]*>|</span>"), "");
+    EXPECT_EQ(view.find("<h1>"), view.rfind("<h1>")) << view;
+    EXPECT_NE(view.find("<h1>Side by side</h1>"), std::string::npos) << view;
+    EXPECT_EQ(view.find("<h2>Side by side"), std::string::npos) << view;
+    EXPECT_NE(view.find("page.</p>"), std::string::npos) << view;
+    EXPECT_NE(view.find("<p>Second</p>"), std::string::npos) << view;
+}

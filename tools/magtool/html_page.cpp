@@ -377,6 +377,12 @@ static bool blank(const std::string& text)
     return text.find_first_not_of(' ') == std::string::npos;
 }
 
+static std::string trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // The size most of the article's letters have: the body text.
 static int body_size(const Art* art)
 {
@@ -425,6 +431,7 @@ struct Reading {
     int lastHeading = 0;     // the level of the last heading written
     bool hadH1 = false;
     int widest = 1;
+    const ArtLine* titleLine = nullptr;  // the opening line that repeats the title: the h1
 
     void close()
     {
@@ -468,6 +475,20 @@ static std::string reading_runs(PageBuild& b, const ArtLine* line)
     return out;
 }
 
+static const TextRun* last_run(const ArtLine* line)
+{
+    const TextRun* last = line->runs;
+    while (last && last->next)
+        last = last->next;
+    return last;
+}
+
+// Links keep their own colour inside a paragraph, so they never tell a new element.
+static bool same_look(const TextRun* a, const TextRun* b)
+{
+    return a && b && (a->isLink || b->isLink || (a->colour == b->colour && a->face == b->face));
+}
+
 static void reading_line(Reading& r, PageBuild& b, const ArtLine* line, int body)
 {
     std::string text = reading_runs(b, line);
@@ -478,14 +499,16 @@ static void reading_line(Reading& r, PageBuild& b, const ArtLine* line, int body
         r.close();
         return;
     }
-    int level = heading_level(line, body);
+    int level = line == r.titleLine ? 1 : heading_level(line, body);
     if (level == 1 && r.hadH1 && !(r.open == "h1" && r.last))
         level = 2;
     if (level > 0)
         level = std::min(level, r.lastHeading + 1);
     std::string tag = level ? "h" + std::to_string(level) : "p";
-    // Lines the layout broke from one paragraph or heading join again.
-    bool joins = r.open == tag && r.last && line->y - (r.last->y + r.last->height) < r.last->height &&
+    // Lines the layout broke from one paragraph or heading join again; a line that
+    // opens in another look than the last one closed in is a new element.
+    bool joins = r.open == tag && r.last && same_look(last_run(r.last), line->runs) &&
+                 line->y - (r.last->y + r.last->height) < r.last->height &&
                  (level > 0 || r.last->width * 4 >= r.widest * 3);
     if (joins) {
         r.out += ' ' + text;
@@ -512,10 +535,18 @@ static std::string reading_view(PageBuild& b, const std::string& title)
     int firstLevel = 0;
     for (const Item& item : items) {
         bool any = false;
-        for (const TextRun* run = item.line ? item.line->runs : nullptr; run; run = run->next)
+        std::string text;
+        for (const TextRun* run = item.line ? item.line->runs : nullptr; run; run = run->next) {
             any = any || !blank(run->text);
+            text += html_utf8_face(run->text, art_model_face_name(b.art, run->face));
+        }
         if (any) {
             firstLevel = heading_level(item.line, body);
+            // An opening heading that says the title is the title: it is the h1, not a second one.
+            if (firstLevel > 0 && trimmed(text) == trimmed(title)) {
+                firstLevel = 1;
+                r.titleLine = item.line;
+            }
             break;
         }
     }
