@@ -26,11 +26,11 @@ if [ $quick -eq 1 ]; then
   echo "test.sh --quick: $((SECONDS - start)) s"
   exit 0
 fi
-# Window cases time key presses and pictures on a real X server: fewer of them
+# Window and browser cases time key presses, paints and pictures: fewer of them
 # at once, so a loaded machine does not make a held key look held too long.
 window_jobs=$(( jobs < 4 ? jobs : 4 ))
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -LE window)
-(cd build && ctest --output-on-failure -j"$window_jobs" --timeout 900 -L window)
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -LE "window|browser")
+(cd build && ctest --output-on-failure -j"$window_jobs" --timeout 900 -L "window|browser")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON > /dev/null
 cmake --build build-asan -j"$jobs"
@@ -39,8 +39,8 @@ sanitized_ctest() {
     LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
     ctest --output-on-failure --timeout 1800 "$@")
 }
-sanitized_ctest -j"$jobs" -LE window
-sanitized_ctest -j"$window_jobs" -L window
+sanitized_ctest -j"$jobs" -LE "window|browser"
+sanitized_ctest -j"$window_jobs" -L "window|browser"
 ./scripts/same-test-names.sh build build-asan
 
 ./scripts/fuzz-smoke.sh
