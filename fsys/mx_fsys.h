@@ -135,10 +135,17 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
 // output. Returns the number of bytes written, or -1 for a damaged stream:
 // shorter than its table, without its end code, or holding more than
 // capacity bytes.
+// Below kHuffMultiFrom bytes of capacity it takes one byte a table look-up
+// (huff_decode_single), from there on several (huff_decode_multi): the
+// table of several bytes costs more to build than it saves on a small
+// output. The bytes are the same either way.
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
-// The same, one byte per table look-up instead of several: the plain form
-// that the fast one is checked and measured against.
+enum { kHuffMultiFrom = 6144 };
+// The same, one byte per table look-up: the plain form that the fast one is
+// checked and measured against.
 int huff_decode_single(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
+// The same, several bytes a table look-up whatever the capacity.
+int huff_decode_multi(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
 // The same decoding with bounded memory: the stream's streamSize bytes come
 // from read in order (the count table first), the decoded bytes go to write
 // in pieces; each piece and each read is at most kHuffChunk bytes. read

@@ -5,6 +5,7 @@
 
 #include "base/misc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,8 @@ static const uint32_t kMultiSlow = 1u << 31;
 struct HuffCoder {
     int counts[kSymbols];
     HuffNode nodes[kMaxNodes];
-    HuffNode* active[kMaxNodes];      // the nodes not merged yet, as a heap
+    uint64_t active[kSymbols];        // keys of the nodes not merged yet (see build_tree)
+    uint64_t merged[kSymbols];        // keys of the merged nodes not merged again, in queue
     int activeCount;
     int nodeCount;
     HuffNode* root;
@@ -85,84 +87,148 @@ static void write_le32(unsigned char* p, int value)
 }
 
 // The pick order: the smallest weight first (signed), and among equal
-// weights the highest index, i.e. the node appended last. The active nodes
-// sit in a binary heap under this order, which yields exactly the node a
-// full scan of the nodes with a running minimum (<=) chooses, in log time
-// instead of a scan per pick.
-static bool picked_before(const HuffNode* a, const HuffNode* b)
+// weights the highest index, i.e. the node appended last. A node's key
+// holds both, so one integer comparison orders two nodes: the weight with
+// its sign bit flipped above, the index counted down below. The keys are
+// unique, so the smallest key is exactly the node a full scan of the nodes
+// with a running minimum (<=) chooses, whichever way it is found.
+static inline uint64_t pick_key(int weight, int index)
 {
-    return a->weight != b->weight ? a->weight < b->weight : a->index > b->index;
+    return (uint64_t)((uint32_t)weight ^ 0x80000000u) << 32 | (uint32_t)(kMaxNodes - index);
 }
 
-static void heap_push(HuffNode* node)
+static inline int key_index(uint64_t key)
 {
-    int i = the_coder().activeCount++;
-    while (i > 0) {
-        int parent = (i - 1) / 2;
-        if (!picked_before(node, the_coder().active[parent]))
-            break;
-        the_coder().active[i] = the_coder().active[parent];
-        i = parent;
+    return kMaxNodes - (int)(uint32_t)key;
+}
+
+// The active keys sorted, largest first, so the next pick is the last: a
+// new key is put in place by a binary search without branches and one move
+// of the smaller keys.
+static void insert_key(HuffCoder& c, uint64_t key)
+{
+    uint64_t* const keys = c.active;
+    int at = 0;
+    if (c.activeCount > 0) {
+        // The number of keys above key (they come first).
+        const uint64_t* base = keys;
+        int n = c.activeCount;
+        while (n > 1) {
+            int half = n / 2;
+            base = base[half - 1] > key ? base + half : base;
+            n -= half;
+        }
+        at = (int)(base - keys) + (*base > key);
     }
-    the_coder().active[i] = node;
+    memmove(keys + at + 1, keys + at, sizeof *keys * (size_t)(c.activeCount - at));
+    keys[at] = key;
+    c.activeCount++;
 }
 
-static HuffNode* pick_lightest()
+static HuffNode* pick_lightest(HuffCoder& c)
 {
-    if (the_coder().activeCount <= 0)
+    if (c.activeCount <= 0)
         FATAL("Internal error !");
-    HuffNode* top = the_coder().active[0];
-    HuffNode* last = the_coder().active[--the_coder().activeCount];
-    int i = 0;
-    for (;;) {
-        int child = 2 * i + 1;
-        if (child >= the_coder().activeCount)
-            break;
-        if (child + 1 < the_coder().activeCount && picked_before(the_coder().active[child + 1], the_coder().active[child]))
-            child++;
-        if (!picked_before(the_coder().active[child], last))
-            break;
-        the_coder().active[i] = the_coder().active[child];
-        i = child;
-    }
-    the_coder().active[i] = last;
-    return top;
+    return &c.nodes[key_index(c.active[--c.activeCount])];
 }
 
-static HuffNode* append_node(int weight, int symbol)
+static HuffNode* append_node(HuffCoder& c, int weight, int symbol)
 {
-    HuffNode* node = &the_coder().nodes[the_coder().nodeCount];
+    HuffNode* node = &c.nodes[c.nodeCount];
     *node = HuffNode{};
     node->weight = weight;
     node->symbol = symbol;
-    node->index = the_coder().nodeCount;
-    the_coder().nodeCount++;
-    heap_push(node);
+    node->index = c.nodeCount;
+    c.nodeCount++;
     return node;
+}
+
+static HuffNode* merge(HuffCoder& c, HuffNode* first, HuffNode* second)
+{
+    // Damaged count tables may overflow the sum; wrap rather than trap.
+    int weight = (int)((unsigned)first->weight + (unsigned)second->weight);
+    HuffNode* inner = append_node(c, weight, -1);
+    inner->child0 = first;
+    inner->child1 = second;
+    first->parent = inner;
+    second->parent = inner;
+    return inner;
+}
+
+// With no negative count and a sum that fits an int, each merged weight is
+// at least the one merged before, so the merged nodes wait in a queue in
+// the order they were made, but for one thing: among equal weights the
+// newest goes first, so a new node goes in front of the run of its own
+// weight at the queue's end. The leaves' keys are sorted once. Each pick is
+// then the smaller of the two queues' fronts.
+static void merge_in_queues(HuffCoder& c)
+{
+    int leaves = c.nodeCount;
+    uint64_t* const leafKeys = c.active;
+    for (int i = 0; i < leaves; i++)
+        leafKeys[i] = pick_key(c.nodes[i].weight, i);
+    std::sort(leafKeys, leafKeys + leaves);
+    uint64_t* const merged = c.merged;
+    int leafAt = 0, mergedAt = 0, mergedEnd = 0;
+    auto pick = [&]() -> HuffNode* {
+        uint64_t key;
+        if (leafAt < leaves && (mergedAt == mergedEnd || leafKeys[leafAt] < merged[mergedAt]))
+            key = leafKeys[leafAt++];
+        else if (mergedAt < mergedEnd)
+            key = merged[mergedAt++];
+        else
+            FATAL("Internal error !");
+        return &c.nodes[key_index(key)];
+    };
+    for (int i = 1; i < leaves; i++) {
+        HuffNode* first = pick();
+        HuffNode* second = pick();
+        HuffNode* inner = merge(c, first, second);
+        uint64_t key = pick_key(inner->weight, inner->index);
+        int at = mergedEnd;
+        while (at > mergedAt && (int)(merged[at - 1] >> 32 ^ 0x80000000u) == inner->weight)
+            at--;
+        memmove(merged + at + 1, merged + at, sizeof *merged * (size_t)(mergedEnd - at));
+        merged[at] = key;
+        mergedEnd++;
+    }
+}
+
+// Any count table: all the active keys in one sorted array.
+static void merge_in_order(HuffCoder& c)
+{
+    c.activeCount = 0;
+    int leaves = c.nodeCount;
+    for (int i = 0; i < leaves; i++)
+        insert_key(c, pick_key(c.nodes[i].weight, i));
+    for (int i = 1; i < leaves; i++) {
+        HuffNode* first = pick_lightest(c);
+        HuffNode* second = pick_lightest(c);
+        HuffNode* inner = merge(c, first, second);
+        insert_key(c, pick_key(inner->weight, inner->index));
+    }
 }
 
 static void build_tree()
 {
-    the_coder().counts[kEndSymbol] = 1;
-    the_coder().nodeCount = 0;
-    the_coder().activeCount = 0;
+    HuffCoder& c = the_coder();
+    c.counts[kEndSymbol] = 1;
+    c.nodeCount = 0;
+    bool ordered = true;
+    long long sum = 0;
     for (int s = 0; s < kSymbols; s++) {
-        if (the_coder().counts[s])
-            append_node(the_coder().counts[s], s);
+        int count = c.counts[s];
+        if (count) {
+            append_node(c, count, s);
+            ordered = ordered && count > 0;
+            sum += count;
+        }
     }
-    int total = 2 * the_coder().nodeCount - 1;
-    while (the_coder().nodeCount < total) {
-        HuffNode* first = pick_lightest();
-        HuffNode* second = pick_lightest();
-        // Damaged count tables may overflow the sum; wrap rather than trap.
-        int weight = (int)((unsigned)first->weight + (unsigned)second->weight);
-        HuffNode* inner = append_node(weight, -1);
-        inner->child0 = first;
-        inner->child1 = second;
-        first->parent = inner;
-        second->parent = inner;
-    }
-    the_coder().root = &the_coder().nodes[the_coder().nodeCount - 1];
+    if (ordered && sum <= INT_MAX)
+        merge_in_queues(c);
+    else
+        merge_in_order(c);
+    c.root = &c.nodes[c.nodeCount - 1];
 }
 
 // The encoder reads a code of every symbol, present or not; the decoder
@@ -285,41 +351,23 @@ static void fill_patterns(Entry* table, int size, int code, int length, Entry va
         table[p] = value;
 }
 
-// Every kLookupBits-bit pattern (first bit in bit 0) leads from the root
-// either to a leaf within the pattern or to an inner node after all of it.
-// Depth-first from node, reached by the low depth bits code: each entry is
-// written once, and only the tree's top is walked.
-static void build_lookup(const HuffNode* node, int code, int depth)
-{
-    if (node->symbol < 0 && depth < kLookupBits) {
-        build_lookup(node->child0, code, depth + 1);
-        build_lookup(node->child1, code | 1 << depth, depth + 1);
-        return;
-    }
-    HuffLookup entry;
-    entry.length = (uint8_t)depth;
-    if (node->symbol < 0) {
-        entry.value = (uint16_t)node->index;
-        entry.kind = kLookupInner;
-    } else {
-        entry.value = (uint16_t)node->symbol;
-        entry.kind = node->symbol == kEndSymbol ? kLookupEnd : kLookupLiteral;
-    }
-    fill_patterns(the_coder().lookup, kLookupSize, code, depth, entry);
-}
-
-// A first code word of the multi table's patterns: a leaf within
-// kMultiBits levels, or an inner node at that depth (symbol -1).
+// A first code word of the tables' patterns: a leaf within kMultiBits
+// levels, or an inner node at that depth or at kLookupBits (symbol -1).
 struct FirstCode {
     uint16_t code;
     uint8_t depth;
     int16_t symbol;
+    uint16_t node;
 };
 
+// The tree's top as the tables need it: the first code words by depth, and
+// what the multi table's build keeps.
 struct MultiBuild {
-    uint16_t first[kMultiSize];         // byte | length << 8, 0 for the end code or no whole code word
     FirstCode codes[kMultiSize];
     int codeCount;
+    FirstCode byDepth[kMultiSize];
+    int depthStart[kMultiBits + 2];   // byDepth[depthStart[d], depthStart[d + 1]) are d bits deep
+    uint16_t first[kMultiSize];         // byte | length << 8, 0 for the end code or no whole code word
     uint32_t tails[kMultiBits + 1][kMultiSize / 2];
     bool tailBuilt[kMultiBits + 1];
 };
@@ -370,27 +418,86 @@ static int (&the_tallies())[4][256]
     return the_state().tallies;
 }
 
-// The first code word of every kMultiBits-bit pattern, depth-first as
-// build_lookup.
-static void build_first(const HuffNode* node, int code, int depth)
+// The first code word of every kMultiBits-bit pattern, and the inner nodes
+// kLookupBits deep, depth-first from node, reached by the low depth bits
+// code: only the tree's top is walked.
+static void find_first_codes(MultiBuild& m, const HuffNode* node, int code, int depth)
 {
-    MultiBuild& m = the_state().multiBuild;
+    if (node->symbol < 0 && depth == kLookupBits)
+        m.codes[m.codeCount++] = {(uint16_t)code, (uint8_t)depth, -1, (uint16_t)node->index};
     if (node->symbol < 0 && depth < kMultiBits) {
-        build_first(node->child0, code, depth + 1);
-        build_first(node->child1, code | 1 << depth, depth + 1);
+        find_first_codes(m, node->child0, code, depth + 1);
+        find_first_codes(m, node->child1, code | 1 << depth, depth + 1);
         return;
     }
-    bool byte = node->symbol >= 0 && node->symbol != kEndSymbol;
-    fill_patterns(m.first, kMultiSize, code, depth, (uint16_t)(byte ? node->symbol | depth << 8 : 0));
-    m.codes[m.codeCount++] = {(uint16_t)code, (uint8_t)depth, (int16_t)node->symbol};
+    m.codes[m.codeCount++] = {(uint16_t)code, (uint8_t)depth, (int16_t)node->symbol, (uint16_t)node->index};
+}
+
+// The first code words in order of depth (a counting sort of the walk's
+// order).
+static void sort_by_depth(MultiBuild& m)
+{
+    int counts[kMultiBits + 2] = {};
+    for (int i = 0; i < m.codeCount; i++)
+        counts[m.codes[i].depth + 1]++;
+    for (int d = 0; d <= kMultiBits; d++)
+        counts[d + 1] += counts[d];
+    memcpy(m.depthStart, counts, sizeof m.depthStart);
+    for (int i = 0; i < m.codeCount; i++)
+        m.byDepth[counts[m.codes[i].depth]++] = m.codes[i];
+}
+
+// Fills a table of 1 << bits patterns level by level: the table of the
+// first d - 1 bits is doubled, and then each code word of d bits (the
+// inner nodes at the last level) is set once at its own pattern; a pattern
+// whose code word is longer is overwritten at a deeper level. A whole
+// table costs two copies of it and one store a code word, instead of a
+// store for every pattern.
+template <typename Entry, typename MakeEntry>
+static void fill_by_levels(const MultiBuild& m, Entry* table, int bits, MakeEntry make)
+{
+    for (int d = 0; d <= bits; d++) {
+        if (d > 0)
+            memcpy(table + (1 << (d - 1)), table, sizeof(Entry) << (d - 1));
+        for (int i = m.depthStart[d]; i < m.depthStart[d + 1]; i++) {
+            const FirstCode& c = m.byDepth[i];
+            if (c.symbol >= 0 || d == bits)
+                table[c.code] = make(c);
+        }
+    }
+}
+
+// Every kLookupBits-bit pattern (first bit in bit 0) leads from the root
+// either to a leaf within the pattern or to an inner node after all of it.
+static void build_lookup(const MultiBuild& m, HuffLookup* lookup)
+{
+    fill_by_levels(m, lookup, kLookupBits, [](const FirstCode& c) {
+        HuffLookup entry;
+        entry.length = c.depth;
+        if (c.symbol < 0) {
+            entry.value = c.node;
+            entry.kind = kLookupInner;
+        } else {
+            entry.value = (uint16_t)c.symbol;
+            entry.kind = c.symbol == kEndSymbol ? kLookupEnd : kLookupLiteral;
+        }
+        return entry;
+    });
+}
+
+static void build_first(MultiBuild& m)
+{
+    fill_by_levels(m, m.first, kMultiBits, [](const FirstCode& c) {
+        bool byte = c.symbol >= 0 && c.symbol != kEndSymbol;
+        return (uint16_t)(byte ? c.symbol | c.depth << 8 : 0);
+    });
 }
 
 // The whole byte code words, up to two, that lie within the low budget
 // bits of every pattern of that many bits, placed as the second and third
 // bytes of a multi entry with their bits and count.
-static const uint32_t* multi_tails(int budget)
+static const uint32_t* multi_tails(MultiBuild& m, int budget)
 {
-    MultiBuild& m = the_state().multiBuild;
     uint32_t* tails = m.tails[budget];
     if (m.tailBuilt[budget])
         return tails;
@@ -415,22 +522,22 @@ static const uint32_t* multi_tails(int budget)
 // end code or a code word that does not fit: the patterns that start with
 // one code word of d bits share the run their other 12 - d bits hold, so
 // each entry is that run's tail plus the first byte.
-static void build_multi()
+static void build_multi(MultiBuild& m, uint32_t* multi)
 {
-    MultiBuild& m = the_state().multiBuild;
-    m.codeCount = 0;
+    build_first(m);
     memset(m.tailBuilt, 0, sizeof m.tailBuilt);
-    build_first(the_coder().root, 0, 0);
     for (int i = 0; i < m.codeCount; i++) {
         const FirstCode c = m.codes[i];
+        if (c.depth == kLookupBits && c.symbol < 0)
+            continue;   // the one-symbol table's inner node; its patterns follow
         if (c.symbol < 0 || c.symbol == kEndSymbol) {
-            fill_patterns(the_coder().multi, kMultiSize, c.code, c.depth, kMultiSlow);
+            fill_patterns(multi, kMultiSize, c.code, c.depth, kMultiSlow);
             continue;
         }
-        const uint32_t* tails = multi_tails(kMultiBits - c.depth);
+        const uint32_t* tails = multi_tails(m, kMultiBits - c.depth);
         uint32_t head = (uint32_t)c.symbol | (uint32_t)c.depth << 24 | 1u << 28;
         for (uint32_t q = 0; q < 1u << (kMultiBits - c.depth); q++)
-            the_coder().multi[c.code | q << c.depth] = tails[q] + head;
+            multi[c.code | q << c.depth] = tails[q] + head;
     }
 }
 
@@ -502,17 +609,29 @@ struct ByteSink {
     const HuffFeed* feed;
 };
 
+// Which fast loop decodes: several bytes a look-up, or one (the plain form,
+// kept to check the other against and to measure it, and the cheaper one
+// for a small output).
+enum DecodeLoop { kLoopMulti, kLoopSingle };
+
 // Reads the table (the first 1024 bytes of the window) and builds the
-// decoder; false for a stream of the end symbol alone (an empty file).
-static bool start_decoder(const unsigned char* table)
+// decoder, with the multi table when that loop decodes; false for a stream
+// of the end symbol alone (an empty file).
+static bool start_decoder(const unsigned char* table, DecodeLoop loop)
 {
     for (int s = 0; s < 256; s++)
         the_coder().counts[s] = read_le32(table + 4 * s);
     build_tree();
-    if (the_coder().root->symbol >= 0)
+    HuffCoder& c = the_coder();
+    if (c.root->symbol >= 0)
         return false;
-    build_lookup(the_coder().root, 0, 0);
-    build_multi();
+    MultiBuild& m = the_state().multiBuild;
+    m.codeCount = 0;
+    find_first_codes(m, c.root, 0, 0);
+    sort_by_depth(m);
+    build_lookup(m, c.lookup);
+    if (loop == kLoopMulti)
+        build_multi(m, c.multi);
     return true;
 }
 
@@ -569,10 +688,6 @@ static inline bool single_step(const HuffLookup* table, uint64_t& buffer, int& c
     count -= e.length;
     return true;
 }
-
-// Which fast loop decodes: several bytes a look-up, or one (the plain form,
-// kept to check the other against and to measure it).
-enum DecodeLoop { kLoopMulti, kLoopSingle };
 
 // The decoding loop over a reader and a sink; the total decoded, or -1.
 static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* window, int windowSize,
@@ -646,7 +761,7 @@ static int decode_whole(const unsigned char* stream, int streamSize, unsigned ch
 {
     if (!stream || streamSize < kTableBytes || capacity < 0)
         return -1;
-    if (!start_decoder(stream))
+    if (!start_decoder(stream, loop))
         return 0;
     BitReader r{stream, 0, streamSize, streamSize, kTableBytes, 0, 0};
     ByteSink sink{output, capacity, capacity, 0, nullptr};
@@ -654,6 +769,12 @@ static int decode_whole(const unsigned char* stream, int streamSize, unsigned ch
 }
 
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
+{
+    return decode_whole(stream, streamSize, output, capacity,
+                        capacity < kHuffMultiFrom ? kLoopSingle : kLoopMulti);
+}
+
+int huff_decode_multi(const unsigned char* stream, int streamSize, unsigned char* output, int capacity)
 {
     return decode_whole(stream, streamSize, output, capacity, kLoopMulti);
 }
@@ -672,7 +793,7 @@ long long huff_decode_stream(const HuffFeed* feed, long long streamSize, long lo
     BitReader r{streamWindow, 0, 0, streamSize, 0, 0, 0};
     if (!slide_window(r, streamWindow, kHuffChunk, feed) || r.end < kTableBytes)
         return -1;
-    if (!start_decoder(streamWindow))
+    if (!start_decoder(streamWindow, kLoopMulti))
         return 0;
     r.position = kTableBytes;
     ByteSink sink{streamOutput, kHuffChunk, capacity, 0, feed};

@@ -40,11 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int n = huff_decode(data, (int)size, output.data(), capacity);
     if (n < -1 || n > capacity)
         abort();
-    // The one-byte-a-look-up form gives the same result and the same bytes.
-    std::vector<unsigned char> single((size_t)capacity);
-    if (huff_decode_single(data, (int)size, single.data(), capacity) != n ||
-        (n > 0 && memcmp(single.data(), output.data(), (size_t)n)))
-        abort();
+    // The one-byte-a-look-up form and the several-bytes form give the same
+    // result and the same bytes, whatever the capacity.
+    for (auto decoder : {huff_decode_single, huff_decode_multi}) {
+        std::vector<unsigned char> other((size_t)capacity);
+        if (decoder(data, (int)size, other.data(), capacity) != n ||
+            (n > 0 && memcmp(other.data(), output.data(), (size_t)n)))
+            abort();
+    }
     MemoryFeed feed{data, size, 0, {}};
     HuffFeed hooks = {MemoryFeed::read, MemoryFeed::write, &feed};
     long long streamed = huff_decode_stream(&hooks, (long long)size, capacity);

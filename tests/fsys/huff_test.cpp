@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 using namespace support;
@@ -196,7 +198,7 @@ TEST(Huff, SeveralBytesALookUpDecodeAsOneByteALookUp)
     for (const Case& c : cases) {
         std::string fast = "<unset>", plain = "<unset>";
         int expected = decode(c.stream, &plain, c.capacity, huff_decode_single);
-        EXPECT_EQ(decode(c.stream, &fast, c.capacity), expected) << c.what << " " << c.capacity;
+        EXPECT_EQ(decode(c.stream, &fast, c.capacity, huff_decode_multi), expected) << c.what << " " << c.capacity;
         if (expected >= 0) {
             EXPECT_TRUE(fast == plain) << c.what << " " << c.capacity;
         }
@@ -268,6 +270,182 @@ TEST(Huff, StreamedDecodeMatchesTheWholeDecode)
             EXPECT_TRUE(feed.out == whole) << c.what;
         }
         EXPECT_FALSE(feed.misused) << c.what;
+    }
+}
+
+// The tree by the rule as it stands, slowly: every pick scans the nodes not
+// merged yet in the order they were made and keeps the last of the
+// lightest (a running minimum with <=); the first pick is child 0.
+struct PlainTree {
+    struct Node { int weight; int symbol; int child[2]; };
+    std::vector<Node> nodes;
+
+    explicit PlainTree(const std::string& table)
+    {
+        std::vector<bool> merged;
+        for (int s = 0; s < 257; s++) {
+            int count = 1;
+            if (s < 256)
+                memcpy(&count, table.data() + 4 * s, 4);
+            if (count)
+                nodes.push_back({count, s, {-1, -1}});
+        }
+        merged.assign(nodes.size(), false);
+        size_t leaves = nodes.size();
+        auto pick = [&] {
+            int best = -1;
+            for (size_t i = 0; i < nodes.size(); i++)
+                if (!merged[i] && (best < 0 || nodes[i].weight <= nodes[(size_t)best].weight))
+                    best = (int)i;
+            merged[(size_t)best] = true;
+            return best;
+        };
+        for (size_t i = 1; i < leaves; i++) {
+            int a = pick();
+            int b = pick();
+            int weight = (int)((unsigned)nodes[(size_t)a].weight + (unsigned)nodes[(size_t)b].weight);
+            nodes.push_back({weight, -1, {a, b}});
+            merged.push_back(false);
+        }
+    }
+
+    // The stream of data under this tree: the table, then each code word
+    // from the root down, least significant bit first, and the end code.
+    std::string encode(const std::string& table, const std::string& data) const
+    {
+        std::vector<std::string> paths(257);
+        std::vector<std::pair<int, std::string>> walk = {{(int)nodes.size() - 1, ""}};
+        while (!walk.empty()) {
+            auto [at, path] = walk.back();
+            walk.pop_back();
+            const Node& n = nodes[(size_t)at];
+            if (n.symbol >= 0)
+                paths[(size_t)n.symbol] = path;
+            else
+                for (int bit : {0, 1})
+                    walk.push_back({n.child[bit], path + (char)('0' + bit)});
+        }
+        std::string bits;
+        for (unsigned char c : data)
+            bits += paths[c];
+        bits += paths[256];
+        std::string out = table;
+        for (size_t i = 0; i < bits.size(); i += 8) {
+            unsigned char byte = 0;
+            for (size_t j = i; j < bits.size() && j < i + 8; j++)
+                byte = (unsigned char)(byte | (bits[j] - '0') << (j - i));
+            out += (char)byte;
+        }
+        return out;
+    }
+
+    // Decodes bit by bit down the tree: -1 when a code word runs past the
+    // stream or the output passes capacity.
+    int decode(const std::string& stream, std::string* out, int capacity) const
+    {
+        out->clear();
+        long long bits = ((long long)stream.size() - 1024) * 8, at = 0;
+        for (;;) {
+            int node = (int)nodes.size() - 1;
+            while (nodes[(size_t)node].symbol < 0) {
+                if (at >= bits)
+                    return -1;
+                int bit = (unsigned char)stream[1024 + (size_t)(at / 8)] >> (at % 8) & 1;
+                node = nodes[(size_t)node].child[bit];
+                at++;
+            }
+            if (nodes[(size_t)node].symbol == 256)
+                return (int)out->size();
+            if ((int)out->size() == capacity)
+                return -1;
+            *out += (char)nodes[(size_t)node].symbol;
+        }
+    }
+};
+
+std::string counts_of(const std::string& data)
+{
+    std::vector<std::pair<int, int>> counts;
+    for (int s = 0; s < 256; s++) {
+        int n = (int)std::count(data.begin(), data.end(), (char)s);
+        if (n)
+            counts.push_back({s, n});
+    }
+    return table_with_counts(counts);
+}
+
+// Equal counts everywhere (ties at every level), counts of all sizes, and
+// the tables a damaged archive may hold: the coder's tree is the one the
+// plain rule builds, code word for code word.
+TEST(Huff, TheTreeIsTheOneThePlainRuleBuilds)
+{
+    std::string ties;
+    for (int s = 0; s < 40; s++)
+        ties.append(s < 24 ? 7 : 3 + s % 2, (char)('a' + s));
+    std::string powers;
+    for (int s = 0; s < 12; s++)
+        powers.append((size_t)1 << s, (char)('A' + s));
+    const std::string inputs[] = {ties, powers, fibonacci_skewed(), prose(30000, 3), random_bytes(5000, 256, 4),
+                                  random_bytes(777, 3, 5), std::string(9, 'z'), "ab", ""};
+    for (const std::string& data : inputs) {
+        std::string table = counts_of(data);
+        EXPECT_TRUE(archive_huff(data) == PlainTree(table).encode(table, data)) << data.size();
+    }
+    // Counts no data gives: negative, overflowing, zero-sum, equal giants.
+    const std::string tables[] = {
+        table_with_counts({{0, -5}, {1, 2147483647}, {2, 2147483647}, {3, -2147483647 - 1}, {200, 7}}),
+        table_with_counts({{10, -1}, {11, -1}, {12, -1}, {13, 2}, {14, 1}}),
+        table_with_counts({{1, 1073741824}, {2, 1073741824}, {3, 1073741824}, {4, 5}}),
+        table_with_counts({{65, 2147483647}, {66, 1}}),
+    };
+    for (const std::string& table : tables)
+        for (unsigned seed = 0; seed < 4; seed++) {
+            std::string stream = table + random_bytes(40 + seed * 300, 256, seed);
+            std::string expected, got;
+            int n = PlainTree(table).decode(stream, &expected, 1 << 14);
+            for (auto decoder : {huff_decode, huff_decode_single, huff_decode_multi}) {
+                EXPECT_EQ(decode(stream, &got, 1 << 14, decoder), n) << seed;
+                if (n >= 0) {
+                    EXPECT_TRUE(got == expected) << seed;
+                }
+            }
+        }
+}
+
+// huff_decode takes the one-byte loop below kHuffMultiFrom bytes of room and
+// the several-bytes loop from there: the same bytes and failures on both
+// sides of the edge, and one thread's tables built for one entry never show
+// in the next, whether the next is larger, smaller, deeper or shallower.
+TEST(Huff, EntriesEitherSideOfTheLoopsEdgeDecodeAlike)
+{
+    struct Entry { std::string data; int capacity; };
+    std::vector<Entry> entries;
+    const int edge = kHuffMultiFrom;
+    for (int size : {edge - 1, edge, edge + 1}) {
+        entries.push_back({prose((size_t)size, (unsigned)size), size});
+        entries.push_back({random_bytes((size_t)size, 256, (unsigned)size), size});
+        entries.push_back({fibonacci_skewed().substr(0, (size_t)size), size});
+        entries.push_back({random_bytes((size_t)size, 2, (unsigned)size), size});
+        entries.push_back({prose((size_t)size, 9), size - 1});   // too little room
+        entries.push_back({prose((size_t)size - 40, 9), size});  // room to spare
+    }
+    entries.push_back({prose(100, 2), 100});
+    entries.push_back({random_bytes(300000, 40, 8), 300000});
+    for (int round = 0; round < 2; round++) {
+        for (const Entry& e : entries) {
+            std::string stream = archive_huff(e.data);
+            std::string table = stream.substr(0, 1024);
+            std::string expected, got;
+            int n = PlainTree(table).decode(stream, &expected, e.capacity);
+            EXPECT_EQ(n, e.capacity < (int)e.data.size() ? -1 : (int)e.data.size());
+            for (auto decoder : {huff_decode, huff_decode_single, huff_decode_multi}) {
+                EXPECT_EQ(decode(stream, &got, e.capacity, decoder), n) << e.data.size() << " " << e.capacity;
+                if (n >= 0) {
+                    EXPECT_TRUE(got == expected) << e.data.size() << " " << e.capacity;
+                }
+            }
+        }
+        std::reverse(entries.begin(), entries.end());
     }
 }
 
