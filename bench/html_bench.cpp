@@ -1,7 +1,9 @@
 // magtool html on an issue of 1,000 articles (the demo issue's articles in
 // turn under new names, packed), in seconds per article; beside it, in the
 // same run, the layout alone: magtool art (the laid-out model as JSON) run
-// once for every article of the same issue.
+// once for every article of the same issue, and an outside peer: cmark
+// (the CommonMark converter) making one HTML page of every article's text,
+// as a plain static-site script would, one process a page.
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -36,13 +38,13 @@ int sh(const std::string& command)
 // The demo's DATA tree with kArticles more articles in DATA/arts/many/, packed.
 struct LargeIssue {
     support::TempDir dir{"orvane_html_bench", support::TempDir::Cwd::Stay};
-    std::string root = dir.path(), issue, magtool;
+    std::string root = dir.path(), issue, magtool, stage;
     LargeIssue()
     {
         issue = root + "/issue";
         std::string build = build_folder();
         magtool = build + "/magtool";
-        std::string stage = root + "/stage";
+        stage = root + "/stage";
         sh("mkdir -p " + issue + " " + stage + " && cp -r " + build + "/issue/stage/DATA " + stage +
            " && mkdir -p " + stage + "/DATA/arts/many");
         const std::vector<std::string> demo = {"index", "reading", "help", "showcase", "formats", "magtool",
@@ -59,8 +61,9 @@ struct LargeIssue {
             fputs(copy.c_str(), script);
             pclose(script);
         }
-        sh(magtool + " pack " + stage + " " + issue + "/data.rs >/dev/null && cp " + build + "/issue/readme.txt " +
-           issue);
+        // readme.txt in the tree too: the pack ships an EXE: link's target only from there.
+        sh("cp " + build + "/issue/readme.txt " + stage + " && " + magtool + " pack " + stage + " " + issue +
+           "/data.rs >/dev/null && cp " + build + "/issue/readme.txt " + issue);
         FILE* list = fopen((root + "/articles.txt").c_str(), "w");
         for (int i = 0; list && i < kArticles; i++)
             fprintf(list, "DATA/arts/many/a%04d.art\n", i);
@@ -105,8 +108,23 @@ void BM_ArtModelOfEachArticle(benchmark::State& state)
               kArticles + 11);
 }
 
+void BM_PeerCmarkPageOfEachArticle(benchmark::State& state)
+{
+    if (system("command -v cmark >/dev/null 2>&1") != 0) {
+        state.SkipWithError("cmark missing (apt-get install cmark)");
+        return;
+    }
+    LargeIssue& large = large_issue();
+    std::string out = large.root + "/peer";
+    run_timed(state, "rm -rf " + out + " && mkdir -p " + out + " && cd " + large.stage +
+                         " && while read a; do cmark \"$a\" > " + out +
+                         "/\"$(echo \"$a\" | tr / _)\".html || exit 1; done < " + large.root + "/articles.txt",
+              kArticles + 11);
+}
+
 BENCHMARK(BM_HtmlExport)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ArtModelOfEachArticle)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeerCmarkPageOfEachArticle)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
