@@ -83,10 +83,12 @@ TEST_F(Feedback, NotesSayWhereTheReaderWrites)
     write_text("other.art", "<#TITLE#>Other things<#END#>\nOther article\n");
     TempDir home("orvane_home", TempDir::Cwd::Stay);
     support::put_file(home.file("not-a-folder"), "a file where the state folder would go");
+    // The export's number counts on through the run (earlier tests of this
+    // program may have exported): the folder is what is checked here.
     struct Case { const char* what; std::string stateHome; std::string export_note, search_note; };
     const Case cases[] = {
         {"state folder", "", "Exported to ~/.local/state/orvane/" + std::filesystem::path(dir_->path()).filename().string() +
-                                 "-[0-9a-f]{8}/fil_0\\.txt",
+                                 "-[0-9a-f]{8}/fil_[0-9]+\\.txt",
          ""},
         {"nowhere to write", home.file("not-a-folder"), "Not exported: nowhere to write",
          "Not searched: nowhere to write the results"},
