@@ -1331,6 +1331,7 @@ TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
         {"EXE:evil.html", "", "EXE: link to an active document, not copied into the site: evil.html"},
         {"EXE:evil.SVG", "", "EXE: link to an active document, not copied into the site: evil.SVG"},
         {"EXE:absent.txt", "", "EXE: link the reader does not open: absent.txt (Not opened: no absent.txt beside the issue)"},
+        {"EXE:pipe.txt", "", "EXE: link the reader does not open: pipe.txt (Not opened: pipe.txt is not a plain file)"},
         {"EXE:../outside.txt", "", "EXE: link the reader does not open: ../outside.txt (Not opened: ../outside.txt is outside the issue)"},
         {"EXE:/etc/passwd", "", "EXE: link the reader does not open: /etc/passwd (Not opened: /etc/passwd is outside the issue)"},
         {"EXE:https://example.org/a?b=1", "https://example.org/a?b=1", ""},
@@ -1352,6 +1353,7 @@ TEST_F(SmallIssue, LinksBecomeHrefsOrAreReportedAndInert)
     for (const char* active : {"evil.html", "evil.SVG"})
         ASSERT_TRUE(support::write_file(issue + "/" + active, "<script>document.body.style.background='red'</script>"));
     ASSERT_TRUE(support::write_file(dir.file("outside.txt"), "not to be published\n"));
+    ASSERT_EQ(mkfifo((issue + "/pipe.txt").c_str(), 0644), 0);   // never waited on
 
     support::ToolRun html = publish();
     ASSERT_EQ(html.status, 0) << html.err;

@@ -6,7 +6,11 @@
 #include "tools/magtool/lint.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Documents a browser runs as pages of their own: copied into the site they
 // would run their scripts as the site's.
@@ -25,9 +29,29 @@ static bool is_active_document(const std::string& name)
     return false;
 }
 
+// The file was a plain file when the link was checked; it is opened again
+// without following a link and without blocking, so a FIFO or a link put in
+// its place meanwhile is not copied (nor waited on).
 static bool copy_document(const HtmlSite& site, const std::string& name, const std::string& file)
 {
-    return html_write_file(site.out + file, html_read_file(site.issueDir + name));
+    int fd = open((site.issueDir + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0)
+        return false;
+    std::string bytes;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                bytes.append(buffer, (size_t)n);
+        if (n == 0) {
+            close(fd);
+            return html_write_file(site.out + file, bytes);
+        }
+    }
+    close(fd);
+    return false;
 }
 
 HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
