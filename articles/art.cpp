@@ -11,6 +11,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,14 @@ TtfEngine* art_text_engine() { return textEngine; }
 BitFont* art_bitmap_font() { return bitmapFont; }
 
 // ---- Load and free ---------------------------------------------------------------
+
+// Articles load on the start-up thread too, so the stamps are handed out atomically.
+static std::atomic<uint64_t> lastStamp{0};
+
+static void touch(Art* art)
+{
+    art->contentStamp = ++lastStamp;
+}
 
 static void forget_links(Art* art);
 
@@ -63,6 +72,7 @@ static void reset(Art* art, const char* name)
     art->linksTable.count = 0;
     art_view_forget(art);
     forget_links(art);
+    touch(art);
 }
 
 void art_load(Art* art, const char* name)
@@ -70,6 +80,7 @@ void art_load(Art* art, const char* name)
     reset(art, name);
     parse_article(art, art->name);
     art_build_links_table(art);
+    touch(art);
 }
 
 void art_free(Art* art)
@@ -117,6 +128,7 @@ void art_free(Art* art)
     art->linksTable.count = 0;
     art_view_forget(art);
     forget_links(art);
+    touch(art);
 }
 
 // ---- Building ---------------------------------------------------------------------
@@ -125,6 +137,7 @@ void art_add_line(Art* art, ArtLine* line)
 {
     line->next = art->lines;
     art->lines = line;
+    touch(art);
 }
 
 static Pix* cached_picture(Art* art, const char* name)
@@ -163,6 +176,7 @@ void art_add_picture(Art* art, int x, int y, const char* name, const char* hover
         log_message("basePixDimensions != alterPixDimensions");
     pic->next = art->pictures;
     art->pictures = pic;
+    touch(art);
 }
 
 // The link targets by text and by id, beside the list the model keeps; kept
@@ -242,12 +256,14 @@ void art_add_rule(Art* art, int x1, int x2, int y1, int y2, uint32_t colour)
     rule->colour = colour;
     rule->next = art->rules;
     art->rules = rule;
+    touch(art);
 }
 
 static void push_font(Art* art, FontCacheEntry* entry)
 {
     entry->next = art->fontCache;
     art->fontCache = entry;
+    touch(art);
 }
 
 GlyphSet* art_preload_font(Art* art, const char* faceName, int width, int height, int bold,
@@ -404,6 +420,7 @@ void art_justify_lines(Art* art)
     for (ArtLine* line = art->lines; line; line = line->next)
         if (line->justified)
             justify_line(line);
+    touch(art);
 }
 
 const char* art_bitmap_text(const char* text, char* latin1)

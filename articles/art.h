@@ -131,6 +131,7 @@ struct Art {
     ArtLineIndex* lineIndex;            // the view's y-sorted lines (owned), or null
     ArtLinkIndex* linkIndex;            // link targets by text and id (owned), or null
     int selectedFirst, selectedLast;    // source lines shown selected (0, 0: none)
+    uint64_t contentStamp;              // new at every change of what is drawn (see ArtDrawKey)
 };
 
 // ---- Fonts -----------------------------------------------------------------
@@ -167,6 +168,22 @@ enum {
     ART_LEFT_SKIP = 0, ART_LEFT_DRAW = 1,           // draw
     ART_RIGHT_SKIP = 0, ART_RIGHT_DRAW = 1,         // drawRight
 };
+// What art_render's drawing at x0 depends on besides the pixels it draws
+// over: two equal keys draw the same pixels onto the same picture. The
+// content stamp is new after every load, free and addition of lines,
+// pictures, rules or faces (unique in the process, so an article freed and
+// another made at its address never share one).
+struct ArtDrawKey {
+    uint64_t content;
+    int x0, scroll, rightColumnOffset, columns;
+    int hoveredLinkId, selectedFirst, selectedLast;
+    int viewWidth, viewHeight;
+    int encoding;           // the text encoding, which the runs are read in
+    const TtfEngine* engine;
+    const BitFont* font;
+};
+ArtDrawKey art_draw_key(const Art* art, int x0);
+bool art_draw_keys_equal(const ArtDrawKey& a, const ArtDrawKey& b);
 // The hovered link's caption, or the title, with its baseline at y.
 void art_draw_caption(Art* art, int x, int y, Pix* target);
 // Any text in the caption's colour and face, baseline at y.

@@ -5,6 +5,7 @@
 
 #include "base/misc.h"
 #include "gfx/bitfont.h"
+#include "text/textenc.h"
 #include "text/ttfengine.h"
 
 #include <algorithm>
@@ -617,6 +618,34 @@ void art_render(Art* art, int x0, int detectHover, int draw, int drawRight)
         draw_column(art, x0, -art->scroll);
     if (art->columns && drawRight == 1)
         draw_column(art, x0 + RIGHT_COLUMN_X, art->rightColumnOffset);
+}
+
+ArtDrawKey art_draw_key(const Art* art, int x0)
+{
+    ArtDrawKey key = {};
+    key.content = art->contentStamp;
+    key.x0 = x0;
+    key.scroll = art->scroll;
+    key.rightColumnOffset = art->rightColumnOffset;
+    key.columns = art->columns;
+    key.hoveredLinkId = art->hoveredLinkId;
+    key.selectedFirst = art->selectedFirst;
+    key.selectedLast = art->selectedLast;
+    key.viewWidth = art->view ? art->view->width : 0;
+    key.viewHeight = view_height(art);
+    key.encoding = (int)textenc_current();
+    key.engine = art_text_engine();
+    key.font = art_bitmap_font();
+    return key;
+}
+
+bool art_draw_keys_equal(const ArtDrawKey& a, const ArtDrawKey& b)
+{
+    return a.content == b.content && a.x0 == b.x0 && a.scroll == b.scroll &&
+           a.rightColumnOffset == b.rightColumnOffset && a.columns == b.columns &&
+           a.hoveredLinkId == b.hoveredLinkId && a.selectedFirst == b.selectedFirst &&
+           a.selectedLast == b.selectedLast && a.viewWidth == b.viewWidth && a.viewHeight == b.viewHeight &&
+           a.encoding == b.encoding && a.engine == b.engine && a.font == b.font;
 }
 
 // ---- Caption -----------------------------------------------------------------------

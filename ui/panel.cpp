@@ -465,6 +465,7 @@ int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int 
 
 void panel_destroy(Panel* panel)
 {
+    panel_forget_band(panel);
     pix_free(&panel->article_band);
     pix_free(&panel->image_a);
     pix_free(&panel->image_b);

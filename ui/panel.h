@@ -104,8 +104,12 @@ void panel_destroy(Panel* panel);
 // ---- Article band and transitions ------------------------------------------
 // Every transition step draws nothing unless 0 < t < 1.
 
-// The band at rest, drawn onto the screen in place.
+// The band at rest, drawn onto the screen in place. The band drawn last is
+// kept (one for all panels) and copied while the article would draw it the
+// same (art_draw_key) on the same panel.
 void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen);
+// Drops the kept band when it is this panel's (null: whichever it is).
+void panel_forget_band(const Panel* panel);
 // Into image_a (target 0) or image_b (target 1).
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target);
 // Which way a slide moves the old and the new view across the band: a column

@@ -44,13 +44,67 @@ static void pass_mouse(const Panel* panel, Art* article)
         art_set_pointer(article, panel->mouse_x, y);
 }
 
+// ---- The band at rest -------------------------------------------------------------
+
+// The band as last drawn at rest, with what it showed: a still page copies
+// it instead of drawing the article's text again.
+struct KeptBand {
+    const Panel* panel;
+    const uint32_t* background;   // the panel's article_band pixels it was drawn on
+    ArtDrawKey key;
+    Pix image;
+};
+
+static KeptBand kept;
+
+static bool band_kept(const Panel* panel, const ArtDrawKey& key)
+{
+    return kept.image.pixels && kept.panel == panel && kept.background == panel->article_band.pixels &&
+           kept.image.width == panel->article_band.width && kept.image.height == panel->article_band.height &&
+           art_draw_keys_equal(kept.key, key);
+}
+
+static void keep_band(const Panel* panel, const ArtDrawKey& key, const Pix& view)
+{
+    if (kept.image.width != view.width || kept.image.height != view.height) {
+        pix_free(&kept.image);
+        pix_alloc(&kept.image, view.width, view.height);
+    }
+    memcpy(kept.image.pixels, view.pixels, (size_t)view.width * view.height * 4);
+    kept.panel = panel;
+    kept.background = panel->article_band.pixels;
+    kept.key = key;
+}
+
+void panel_forget_band(const Panel* panel)
+{
+    if (panel && kept.panel != panel)
+        return;
+    pix_free(&kept.image);
+    kept = KeptBand();
+}
+
 void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
 {
     pass_mouse(panel, article);
     Pix view = band_view(panel, screen);
-    blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
     art_set_view(article, &view);
-    ui_calls().art_render(article, panel->article_x, linkTest, ART_LEFT_DRAW, ART_RIGHT_DRAW);
+    const UiCalls& calls = ui_calls();
+    if (!calls.art_draw_key) {
+        blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
+        calls.art_render(article, panel->article_x, linkTest, ART_LEFT_DRAW, ART_RIGHT_DRAW);
+        return;
+    }
+    // The hover test first: the link it finds is drawn in its own colour.
+    calls.art_render(article, panel->article_x, linkTest, ART_LEFT_SKIP, ART_RIGHT_SKIP);
+    ArtDrawKey key = calls.art_draw_key(article, panel->article_x);
+    if (band_kept(panel, key)) {
+        memcpy(view.pixels, kept.image.pixels, (size_t)view.width * view.height * 4);
+        return;
+    }
+    blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
+    calls.art_render(article, panel->article_x, ART_HOVER_KEEP, ART_LEFT_DRAW, ART_RIGHT_DRAW);
+    keep_band(panel, key, view);
 }
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)

@@ -5,7 +5,7 @@
 
 static const UiCalls kRealCalls = {art_render,          art_draw_caption, art_draw_caption_text,
                                    art_caption_descent, art_scroll_fraction, msx_play,
-                                   art_caption_text_width};
+                                   art_caption_text_width, art_draw_key};
 
 static UiCalls calls = kRealCalls;
 

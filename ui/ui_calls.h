@@ -4,6 +4,7 @@
 #pragma once
 
 struct Art;
+struct ArtDrawKey;
 struct Pix;
 
 struct UiCalls {
@@ -15,6 +16,9 @@ struct UiCalls {
     void (*msx_play)(const char* name);
     // Width of a text in the caption's face; null: notes are drawn as they are.
     int (*art_caption_text_width)(Art* art, const char* text);
+    // What the article's drawing at x0 shows; null: a panel draws its band
+    // afresh every time instead of keeping it while it shows the same.
+    ArtDrawKey (*art_draw_key)(const Art* art, int x0);
 };
 
 // The calls in use.

@@ -45,7 +45,7 @@ void record_ui_calls()
 {
     static const UiCalls recorders = {record_render,          record_caption,         record_caption_text,
                                       answer_caption_descent, answer_scroll_fraction, record_play,
-                                      answer_caption_width};
+                                      answer_caption_width,   nullptr};  // every band drawn afresh
     uiLog = UiCallLog();
     ui_calls_use(&recorders);
 }

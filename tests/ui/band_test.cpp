@@ -1,14 +1,19 @@
 #include "ui/panel.h"
 
 #include "articles/art.h"
+#include "articles/art_local.h"
 #include "support/child.h"
 #include "support/fatal.h"
+#include "support/pictures.h"
 #include "support/ui_harness.h"
+#include "ui/ui_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace support;
 
@@ -342,6 +347,88 @@ TEST_F(BandTest, NoStepDrawsAnythingOutsideTheOpenInterval)
         }
     article_delete(art);
     pix8_free(&map);
+}
+
+// The band kept from the last draw is copied only while it shows what a
+// fresh draw shows: after every change of what the article draws, of the
+// panel, and of the records behind them (freed and made again at the same
+// address), the screen is the one drawing the band afresh gives.
+TEST_F(BandTest, AKeptBandIsWhatDrawingItAfreshGives)
+{
+    make_band(400, 3, 40, 2);
+    write_png_fill("pic.png", 8, 8, 0x00AA00);
+    write_png_fill("hover.png", 8, 8, 0xAA00AA);
+    write_png_fill("other.png", 400, 45, 0x123456);
+    ui_calls_use(nullptr);
+    UiCalls afresh = ui_calls();
+    afresh.art_draw_key = nullptr;
+    Art* art = article_new();
+    // Two rules, a selectable line's box and a linked picture with a hover picture.
+    auto build = [&](uint32_t colour) {
+        art_add_rule(art, 0, 300, 5, 5, colour);
+        art_add_rule(art, 0, 300, 30, 30, colour);
+        ArtLine* line = new ArtLine();
+        *line = ArtLine{0, 2, 10, 30, 6, 0, 0, nullptr, 3, nullptr};
+        art_add_line(art, line);
+        art_add_picture(art, 40, 12, "pic.png", "hover.png", 1, art_link_id(art, "ART:DATA/arts/x.art"));
+    };
+    build(0xFF0000);
+    Panel other{};
+    panel_create(&other, "other.png", 3, 43, nullptr);
+    Panel* shown = &panel;
+    const int pictureRow = 3 + 14;
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"scrolled", [&] { int v[2] = {4, 0}; art_set_scroll(art, v); }},
+        {"scrolled back", [&] { int v[2] = {0, 0}; art_set_scroll(art, v); }},
+        {"moved right", [&] { panel_set_article_x(&panel, 3); }},
+        {"the picture hovered", [&] { panel_set_mouse(&panel, 46, pictureRow); }},
+        {"nothing, hovered", [] {}},
+        {"the hover left", [&] { panel_set_mouse(&panel, 200, pictureRow); }},
+        {"a line selected", [&] { art_select_lines(art, 3, 3); }},
+        {"nothing, selected", [] {}},
+        {"the selection ended", [&] { art_select_lines(art, 0, 0); }},
+        {"two columns", [&] { art->columns = 1; art->rightColumnOffset = -2; }},
+        {"the right column moved", [&] { art->rightColumnOffset = 3; }},
+        {"one column", [&] { art->columns = 0; }},
+        {"the article made again in its record", [&] { art_free(art); build(0x0000FF); }},
+        {"another panel", [&] { shown = &other; }},
+        {"the first panel again", [&] { shown = &panel; }},
+        {"the panel made again in its record", [&] {
+             Panel before = panel;
+             panel_destroy(&panel);
+             panel_create(&panel, "other.png", 3, 43, nullptr);
+             panel_set_article_x(&panel, before.article_x);
+             panel_set_mouse(&panel, before.mouse_x, before.mouse_y);
+         }},
+    };
+    Pix expected{};
+    make_pix(&expected, width, screen.height, kSentinel);
+    std::vector<uint32_t> last;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        shown->mouse_x = panel.mouse_x;
+        shown->mouse_y = panel.mouse_y;
+        shown->article_x = panel.article_x;
+        panel_draw_article(shown, art, 1, &screen);
+        ui_calls_use(&afresh);
+        panel_draw_article(shown, art, 1, &expected);
+        ui_calls_use(nullptr);
+        std::vector<uint32_t> seen(screen.pixels, screen.pixels + (size_t)width * screen.height);
+        ASSERT_TRUE(std::equal(seen.begin(), seen.end(), expected.pixels)) << "a stale band";
+        // Every change but none shows: a band kept too long could not pass unseen.
+        if (!last.empty()) {
+            EXPECT_EQ(seen != last, strncmp(c.what, "nothing", 7) != 0);
+        }
+        last = seen;
+    }
+    pix_free(&expected);
+    panel_destroy(&other);
+    article_delete(art);
 }
 
 TEST_F(BandTest, BandsThatDoNotFitTheScreenStop)
