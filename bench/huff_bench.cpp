@@ -4,7 +4,9 @@
 // libdeflate. Every decoder writes into one buffer that is never filled
 // beforehand (malloc, not the zero-filling new), and the input is in memory
 // before the timing starts. The ratio benchmark alternates the decoders
-// round by round, so a drift of the machine's speed hits them all.
+// round by round, so a drift of the machine's speed hits them all. The
+// entry rows decode 1,000 small streams of one size, each with its own
+// tables, as an archive's entries are read.
 //
 //   huff_bench                      the benchmarks (Google Benchmark flags apply)
 //   huff_bench --decode FILE.huf    decode one stream to standard output
@@ -219,6 +221,12 @@ static void BM_Decode64MiB(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kTextBytes);
 }
 
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 // Round by round each decoder once; the medians of the times and of our
 // decoder's time over each peer's.
 static void BM_RatioRounds(benchmark::State& state)
@@ -240,10 +248,6 @@ static void BM_RatioRounds(benchmark::State& state)
         }
         state.SetIterationTime(round);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
     std::vector<double> ours = times[0];
     for (int i = 0; i < n; i++) {
         state.counters[std::string(kDecoders[i].name) + "_ms"] = median(times[i]) * 1000;
@@ -256,8 +260,56 @@ static void BM_RatioRounds(benchmark::State& state)
     }
 }
 
+// Entries of one size, as an archive holds them: 1,000 pieces of the text,
+// each its own stream, decoded round by round by the several-bytes loop,
+// the one-byte loop and huff_decode, which picks one by the size. Each entry
+// builds its tables anew, so this row weighs the bigger table's build
+// against what it saves, which is where kHuffMultiFrom stands.
+static void BM_EntryRounds(benchmark::State& state)
+{
+    const int size = (int)state.range(0);
+    const int kEntries = 1000;
+    const std::string& text = inputs().text;
+    std::vector<std::vector<unsigned char>> streams;
+    for (int i = 0; i < kEntries; i++)
+        streams.push_back(huff_of(text.substr((size_t)i * (size_t)size, (size_t)size)));
+    unsigned char* out = (unsigned char*)malloc((size_t)size);
+    struct Way {
+        const char* name;
+        int (*decode)(const unsigned char*, int, unsigned char*, int);
+    };
+    const Way ways[] = {{"multi", huff_decode_multi}, {"single", huff_decode_single}, {"huff_decode", huff_decode}};
+    const int n = sizeof ways / sizeof ways[0];
+    std::vector<std::vector<double>> times(n);
+    for (auto _ : state) {
+        double round = 0;
+        for (int w = 0; w < n; w++) {
+            auto t0 = std::chrono::steady_clock::now();
+            bool whole = true;
+            for (const std::vector<unsigned char>& s : streams)
+                whole = ways[w].decode(s.data(), (int)s.size(), out, size) == size && whole;
+            double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            benchmark::ClobberMemory();
+            if (!whole)
+                state.SkipWithError("decode failed");
+            times[w].push_back(t);
+            round += t;
+        }
+        state.SetIterationTime(round);
+    }
+    free(out);
+    for (int w = 0; w < n; w++)
+        state.counters[std::string(ways[w].name) + "_us"] = median(times[w]) * 1e6 / kEntries;
+    std::vector<double> ratios;
+    for (size_t k = 0; k < times[0].size(); k++)
+        ratios.push_back(times[1][k] / times[0][k]);
+    state.counters["single_over_multi"] = median(ratios);
+}
+
 BENCHMARK(BM_Decode64MiB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RatioRounds)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_EntryRounds)->Arg(512)->Arg(2048)->Arg(4096)->Arg(6144)->Arg(8192)->Arg(16384)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 int main(int argc, char** argv)
 {

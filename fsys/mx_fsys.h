@@ -140,7 +140,7 @@ int resource_pack_header(unsigned char* header, const char* name, int storedSize
 // table of several bytes costs more to build than it saves on a small
 // output. The bytes are the same either way.
 int huff_decode(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
-enum { kHuffMultiFrom = 6144 };
+enum { kHuffMultiFrom = 8192 };
 // The same, one byte per table look-up: the plain form that the fast one is
 // checked and measured against.
 int huff_decode_single(const unsigned char* stream, int streamSize, unsigned char* output, int capacity);
