@@ -17,6 +17,8 @@
 #include "ui/begcover.h"
 #include "ui/endcover.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -549,6 +551,11 @@ int orvane_main(int argc, char** argv)
     if (!missing.empty())
         return say_no_issue(missing);
     main_install_signal_handlers();
+    // Pictures and work images (a panel, a dissolve's frame) go back to the
+    // system when freed: a fixed threshold keeps every block of 128 KiB and
+    // more in a mapping of its own, so what a left panel held is not kept
+    // by the allocator as free heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (readerOptions.preview)
         return preview_main(readerOptions.preview);
     if (!holds_issue())

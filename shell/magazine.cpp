@@ -37,6 +37,12 @@ enum { FRAME_WIDTH = SCREEN_WIDTH, FRAME_HEIGHT = SCREEN_HEIGHT, FRAME_PITCH = F
 
 Magazine magazine;
 static int skipBeginCover = 0;
+static int panelsOnDemand = 1;
+
+void magazine_set_panels_on_demand(int on)
+{
+    panelsOnDemand = on;
+}
 
 static void reset_state()
 {
@@ -98,7 +104,14 @@ static void init_video()
     } else {
         pix_alloc(&m.frame, FRAME_WIDTH, FRAME_HEIGHT);
     }
-    pix_alloc(&m.previous_frame, FRAME_WIDTH, FRAME_HEIGHT);
+}
+
+void magazine_keep_previous_frame()
+{
+    Magazine& m = magazine;
+    if (!m.previous_frame.pixels)
+        pix_alloc(&m.previous_frame, FRAME_WIDTH, FRAME_HEIGHT);
+    memcpy(m.previous_frame.pixels, m.frame.pixels, (size_t)m.frame.width * m.frame.height * 4);
 }
 
 static void load_font_list()
@@ -201,8 +214,11 @@ static void load_first_needs()
     ttf_engine_init(magazine.ttf_engine);
     load_font_list();
     art_use_fonts(magazine.ttf_engine, magazine.bitfont);
-    magazine_panels_load_first();
-    magazine.current_panel_index = 0;
+    panel_set_work_images_on_demand(panelsOnDemand);
+    if (panelsOnDemand)
+        magazine_panels_load_first();
+    else
+        magazine_panels_load();
     load_first_article();
 }
 
@@ -326,11 +342,6 @@ void magazine_need_search()
     search_init();
 }
 
-void magazine_need_panels()
-{
-    magazine_panels_load_rest();
-}
-
 // One step a frame, once the first picture is out.
 static void late_start_step()
 {
@@ -343,8 +354,6 @@ static void late_start_step()
         magazine_need_plasma();
     else if (!m.search_started)
         magazine_need_search();
-    else
-        magazine_panels_load_next();
 }
 
 // ---- Video -----------------------------------------------------------------------
@@ -450,7 +459,7 @@ static void end_begin_cover_now()
 {
     Magazine& m = magazine;
     coverSkipAsked = 0;
-    memcpy(m.previous_frame.pixels, m.frame.pixels, (size_t)m.frame.width * m.frame.height * 4);
+    magazine_keep_previous_frame();
     begcover_skip();
     m.cursor_wake_blocked = 1;
     m.dissolve_pending = 1;
@@ -465,8 +474,7 @@ static void begin_cover_frame()
     m.cursor_wake_blocked = 1;
     if (begcover_finished()) {
         // The first magazine frame dissolves from the last cover picture.
-        memcpy(m.previous_frame.pixels, m.frame.pixels,
-               (size_t)m.frame.width * m.frame.height * 4);
+        magazine_keep_previous_frame();
         m.dissolve_pending = 1;
         magazine_need_music();
         msx_select(engineSetup.startingTune);
@@ -613,6 +621,9 @@ void magazine_frame()
         magazine_steps();
     if (!m.frame_abandoned)
         magazine_present_frame();
+    // Transitions render into the work images and end within the frame.
+    if (panelsOnDemand && m.current_panel)
+        panel_drop_work_images(m.current_panel);
 }
 
 // ---- Shutdown ---------------------------------------------------------------------
@@ -659,6 +670,7 @@ void magazine_shutdown()
     }
     m.panel_count = 0;
     m.current_panel = nullptr;
+    panel_set_work_images_on_demand(0);
     delete m.bitfont;
     m.bitfont = nullptr;
     if (m.ttf_engine) {

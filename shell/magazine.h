@@ -139,13 +139,19 @@ const char* magazine_current_article_name();
 
 // panels.txt names at most this many panels.
 enum { MAX_PANELS = 7 };
-// Reads DATA/configs/panels.txt and the panel files into the slots.
+// Reads DATA/configs/panels.txt and every panel file into the slots.
 void magazine_panels_load();
-// The same in steps: the list and the first panel (what the first frame
-// needs); then one more panel a call (0 when none was left), or all the rest.
+// What the reader does instead: the list and the first panel only (what the
+// first frame needs). Each other panel is made from its file when it is
+// shown and freed when it is left (its buttons and chains go on where they
+// were when it comes back), so one panel is kept at a time.
 void magazine_panels_load_first();
-int magazine_panels_load_next();
-void magazine_panels_load_rest();
+// 0: the init makes every panel at once (magazine_panels_load) and keeps
+// them all, as the reference for the tests; 1 (the default): on demand.
+void magazine_set_panels_on_demand(int on);
+// Makes the slot's panel the current one (made now when it is not kept),
+// freeing the one left; null for a slot the list does not have.
+Panel* magazine_panel_enter(int slot);
 // The panel in slot (0 ...), null when the slot is empty.
 Panel* magazine_panel(int slot);
 

@@ -110,6 +110,9 @@ void magazine_say_refresh();
 // Scrolls the view by the notches turned since the last call.
 void magazine_wheel_scroll();
 
+// Copies frame into previous_frame, the picture a dissolve starts from; it
+// is made for the dissolve and freed after it.
+void magazine_keep_previous_frame();
 // Presents only the areas of frame (the rest of the screen holds it already);
 // counts the presentation.
 void magazine_present_areas(const SDL_Rect* areas, int count);
@@ -119,13 +122,12 @@ void magazine_present_areas(const SDL_Rect* areas, int count);
 int magazine_video_lock();
 
 // What start-up leaves until the first picture is shown: the music back end
-// (and the starting tune), the plasma (without the begin cover), the search
-// engine and the panels after the first. The frames after the first presentation take one a frame; each is
-// done at once when something needs it before.
+// (and the starting tune), the plasma (without the begin cover) and the
+// search engine. The frames after the first presentation take one a frame;
+// each is done at once when something needs it before.
 void magazine_need_music();
 void magazine_need_plasma();
 void magazine_need_search();
-void magazine_need_panels();
 
 // ---- View commands and page transitions ---------------------------------
 

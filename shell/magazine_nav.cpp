@@ -431,6 +431,8 @@ static void step_pending_dissolve()
     if (m.dissolve_pending != 1)
         return;
     m.dissolve_pending = 0;
+    if (!m.previous_frame.pixels)
+        return;   // no picture to start from: nothing to dissolve
     magazine_need_plasma();
     swap_frames();
     size_t count = (size_t)m.frame.width * m.frame.height;
@@ -447,6 +449,7 @@ static void step_pending_dissolve()
         m.presented = 0;
         return 1;
     });
+    pix_free(&m.previous_frame);
 }
 
 // What a music command left playing.
@@ -542,9 +545,9 @@ static void step_music_and_export_keys()
 static void switch_panel(int index)
 {
     Magazine& m = magazine;
-    m.current_panel = m.panels[index];
-    m.current_panel_index = index;
-    memcpy(m.previous_frame.pixels, m.frame.pixels, (size_t)m.frame.width * m.frame.height * 4);
+    // The picture to dissolve from is taken before the panel left is freed.
+    magazine_keep_previous_frame();
+    magazine_panel_enter(index);
     m.dissolve_pending = 1;
     art_set_view(m.article, &m.current_panel->image_a);
     art_home(m.article);
@@ -557,7 +560,6 @@ static void panel_link(const char* argument)
     if (!config_scan_numbers(argument, &number, 1))
         FATAL("Invalid pVal value !");
     clear_button(MOUSE_BUTTON_LEFT);
-    magazine_need_panels();
     if (m.panel_count < 1)
         return;
     int index = number % m.panel_count;
@@ -589,7 +591,6 @@ static void step_next_panel()
     Magazine& m = magazine;
     if (!keydefs_take(SLOT_NEXT_PANEL) || m.dissolve_pending != 0)
         return;
-    magazine_need_panels();
     if (m.panel_count > 1)
         switch_panel((m.current_panel_index + 1) % m.panel_count);
 }

@@ -47,13 +47,12 @@ static void drop(Art* art)
     delete art;
 }
 
-// The panel of the place, loaded when it is not yet; null when the issue has
-// no such panel any more.
-static Panel* place_panel(int slot)
+// A place that is gone leaves the first panel shown.
+static int no_place()
 {
-    while (magazine.panel_count <= slot && magazine_panels_load_next()) {
-    }
-    return slot < magazine.panel_count ? magazine.panels[slot] : nullptr;
+    if (magazine.current_panel_index != 0)
+        magazine_panel_enter(0);
+    return 0;
 }
 
 int magazine_resume_place(const char* frontPage)
@@ -63,23 +62,22 @@ int magazine_resume_place(const char* frontPage)
     notePending = 0;
     if (!readPlace || !resume_read(&place))
         return 0;
-    Panel* panel = place_panel(place.panel);
+    // The issue may have no such panel any more.
+    Panel* panel = magazine_panel_enter(place.panel);
     if (!panel)
         return 0;
     // A place that is gone (the article, its page) is no place: the front
     // page, as without the file, and nothing said.
     Art* art = magazine_try_load_article(place.article);
     if (!art)
-        return 0;
+        return no_place();
     art_set_view(art, &panel->image_a);
     if (!scroll_exists(art, place.view)) {
         drop(art);
-        return 0;
+        return no_place();
     }
     if (!art->columns)
         place.view[1] = art->rightColumnOffset;   // one column: not used
-    m.current_panel = panel;
-    m.current_panel_index = place.panel;
     m.article = art;
     copy_limited(m.article_name, place.article, sizeof m.article_name);
     art_set_scroll(art, place.view);

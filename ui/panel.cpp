@@ -19,36 +19,39 @@ enum { kButtonFrameMs = 120 };
 
 // ---- Pictures ----------------------------------------------------------------
 
-static void copy_rows(const Pix* picture, int firstRow, int endRow, Pix* band)
+// A band is a view of the picture's rows (it owns no block): the picture is
+// read once and kept whole, never copied.
+static void view_rows(const Pix* picture, int firstRow, int endRow, Pix* band)
 {
     if (endRow <= firstRow)
         return;
-    pix_alloc(band, picture->width, endRow - firstRow);
-    memcpy(band->pixels, picture->pixels + (size_t)firstRow * picture->width,
-           (size_t)picture->width * (endRow - firstRow) * 4);
+    band->block = nullptr;
+    band->pixels = picture->pixels + (size_t)firstRow * picture->width;
+    band->width = picture->width;
+    band->height = endRow - firstRow;
 }
 
 static void cut_bands(Panel* panel, const Pix* picture, int top, int bottom)
 {
     int height = picture->height;
     if (top < 1 && bottom < 1) {
-        copy_rows(picture, 0, height, &panel->article_band);
+        view_rows(picture, 0, height, &panel->article_band);
         return;
     }
     // Rows outside the picture would cut bands of negative height.
     if (top < 1) {
         if (bottom > height)
             FATAL("Internal error !");
-        copy_rows(picture, 0, bottom, &panel->article_band);
-        copy_rows(picture, bottom, height, &panel->bottom_band);
+        view_rows(picture, 0, bottom, &panel->article_band);
+        view_rows(picture, bottom, height, &panel->bottom_band);
         panel->has_bottom = 1;
         return;
     }
     if (bottom - top < 1 || bottom > height)
         FATAL("Internal error !");
-    copy_rows(picture, 0, top, &panel->top_band);
-    copy_rows(picture, top, bottom, &panel->article_band);
-    copy_rows(picture, bottom, height, &panel->bottom_band);
+    view_rows(picture, 0, top, &panel->top_band);
+    view_rows(picture, top, bottom, &panel->article_band);
+    view_rows(picture, bottom, height, &panel->bottom_band);
     panel->has_top = 1;
     panel->has_bottom = 1;
 }
@@ -69,6 +72,39 @@ static void load_mask(Panel* panel, const char* maskName, int width, int height)
     }
 }
 
+static int workImagesOnDemand = 0;
+
+void panel_set_work_images_on_demand(int on)
+{
+    workImagesOnDemand = on;
+}
+
+static void size_only(Pix* image, int width, int height)
+{
+    pix_free(image);
+    image->width = width;
+    image->height = height;
+}
+
+void panel_need_work_images(Panel* panel)
+{
+    const Pix& band = panel->article_band;
+    if (panel->image_a.pixels && panel->image_b.pixels)
+        return;
+    pix_free(&panel->image_a);
+    pix_free(&panel->image_b);
+    pix_alloc(&panel->image_a, band.width, band.height);
+    memcpy(panel->image_a.pixels, band.pixels, (size_t)band.width * band.height * 4);
+    pix_alloc(&panel->image_b, band.width, band.height);
+}
+
+void panel_drop_work_images(Panel* panel)
+{
+    const Pix& band = panel->article_band;
+    size_only(&panel->image_a, band.width, band.height);
+    size_only(&panel->image_b, band.width, band.height);
+}
+
 void panel_create(Panel* panel, const char* pictureName, int top, int bottom,
                   const char* maskName)
 {
@@ -76,16 +112,21 @@ void panel_create(Panel* panel, const char* pictureName, int top, int bottom,
     panel->created_ticks = sdl().SDL_GetTicks();
     if (!pictureName)
         FATAL("Internal error !");
-    Pix picture = {};
+    Pix& picture = panel->picture;
     pix_load(pictureName, &picture);
     cut_bands(panel, &picture, top, bottom);
     const Pix& band = panel->article_band;
-    pix_alloc(&panel->image_a, band.width, band.height);
-    memcpy(panel->image_a.pixels, band.pixels, (size_t)band.width * band.height * 4);
+    if (workImagesOnDemand) {
+        size_only(&panel->image_a, band.width, band.height);
+        size_only(&panel->image_b, band.width, band.height);
+    } else {
+        pix_alloc(&panel->image_a, band.width, band.height);
+        memcpy(panel->image_a.pixels, band.pixels, (size_t)band.width * band.height * 4);
+    }
     if (maskName)
         load_mask(panel, maskName, picture.width, picture.height);
-    pix_alloc(&panel->image_b, band.width, band.height);
-    pix_free(&picture);
+    if (!workImagesOnDemand)
+        pix_alloc(&panel->image_b, band.width, band.height);
 }
 
 void panel_set_article_x(Panel* panel, int x) { panel->article_x = x; }
@@ -463,9 +504,37 @@ int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int 
     return count;
 }
 
+PanelMotion panel_motion(const Panel* panel)
+{
+    PanelMotion motion;
+    motion.created_ticks = panel->created_ticks;
+    for (const Button* b = panel->buttons; b; b = b->next)
+        motion.buttons.push_back({b->rewind_frame, b->hover_start, b->rewind_stamp, b->moving});
+    for (const AniChain* chain = panel->anichains; chain; chain = chain->next)
+        motion.chains_shown.push_back(chain->shown);
+    return motion;
+}
+
+void panel_set_motion(Panel* panel, const PanelMotion& motion)
+{
+    panel->created_ticks = motion.created_ticks;
+    size_t i = 0;
+    for (Button* b = panel->buttons; b && i < motion.buttons.size(); b = b->next, i++) {
+        const PanelButtonMotion& m = motion.buttons[i];
+        b->rewind_frame = m.rewind_frame;
+        b->hover_start = m.hover_start;
+        b->rewind_stamp = m.rewind_stamp;
+        b->moving = m.moving;
+    }
+    i = 0;
+    for (AniChain* chain = panel->anichains; chain && i < motion.chains_shown.size(); chain = chain->next, i++)
+        chain->shown = motion.chains_shown[i];
+}
+
 void panel_destroy(Panel* panel)
 {
     panel_forget_band(panel);
+    pix_free(&panel->picture);
     pix_free(&panel->article_band);
     pix_free(&panel->image_a);
     pix_free(&panel->image_b);

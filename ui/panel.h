@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct Art;
 
@@ -42,6 +43,7 @@ struct AniChain {
 struct Panel {
     int has_top;
     int has_bottom;
+    Pix picture;              // the whole picture; the bands below are its rows
     Pix article_band;         // the article area's background
     Pix image_a, image_b;     // work images of the band's size
     Pix top_band, bottom_band;
@@ -100,6 +102,32 @@ struct PanelArea {
 int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int max);
 // Frees every image, button and chain; the record ends empty.
 void panel_destroy(Panel* panel);
+
+// Where a panel's drawing has got to: the time its chains count from, and
+// each button's and chain's place in its animation (in list order). A panel
+// made again from its file takes it back and draws as if it had stayed.
+struct PanelButtonMotion {
+    int rewind_frame;
+    uint32_t hover_start, rewind_stamp;
+    int moving;
+};
+struct PanelMotion {
+    uint32_t created_ticks;
+    std::vector<PanelButtonMotion> buttons;
+    std::vector<int> chains_shown;
+};
+PanelMotion panel_motion(const Panel* panel);
+// A motion of another panel, or one from a file changed since, gives back
+// only what matches: the time, and the buttons and chains there still are.
+void panel_set_motion(Panel* panel, const PanelMotion& motion);
+
+// 1: panel_create gives the work images their size only; the first render
+// into one makes both (image_a a copy of the band, as panel_create makes it)
+// and panel_drop_work_images frees them again, the size kept for the
+// article's view. 0 (the default): panel_create makes them.
+void panel_set_work_images_on_demand(int on);
+void panel_need_work_images(Panel* panel);
+void panel_drop_work_images(Panel* panel);
 
 // ---- Article band and transitions ------------------------------------------
 // Every transition step draws nothing unless 0 < t < 1.

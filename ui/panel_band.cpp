@@ -109,6 +109,7 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
 {
+    panel_need_work_images(panel);
     Pix* image = target == 0 ? &panel->image_a : &panel->image_b;
     blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);
     pass_mouse(panel, article);
