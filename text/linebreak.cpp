@@ -1,6 +1,8 @@
 // Line-break opportunities: libunibreak, with ICU's dictionary for Thai.
 #include "text/linebreak.h"
 
+#include "platform/textlibs.h"
+
 #include "text/utf8.h"
 
 #include <linebreak.h>
@@ -39,10 +41,10 @@ static void thai_words(const char* text, size_t n, std::vector<char>* allowed)
     if (!any)
         return;
     UErrorCode error = U_ZERO_ERROR;
-    UBreakIterator* words = ubrk_open(UBRK_WORD, "th", units.data(), (int32_t)units.size(), &error);
+    UBreakIterator* words = textlibs().ubrk_open(UBRK_WORD, "th", units.data(), (int32_t)units.size(), &error);
     if (U_FAILURE(error))
         return;
-    for (int32_t at = ubrk_first(words); at != UBRK_DONE; at = ubrk_next(words)) {
+    for (int32_t at = textlibs().ubrk_first(words); at != UBRK_DONE; at = textlibs().ubrk_next(words)) {
         if (at <= 0 || at >= (int32_t)units.size())
             continue;
         size_t offset = byteOf[(size_t)at];
@@ -55,14 +57,14 @@ static void thai_words(const char* text, size_t n, std::vector<char>* allowed)
         if (is_thai(before) && is_thai(after))
             (*allowed)[offset] = 1;
     }
-    ubrk_close(words);
+    textlibs().ubrk_close(words);
 }
 
 std::vector<size_t> linebreak_opportunities(const char* text, size_t n)
 {
     static bool ready = false;
     if (!ready) {
-        init_linebreak();
+        textlibs().init_linebreak();
         ready = true;
     }
     std::vector<size_t> offsets;
@@ -72,7 +74,7 @@ std::vector<size_t> linebreak_opportunities(const char* text, size_t n)
     if (clean.size() != n)
         return offsets;
     std::vector<char> breaks(n);
-    set_linebreaks_utf8((const utf8_t*)text, n, nullptr, breaks.data());
+    textlibs().set_linebreaks_utf8((const utf8_t*)text, n, nullptr, breaks.data());
     std::vector<char> allowed(n + 1, 0);
     for (size_t i = 0; i + 1 < n; i++)
         allowed[i + 1] = breaks[i] == LINEBREAK_ALLOWBREAK || breaks[i] == LINEBREAK_MUSTBREAK;

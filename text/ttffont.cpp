@@ -1,6 +1,8 @@
 // One TrueType face on FreeType 2 and its rendering into glyph sets.
 #include "text/ttffont.h"
 
+#include "platform/textlibs.h"
+
 #include "base/misc.h"
 #include "base/screen.h"
 #include "fsys/config.h"
@@ -163,7 +165,7 @@ void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
 void ttf_font_close(TtfFont* font)
 {
     if (font->shaping_face)
-        hb_face_destroy(font->shaping_face);
+        textlibs().hb_face_destroy(font->shaping_face);
     font->shaping_face = nullptr;
     if (font->instance)
         FT_Done_Size(font->instance);
@@ -648,10 +650,10 @@ hb_face_t* ttf_shaping_face(TtfFont* font)
 {
     // The shaping face reads the bytes the face holds (released after it).
     if (!font->shaping_face && font->file.bytes) {
-        hb_blob_t* blob = hb_blob_create((const char*)font->file.bytes, (unsigned)font->file.size,
+        hb_blob_t* blob = textlibs().hb_blob_create((const char*)font->file.bytes, (unsigned)font->file.size,
                                          HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        font->shaping_face = hb_face_create(blob, 0);
-        hb_blob_destroy(blob);
+        font->shaping_face = textlibs().hb_face_create(blob, 0);
+        textlibs().hb_blob_destroy(blob);
     }
     return font->shaping_face;
 }

@@ -1,6 +1,8 @@
 // Shaping with HarfBuzz, face fallback along the pool, and the glyph cache.
 #include "text/ttfshape.h"
 
+#include "platform/textlibs.h"
+
 #include "text/ttfengine.h"
 #include "text/ttffont.h"
 #include "text/utf8.h"
@@ -69,7 +71,7 @@ TtfShaping* ttf_shaping_create(TtfEngine* engine, int faceIndex, int width, int 
         if (engine->fontPool[index])
             shaping->chain.push_back({engine->fontPool[index], nullptr});
     }
-    shaping->buffer = hb_buffer_create();
+    shaping->buffer = textlibs().hb_buffer_create();
     return shaping;
 }
 
@@ -79,8 +81,8 @@ void ttf_shaping_free(TtfShaping* shaping)
         return;
     for (ChainFace& face : shaping->chain)
         if (face.hb)
-            hb_font_destroy(face.hb);
-    hb_buffer_destroy(shaping->buffer);
+            textlibs().hb_font_destroy(face.hb);
+    textlibs().hb_buffer_destroy(shaping->buffer);
     delete shaping;
 }
 
@@ -102,8 +104,8 @@ static hb_font_t* hb_of(TtfShaping* shaping, int face)
     ChainFace& chainFace = shaping->chain[(size_t)face];
     if (!chainFace.hb) {
         hb_face_t* hbFace = ttf_shaping_face(chainFace.font);
-        chainFace.hb = hb_font_create(hbFace ? hbFace : hb_face_get_empty());
-        hb_font_set_scale(chainFace.hb, scale_of(shaping->width), scale_of(shaping->height));
+        chainFace.hb = textlibs().hb_font_create(hbFace ? hbFace : textlibs().hb_face_get_empty());
+        textlibs().hb_font_set_scale(chainFace.hb, scale_of(shaping->width), scale_of(shaping->height));
     }
     return chainFace.hb;
 }
@@ -125,7 +127,7 @@ int ttf_pool_has_char(const TtfEngine* engine, unsigned code)
 // them: they stay in its face when it has them.
 static bool clings(unsigned code)
 {
-    int type = u_charType((UChar32)code);
+    int type = textlibs().u_charType((UChar32)code);
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK ||
            code == 0x200C || code == 0x200D || (code >= 0xFE00 && code <= 0xFE0F) || code == ' ';
 }
@@ -179,13 +181,13 @@ static void shape_run(TtfShaping* shaping, const std::string& clean, const FaceR
                       std::vector<TtfShapedGlyph>* out)
 {
     hb_buffer_t* buffer = shaping->buffer;
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, clean.data(), (int)clean.size(), (unsigned)run.start, (int)run.length);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(hb_of(shaping, run.face), buffer, nullptr, 0);
+    textlibs().hb_buffer_clear_contents(buffer);
+    textlibs().hb_buffer_add_utf8(buffer, clean.data(), (int)clean.size(), (unsigned)run.start, (int)run.length);
+    textlibs().hb_buffer_guess_segment_properties(buffer);
+    textlibs().hb_shape(hb_of(shaping, run.face), buffer, nullptr, 0);
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const hb_glyph_info_t* info = textlibs().hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* position = textlibs().hb_buffer_get_glyph_positions(buffer, nullptr);
     for (unsigned i = 0; i < count; i++) {
         TtfShapedGlyph glyph;
         glyph.face = run.face;

@@ -1,6 +1,8 @@
 // UTF-8 decoding, encoding and simple case folding.
 #include "text/utf8.h"
 
+#include "platform/textlibs.h"
+
 #include <unicode/uchar.h>
 
 #include <cstring>
@@ -154,13 +156,13 @@ int utf8_length(const char* text)
 
 int utf8_is_right_to_left(unsigned code)
 {
-    UCharDirection direction = u_charDirection((UChar32)code);
+    UCharDirection direction = textlibs().u_charDirection((UChar32)code);
     return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
 }
 
 unsigned utf8_fold(unsigned code)
 {
-    return (unsigned)u_foldCase((UChar32)code, U_FOLD_CASE_DEFAULT);
+    return (unsigned)textlibs().u_foldCase((UChar32)code, U_FOLD_CASE_DEFAULT);
 }
 
 std::string utf8_fold_text(const char* text)
