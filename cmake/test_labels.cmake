@@ -37,7 +37,8 @@ set(ORVANE_WINDOW_TESTS
   Clipboard.* ClipboardWhereCIsBound.*
   WindowTitle.*
   Utf8Demo.OpensInTheReadersWindow
-  Utf8DemoSearch.*)
+  Utf8DemoSearch.*
+  Latin1Issue.NeverMapsTheUtf8TextLibraries Utf8Issue.MapsThemAndShowsItsPage)
 set(ORVANE_SLOW_TESTS
   DebPackage.*
   ExtractionMemory.LargeCompressedEntryIsStreamed
