@@ -46,14 +46,18 @@ enum { kLookupLiteral = 0, kLookupEnd = 1, kLookupInner = 2 };
 
 // The multi-symbol table: one look-up of kMultiBits bits gives every whole
 // byte code word that fits in them, up to three (text codes are about 4.5
-// bits long, so a look-up yields two or three bytes). An entry is the bytes
-// in bits 0-23 (first byte lowest, so it can be stored as it stands), the
-// bits taken in 24-27, the number of bytes in 28-29, and kMultiSlow when
-// the first code word is the end code or longer than the look-up. 4096
-// entries of 4 bytes: 16 KiB, beside the single table inside a 32 KiB L1.
+// bits long, so a look-up yields two or three bytes). An entry is the bits
+// taken in bits 0-5, the number of bytes in 6-7 and the bytes in 8-31
+// (first byte lowest, so the entry shifted down is stored as it stands).
+// The bits taken come first so that the entry itself is the shift count of
+// the bit buffer: nothing stands between the look-up and the next one.
+// kMultiSlow (no byte) when the first code word is the end code or longer
+// than the look-up. 4096 entries of 4 bytes: 16 KiB, beside the single
+// table inside a 32 KiB L1.
 static const int kMultiBits = 12;
 static const int kMultiSize = 1 << kMultiBits;
-static const uint32_t kMultiSlow = 1u << 31;
+static const uint32_t kMultiSlow = 0;
+static const int kMultiCountShift = 6;
 
 // A coder state: each thread codes with its own (see the_state).
 struct HuffCoder {
@@ -512,8 +516,8 @@ static const uint32_t* multi_tails(MultiBuild& m, int budget)
         uint32_t e3 = m.first[q >> l2];
         uint32_t l3 = e3 >> 8;
         uint32_t ok3 = (l3 != 0) & (l2 + l3 <= (uint32_t)budget);
-        tails[q] = (e2 & 0xFF) << 8 | (e3 & 0xFF & (0u - ok3)) << 16 | (l2 + (l3 & (0u - ok3))) << 24 |
-                   (1 + ok3) << 28;
+        tails[q] = (e2 & 0xFF) << 16 | (e3 & 0xFF & (0u - ok3)) << 24 | (l2 + (l3 & (0u - ok3))) |
+                   (1 + ok3) << kMultiCountShift;
     }
     return tails;
 }
@@ -535,7 +539,7 @@ static void build_multi(MultiBuild& m, uint32_t* multi)
             continue;
         }
         const uint32_t* tails = multi_tails(m, kMultiBits - c.depth);
-        uint32_t head = (uint32_t)c.symbol | (uint32_t)c.depth << 24 | 1u << 28;
+        uint32_t head = (uint32_t)c.symbol << 8 | (uint32_t)c.depth | 1u << kMultiCountShift;
         for (uint32_t q = 0; q < 1u << (kMultiBits - c.depth); q++)
             multi[c.code | q << c.depth] = tails[q] + head;
     }
@@ -663,20 +667,6 @@ static inline void refill_word(const unsigned char* word, uint64_t& buffer, int&
     count |= 56;
 }
 
-// One look-up of the multi-symbol table; false when the slow way must take
-// the next code word.
-static inline bool multi_step(const uint32_t* table, uint64_t& buffer, int& count, unsigned char*& out)
-{
-    uint32_t e = table[buffer & (kMultiSize - 1)];
-    if (e & kMultiSlow)
-        return false;
-    memcpy(out, &e, 4);
-    out += e >> 28;
-    buffer >>= e >> 24 & 15;
-    count -= e >> 24 & 15;
-    return true;
-}
-
 // One look-up of the one-symbol table; false as multi_step.
 static inline bool single_step(const HuffLookup* table, uint64_t& buffer, int& count, unsigned char*& out)
 {
@@ -687,6 +677,70 @@ static inline bool single_step(const HuffLookup* table, uint64_t& buffer, int& c
     buffer >>= e.length;
     count -= e.length;
     return true;
+}
+
+// The several-bytes loop over the window's bytes [0, windowEnd), while the
+// output has room before end; it leaves the reader (buffer, count,
+// position) and out where the slow way goes on. The bit buffer is loaded
+// from the byte of the next unread bit, so a refill depends on nothing but
+// where that bit is, and it is loaded before the third look-up of a round,
+// beside it: the round's critical path is its three look-ups alone. A load
+// gives at least 57 bits from that bit; the third look-up takes at most 12,
+// so a round starts with at least 45 and its three look-ups never run dry.
+// Only whole bytes of the window are read, so the code words taken here are
+// all within the stream, as the slow way's checks expect.
+static inline void multi_run(const uint32_t* table, const unsigned char* bytes, long long windowEnd,
+                             const unsigned char* end, uint64_t& buffer, int& count, long long& position,
+                             long long base, unsigned char*& out)
+{
+    // The window's bit of the next code bit; the bits buffered before a
+    // slide lie before the window, and the slow way takes them first.
+    long long bit = (position - base) * 8 - count;
+    // A round's load starts at most two look-ups on, and reads 8 bytes.
+    const long long lastRound = windowEnd - 8 - (2 * kMultiBits + 7) / 8;
+    if (bit < 0 || (bit >> 3) > lastRound || end - out < 16)
+        return;
+    unsigned char* o = out;
+    uint64_t word;
+    memcpy(&word, bytes + (bit >> 3), 8);
+    uint64_t bits = word >> (bit & 7);
+    long long wordEnd = (bit & ~7LL) + 64;   // the window's bit after the buffer's last
+    const unsigned char* const roomEnd = end - 16;
+    for (;;) {
+        uint32_t e = table[bits & (kMultiSize - 1)];
+        if (__builtin_expect(e == kMultiSlow, 0))
+            break;
+        uint32_t run = e >> 8;
+        memcpy(o, &run, 4);
+        o += e >> kMultiCountShift & 3;
+        bits >>= e & 63;
+        bit += e & 63;
+        e = table[bits & (kMultiSize - 1)];
+        if (__builtin_expect(e == kMultiSlow, 0))
+            break;
+        run = e >> 8;
+        memcpy(o, &run, 4);
+        o += e >> kMultiCountShift & 3;
+        bits >>= e & 63;
+        bit += e & 63;
+        // The next buffer, loaded beside the third look-up.
+        memcpy(&word, bytes + (bit >> 3), 8);
+        e = table[bits & (kMultiSize - 1)];
+        if (__builtin_expect(e == kMultiSlow, 0))
+            break;
+        run = e >> 8;
+        memcpy(o, &run, 4);
+        o += e >> kMultiCountShift & 3;
+        wordEnd = (bit & ~7LL) + 64;
+        bits = word >> ((bit & 7) + (e & 63));
+        bit += e & 63;
+        if (__builtin_expect((bit >> 3) > lastRound || o > roomEnd, 0))
+            break;
+    }
+    out = o;
+    buffer = bits;
+    count = (int)(wordEnd - bit);
+    position = base + (wordEnd >> 3);
 }
 
 // The decoding loop over a reader and a sink; the total decoded, or -1.
@@ -709,17 +763,7 @@ static long long decode_symbols(BitReader& r, ByteSink& sink, unsigned char* win
         const unsigned char* const bytes = r.window;
         const long long base = r.base;
         if (loop == kLoopMulti) {
-            // Four look-ups of at most kMultiBits bits per refill to 56 or
-            // more bits. Each entry is stored whole (4 bytes) and the output
-            // moves on by its count, so 16 bytes of room keep every store
-            // inside the output.
-            const uint32_t* const table = the_coder().multi;
-            while (position + 8 <= r.end && end - out >= 16) {
-                refill_word(bytes + (position - base), buffer, count, position);
-                if (!multi_step(table, buffer, count, out) || !multi_step(table, buffer, count, out) ||
-                    !multi_step(table, buffer, count, out) || !multi_step(table, buffer, count, out))
-                    break;
-            }
+            multi_run(the_coder().multi, bytes, r.end - base, end, buffer, count, position, base, out);
         } else {
             // Four byte literals of at most kLookupBits bits per 56-bit refill.
             const HuffLookup* const table = the_coder().lookup;

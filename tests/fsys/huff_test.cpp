@@ -10,6 +10,9 @@
 #include <cstring>
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace support;
 
 namespace {
@@ -446,6 +449,66 @@ TEST(Huff, EntriesEitherSideOfTheLoopsEdgeDecodeAlike)
             }
         }
         std::reverse(entries.begin(), entries.end());
+    }
+}
+
+// Bytes that end where a page no one may touch begins: a read or a store
+// one byte past them stops the test, in any build.
+class BytesBeforeAGuard {
+public:
+    explicit BytesBeforeAGuard(size_t size)
+    {
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        length_ = (size + page - 1) / page * page + page;
+        void* map = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            abort();
+        map_ = (unsigned char*)map;
+        if (mprotect(map_ + length_ - page, page, PROT_NONE) != 0)
+            abort();
+        bytes_ = map_ + length_ - page - size;
+    }
+    ~BytesBeforeAGuard() { munmap(map_, length_); }
+    BytesBeforeAGuard(const BytesBeforeAGuard&) = delete;
+    BytesBeforeAGuard& operator=(const BytesBeforeAGuard&) = delete;
+    unsigned char* bytes() { return bytes_; }
+
+private:
+    unsigned char* map_;
+    unsigned char* bytes_;
+    size_t length_;
+};
+
+// The several-bytes loop reads whole words ahead of the next code bit and
+// stores four bytes a look-up; near the stream's last bytes and the
+// output's last bytes it must hand over to the careful way. Every tail
+// length of the code, streams cut inside the fast loop's reach, outputs of
+// exactly the size and outputs that run out first, each against a guard
+// page, give what the one-byte loop gives.
+TEST(Huff, TheLastBytesOfStreamAndOutputStayInside)
+{
+    struct Case { std::string stream; int capacity; };
+    std::vector<Case> cases;
+    for (int n = 3000; n < 3040; n++) {
+        std::string stream = archive_huff(prose((size_t)n, 40 + n));
+        // Too little room by up to 40 bytes: the output's end comes before
+        // the stream's last bytes.
+        for (int capacity = n + 1; capacity >= n - 40; capacity--)
+            cases.push_back({stream, capacity});
+        for (size_t cut = 1; cut <= 12; cut++)
+            cases.push_back({stream.substr(0, stream.size() - cut), n});
+    }
+    for (const Case& c : cases) {
+        std::string expected = "<unset>";
+        int n = decode(c.stream, &expected, c.capacity, huff_decode_single);
+        BytesBeforeAGuard in(c.stream.size());
+        BytesBeforeAGuard out((size_t)c.capacity);
+        memcpy(in.bytes(), c.stream.data(), c.stream.size());
+        ASSERT_EQ(huff_decode_multi(in.bytes(), (int)c.stream.size(), out.bytes(), c.capacity), n)
+            << c.stream.size() << " " << c.capacity;
+        if (n >= 0) {
+            ASSERT_TRUE(memcmp(out.bytes(), expected.data(), (size_t)n) == 0) << c.stream.size() << " " << c.capacity;
+        }
     }
 }
 
