@@ -679,6 +679,20 @@ static inline bool single_step(const HuffLookup* table, uint64_t& buffer, int& c
     return true;
 }
 
+// One look-up of the multi-symbol table: its bytes stored whole (4 bytes)
+// and the output moved on by their count, unless the slow way must take
+// the next code word (kMultiSlow). The entry is the bits it took.
+static inline uint32_t multi_store(const uint32_t* table, uint64_t bits, unsigned char*& out)
+{
+    uint32_t e = table[bits & (kMultiSize - 1)];
+    if (e != kMultiSlow) {
+        uint32_t run = e >> 8;
+        memcpy(out, &run, 4);
+        out += e >> kMultiCountShift & 3;
+    }
+    return e;
+}
+
 // The several-bytes loop over the window's bytes [0, windowEnd), while the
 // output has room before end; it leaves the reader (buffer, count,
 // position) and out where the slow way goes on. The bit buffer is loaded
@@ -707,30 +721,21 @@ static inline void multi_run(const uint32_t* table, const unsigned char* bytes, 
     long long wordEnd = (bit & ~7LL) + 64;   // the window's bit after the buffer's last
     const unsigned char* const roomEnd = end - 16;
     for (;;) {
-        uint32_t e = table[bits & (kMultiSize - 1)];
+        uint32_t e = multi_store(table, bits, o);
         if (__builtin_expect(e == kMultiSlow, 0))
             break;
-        uint32_t run = e >> 8;
-        memcpy(o, &run, 4);
-        o += e >> kMultiCountShift & 3;
         bits >>= e & 63;
         bit += e & 63;
-        e = table[bits & (kMultiSize - 1)];
+        e = multi_store(table, bits, o);
         if (__builtin_expect(e == kMultiSlow, 0))
             break;
-        run = e >> 8;
-        memcpy(o, &run, 4);
-        o += e >> kMultiCountShift & 3;
         bits >>= e & 63;
         bit += e & 63;
         // The next buffer, loaded beside the third look-up.
         memcpy(&word, bytes + (bit >> 3), 8);
-        e = table[bits & (kMultiSize - 1)];
+        e = multi_store(table, bits, o);
         if (__builtin_expect(e == kMultiSlow, 0))
             break;
-        run = e >> 8;
-        memcpy(o, &run, 4);
-        o += e >> kMultiCountShift & 3;
         wordEnd = (bit & ~7LL) + 64;
         bits = word >> ((bit & 7) + (e & 63));
         bit += e & 63;
