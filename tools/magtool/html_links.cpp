@@ -2,15 +2,13 @@
 #include "tools/magtool/html.h"
 
 #include "articles/art.h"
+#include "fsys/mx_fsys.h"
 #include "shell/magazine.h"
 #include "tools/magtool/lint.h"
 
 #include <cctype>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Documents a browser runs as pages of their own: copied into the site they
 // would run their scripts as the site's.
@@ -30,28 +28,20 @@ static bool is_active_document(const std::string& name)
 }
 
 // The file was a plain file when the link was checked; it is opened again
-// without following a link and without blocking, so a FIFO or a link put in
-// its place meanwhile is not copied (nor waited on).
+// by the issue-file rule (no wait on a FIFO, only a regular file), so
+// whatever was put in its place meanwhile is not waited on or copied.
 static bool copy_document(const HtmlSite& site, const std::string& name, const std::string& file)
 {
-    int fd = open((site.issueDir + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0)
+    FILE* in = resource_fopen_path((site.issueDir + name).c_str());
+    if (!in)
         return false;
     std::string bytes;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                bytes.append(buffer, (size_t)n);
-        if (n == 0) {
-            close(fd);
-            return html_write_file(site.out + file, bytes);
-        }
-    }
-    close(fd);
-    return false;
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.append(buffer, n);
+    bool read = !ferror(in);
+    fclose(in);
+    return read && html_write_file(site.out + file, bytes);
 }
 
 HtmlLink html_classify_link(const HtmlSite& site, const std::string& page, const std::string& target,
