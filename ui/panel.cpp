@@ -79,6 +79,11 @@ void panel_set_work_images_on_demand(int on)
     workImagesOnDemand = on;
 }
 
+bool panel_work_images_are_transient()
+{
+    return workImagesOnDemand != 0;
+}
+
 static void size_only(Pix* image, int width, int height)
 {
     pix_free(image);

@@ -126,6 +126,7 @@ void panel_set_motion(Panel* panel, const PanelMotion& motion);
 // and panel_drop_work_images frees them again, the size kept for the
 // article's view. 0 (the default): panel_create makes them.
 void panel_set_work_images_on_demand(int on);
+bool panel_work_images_are_transient();
 void panel_need_work_images(Panel* panel);
 void panel_drop_work_images(Panel* panel);
 

@@ -64,8 +64,21 @@ static bool band_kept(const Panel* panel, const ArtDrawKey& key)
            art_draw_keys_equal(kept.key, key);
 }
 
+// While a transition's two pictures are held (the reader makes them for it
+// and frees them at the frame's end) no band is kept: three band-sized
+// pictures would be held at once, and the page a transition leaves is drawn
+// afresh at the next frame anyway.
+static bool transition_pictures_held(const Panel* panel)
+{
+    return panel_work_images_are_transient() && panel->image_a.pixels;
+}
+
 static void keep_band(const Panel* panel, const ArtDrawKey& key, const Pix& view)
 {
+    if (transition_pictures_held(panel)) {
+        panel_forget_band(nullptr);
+        return;
+    }
     if (kept.image.width != view.width || kept.image.height != view.height) {
         pix_free(&kept.image);
         pix_alloc(&kept.image, view.width, view.height);
@@ -109,6 +122,8 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
 {
+    if (panel_work_images_are_transient() && !panel->image_a.pixels)
+        panel_forget_band(nullptr);
     panel_need_work_images(panel);
     Pix* image = target == 0 ? &panel->image_a : &panel->image_b;
     blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);

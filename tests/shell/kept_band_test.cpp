@@ -194,9 +194,11 @@ TEST_F(KeptBand, EveryScreenIsWhatDrawingTheBandAfreshGives)
         for (size_t i = 0; i < kept.screens.size(); i++)
             EXPECT_TRUE(kept.screens[i] == afresh.screens[i]) << "after step " << i;
         if (d == KEPT_EVERY_FRAME) {
-            // The same presentations, animations and all, drawing far less.
+            // The same presentations, animations and all, drawing far less:
+            // a still page once, and once more after each transition (no
+            // band is kept while a transition's pictures are held).
             EXPECT_TRUE(kept.flips == afresh.flips);
-            EXPECT_LT(drawings * 3, afreshDrawings);
+            EXPECT_LT(drawings * 5, afreshDrawings * 2);
         }
     }
     // The session shows what it says: each of these steps changes the band.
