@@ -7,7 +7,9 @@
 //   page composing and presenting every frame (--fps 0 --every-frame)
 //   against the bare program's copy + flip, unpaced; the frame-time ratio;
 // - PeakRss: the peak resident set of a demo session (front page, a page
-//   turn, every panel once, an article) against the bare program's.
+//   turn, every panel once, an article) against the bare program's;
+// - FloorRss: the same for floor_sdl, the least a program holding the
+//   session's tune, faces, pictures and transition holds.
 // Each reports its medians as counters: ours, the peer's, the ratio.
 #include "peer.h"
 
@@ -136,9 +138,36 @@ void BM_PeakRss(benchmark::State& state)
     report(state, "reader_mb", "bare_sdl_mb", m);
 }
 
+// The least a program holding the session's parts holds (floor_sdl: the
+// tune, the three faces, a JPEG and a PNG, a transition's two pictures)
+// against the bare program: how much of the reader's row any program with
+// these libraries and pictures pays.
+void BM_FloorRss(benchmark::State& state)
+{
+    support::TempDir dir;
+    std::string issue = peer::issue_copy(dir.path());
+    std::string data = dir.path() + "/unpacked";
+    support::run(ORVANE_BINARY_DIR "/magtool unpack '" + issue + "/data.rs' '" + data + "' >/dev/null 2>&1");
+    auto peak = [](peer::Windowed& p) {
+        pause_ms(2000);
+        long kb = peer::peak_rss_kb(p.pid);
+        return kb > 0 ? kb / 1024.0 : -1.0;
+    };
+    peer::Side floor = {ORVANE_BINARY_DIR "/floor_sdl --fps 60 --seconds 3 --data '" + data + "'", "floor_sdl", "",
+                        peak};
+    peer::Side bare = {peer::bare(60, 1, 3), "bare_sdl", "", peak};
+    std::pair<double, double> m;
+    for (auto _ : state) {
+        m = peer::interleaved(3, kScreen, floor, bare);
+        state.SetIterationTime(1);
+    }
+    report(state, "floor_mb", "bare_sdl_mb", m);
+}
+
 BENCHMARK(BM_StartToFirstPixels)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_UnpacedFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeakRss)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FloorRss)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
