@@ -2,7 +2,6 @@
 #include "text/ttfengine.h"
 
 #include "base/misc.h"
-#include "base/screen.h"
 #include "fsys/config.h"
 #include "text/textenc.h"
 #include "text/ttfshape.h"
@@ -12,8 +11,6 @@
 
 static const char kUnit[] = "ttfengine";
 
-static const int kTargetWidth = SCREEN_WIDTH;
-static const int kTargetHeight = SCREEN_HEIGHT;
 static const int kFaceBuffer = 2048;
 static const char kMaskMarker[] = ":MSK:";
 static const int kMaskMarkerLength = 5;
@@ -26,15 +23,8 @@ void ttf_engine_init(TtfEngine* engine)
     FT_Library_Version(engine->engine, &major, &minor, &patch);
     log_message("LOG: -- FreeType: version %i %i initialised !", (int)major, (int)minor);
 
-    FT_Bitmap* raster = &engine->raster;
-    raster->rows = kTargetHeight;
-    raster->width = kTargetWidth;
-    // A negative pitch makes FreeType fill the rows bottom-up: buffer row r
-    // holds the pixels between heights r and r + 1.
-    raster->pitch = -kTargetWidth;
-    raster->buffer = (unsigned char*)xalloc(kTargetWidth * kTargetHeight, __LINE__, kUnit);
-    raster->num_grays = 256;
-    raster->pixel_mode = FT_PIXEL_MODE_GRAY;
+    // Grown to the largest glyph box when glyphs are rendered.
+    engine->raster = TtfRaster{nullptr, 0};
 
     engine->font_count = 0;
     engine->fontPool = nullptr;
@@ -58,7 +48,7 @@ void ttf_engine_done(TtfEngine* engine)
     FT_Done_FreeType(engine->engine);
     engine->engine = nullptr;
     xfree(engine->raster.buffer, __LINE__, kUnit);
-    engine->raster.buffer = nullptr;
+    engine->raster = TtfRaster{nullptr, 0};
     log_message("LOG: -- FreeType: UnInitialised !");
 }
 

@@ -1,5 +1,5 @@
 // The TrueType engine: the FreeType library, the font pool, the shared
-// 640x480 render target, glyph-set preloading, and drawing, measuring and
+// render raster, glyph-set preloading, and drawing, measuring and
 // hit-testing text runs with a prepared GlyphSet.
 #pragma once
 
@@ -11,7 +11,7 @@ struct Pix;
 
 struct TtfEngine {
     FT_Library engine;
-    FT_Bitmap raster;         // 640x480 grey, bottom-up (negative pitch), used while preloading
+    TtfRaster raster;         // the window of one glyph while it is rendered
     int font_count;
     TtfFont** fontPool;       // faces in the order they were added
     float letter_spacing;     // extra advance after every character, pixels

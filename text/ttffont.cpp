@@ -8,6 +8,7 @@
 #include "fsys/config.h"
 #include "fsys/mx_fsys.h"
 #include "text/textenc.h"
+#include "text/ttfprune.h"
 
 #include FT_OUTLINE_H
 #include FT_BBOX_H
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static const char kUnit[] = "ttffont";
@@ -144,6 +146,64 @@ static void read_remap_table(TtfFont* font)
     config_close(&table);
 }
 
+static int keep_faces_whole = 0;
+
+void ttf_font_keep_whole(int whole)
+{
+    keep_faces_whole = whole;
+}
+
+// A Latin-1 issue draws only the glyphs of its 256 codes (the .TTT table
+// first), so the face is opened again from a copy holding only their
+// outlines, and the whole file is let go. The copy has every other table as
+// it was (its character maps too, so the codes find the same glyphs), and
+// the face measures, kerns and hints exactly as before. A face the copy
+// cannot be made of, or that would not open the same, stays whole.
+static void keep_drawn_outlines(TtfFont* font)
+{
+    if (keep_faces_whole || textenc_is_utf8())
+        return;
+    unsigned glyphs[kCodes];
+    for (int c = 0; c < kCodes; c++)
+        glyphs[c] = ttf_char_to_glyph(font, c);
+    TtfPruned pruned;
+    if (!ttfprune_face(font->file.bytes, (size_t)font->file.size, glyphs, kCodes, &pruned))
+        return;
+    struct CopyOwner {
+        TtfPruned* pruned;
+        ~CopyOwner() { free(pruned->bytes); }
+    } copyOwner{&pruned};
+    // Not worth a second face when nearly every outline is kept.
+    if (pruned.size > (size_t)font->file.size - (size_t)font->file.size / 8)
+        return;
+
+    FT_Face face = nullptr;
+    FT_Size instance = nullptr;
+    int map = FT_Get_Charmap_Index(font->charmap);
+    bool same = FT_New_Memory_Face(font->engine, pruned.bytes, (FT_Long)pruned.size, 0, &face) == 0 &&
+                face->num_glyphs == font->face->num_glyphs && face->num_charmaps == font->face->num_charmaps &&
+                map >= 0 && map < face->num_charmaps && FT_Set_Charmap(face, face->charmaps[map]) == 0 &&
+                face->glyph && FT_New_Size(face, &instance) == 0 && FT_Activate_Size(instance) == 0 &&
+                FT_Set_Char_Size(face, 0, 12 * 64, kDpi, kDpi) == 0;
+    if (!same) {
+        if (face)
+            FT_Done_Face(face);   // its sizes with it
+        return;
+    }
+    FT_Done_Size(font->instance);
+    FT_Done_Face(font->face);
+    resource_data_free(&font->file);
+    font->face = face;
+    font->instance = instance;
+    font->glyph = face->glyph;
+    font->charmap = face->charmap;
+    font->file.bytes = pruned.bytes;
+    font->file.size = (long)pruned.size;
+    pruned.bytes = nullptr;
+    log_message("LOG: -- FreeType: Kept %u of %u outlines, %ld bytes ", pruned.kept_glyphs, pruned.num_glyphs,
+                font->file.size);
+}
+
 void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
 {
     font->engine = engine;
@@ -160,6 +220,7 @@ void ttf_font_open(TtfFont* font, FT_Library engine, const char* name)
     select_charmap(font);
     set_default_palette(font);
     read_remap_table(font);
+    keep_drawn_outlines(font);
 }
 
 void ttf_font_close(TtfFont* font)
@@ -215,9 +276,14 @@ struct OutlineCopies {
 
 // The render target and the grey classes of one palette: what moving a
 // rendered glyph into 1-bit planes needs, for a whole set or a single glyph.
+// Glyphs are placed in a 640x480 target, origin at 320,240, and clipped to
+// it; only the window of the target under the glyph's box is held, in the
+// raster: its row 0 is target row yMin, its column 0 target column xMin.
 struct RasterContext {
     TtfFont* font;
-    FT_Bitmap* target;
+    TtfRaster* raster;
+    GlyphBox window;
+    size_t stride;                   // raster bytes per row
     unsigned char grey_class[256];   // rasteriser coverage -> class value
     unsigned char solid_of[256];     // coverage -> 1 when the class is solid (v >= 3)
     unsigned char bold_of[256];      // coverage -> 1 when the class is bold-solid (v >= 2)
@@ -402,7 +468,8 @@ static inline int class_at(const RasterContext* pass, int row, int column)
 {
     if (row < 0 || row >= kTargetHeight || column < 0 || column >= kTargetWidth)
         return 0;
-    return pass->grey_class[pass->target->buffer[row * kTargetWidth + column]];
+    return pass->grey_class[pass->raster->buffer[(size_t)(row - pass->window.yMin) * pass->stride +
+                                                 (size_t)(column - pass->window.xMin)]];
 }
 
 // One box row lying inside the target, with its right neighbour column and
@@ -484,31 +551,38 @@ static void move_box(const RasterContext* pass, const GlyphBox& box, int width, 
         unsigned char* solid = solidBase + (size_t)r * stride;
         unsigned char* half = halfBase + (size_t)r * stride;
         if (columnsInside && row < kTargetHeight)
-            move_row_inside(pass, pass->target->buffer + row * kTargetWidth + box.xMin, width,
-                            bold, solid, half);
+            move_row_inside(pass, pass->raster->buffer + (size_t)r * pass->stride, width, bold, solid,
+                            half);
         else
             move_row_clipped(pass, row, box.xMin, width, bold, solid, half);
     }
 }
 
-// Only the part of the target the glyph may have touched is cleared.
-static void clear_touched(const RasterContext* pass, const GlyphBox& box)
+// The raster becomes the box's window, all zero: its rows are the box's,
+// each long enough for the groups of eight and the bold neighbour that the
+// move into the planes reads past the box.
+static void open_window(RasterContext* pass, const GlyphBox& box)
 {
-    int firstColumn = box.xMin - 2 > 0 ? box.xMin - 2 : 0;
-    int endColumn = box.xMax < kTargetWidth ? box.xMax : kTargetWidth;
-    if (endColumn <= firstColumn)
-        return;
-    int firstRow = box.yMin - 2 > 0 ? box.yMin - 2 : 0;
-    int endRow = box.yMax < kTargetHeight ? box.yMax : kTargetHeight;
-    for (int row = firstRow; row < endRow; row++)
-        memset(pass->target->buffer + row * kTargetWidth + firstColumn, 0,
-               (size_t)(endColumn - firstColumn));
+    int width = box.xMax - box.xMin > 0 ? box.xMax - box.xMin : 0;
+    int rows = box.yMax - box.yMin > 0 ? box.yMax - box.yMin : 0;
+    pass->window = box;
+    pass->stride = (size_t)(width + 7) / 8 * 8 + 8;
+    size_t bytes = pass->stride * (size_t)rows;
+    TtfRaster* raster = pass->raster;
+    if (bytes > raster->size) {
+        xfree(raster->buffer, __LINE__, kUnit);
+        raster->buffer = nullptr;
+        raster->size = 0;
+        raster->buffer = (unsigned char*)xalloc((int)bytes, __LINE__, kUnit);
+        raster->size = bytes;
+    } else if (bytes > 0) {
+        memset(raster->buffer, 0, bytes);
+    }
 }
 
-// The rasteriser is handed the window of the target that holds the glyph's
-// box: given the whole 640x480 map it walks all its rows, which costs twice
-// the glyph itself. The outline moves by whole pixels, so the coverage is the
-// same as rendered into the whole map.
+// The rasteriser is handed the part of the box inside the target. The
+// outline moves by whole pixels, so the coverage is the same as rendered into
+// the whole 640x480 map.
 static void rasterise(const RasterContext* pass, FT_Outline* copy, const GlyphBox& box)
 {
     int left = box.xMin > 0 ? box.xMin : 0;
@@ -517,10 +591,15 @@ static void rasterise(const RasterContext* pass, FT_Outline* copy, const GlyphBo
     int top = box.yMax < kTargetHeight ? box.yMax : kTargetHeight;
     if (copy->n_points <= 0 || right <= left || top <= bottom)
         return;   // nothing of it can land in the target
-    FT_Bitmap window = *pass->target;
-    window.buffer = pass->target->buffer + bottom * kTargetWidth + left;
+    FT_Bitmap window = {};
+    // A negative pitch makes FreeType fill the rows bottom-up: buffer row r
+    // holds the pixels between heights r and r + 1.
+    window.pitch = -(int)pass->stride;
+    window.buffer = pass->raster->buffer + (size_t)(bottom - box.yMin) * pass->stride + (size_t)(left - box.xMin);
     window.width = (unsigned)(right - left);
     window.rows = (unsigned)(top - bottom);
+    window.num_grays = 256;
+    window.pixel_mode = FT_PIXEL_MODE_GRAY;
     FT_Outline_Translate(copy, -(FT_Pos)left * 64, -(FT_Pos)bottom * 64);
     if (FT_Outline_Get_Bitmap(pass->font->engine, copy, &window) != 0)
         FATAL("FreeType: TT_Get_Outline_Bitmap failed !");
@@ -528,11 +607,14 @@ static void rasterise(const RasterContext* pass, FT_Outline* copy, const GlyphBo
 
 static void render_glyph(RenderPass* pass, int c)
 {
-    rasterise(pass, &pass->copies.outline[c], pass->box[c]);
+    const GlyphBox& box = pass->box[c];
+    if (box.xMax > box.xMin && box.yMax > box.yMin) {
+        open_window(pass, box);
+        rasterise(pass, &pass->copies.outline[c], box);
+    }
     pass->copies.release(c);
     pass->set->top[c] = pass->box[c].yMin - kOriginY;
     move_glyph(pass, c);
-    clear_touched(pass, pass->box[c]);
 }
 
 // Rows were filled bottom-up; drawing reads them top-down.
@@ -552,7 +634,7 @@ static void flip_planes(GlyphSet* set)
     xfree(row, __LINE__, kUnit);
 }
 
-void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5])
+void ttf_render_glyphs(TtfFont* font, GlyphSet* set, TtfRaster* raster, const int palette[5])
 {
     RenderPass* pass = new RenderPass();   // too big for the stack
     struct PassOwner {
@@ -561,7 +643,7 @@ void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const in
     } owner{pass};
     pass->font = font;
     pass->set = set;
-    pass->target = target;
+    pass->raster = raster;
     pass->copies.library = font->engine;
 
     set_char_size(pass);
@@ -571,7 +653,6 @@ void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const in
         measure_glyph(pass, c, &runningWidth, &overall);
 
     allocate_planes(set, runningWidth, overall);
-    memset(target->buffer, 0, (size_t)kTargetWidth * kTargetHeight);
     build_grey_classes(pass, palette);
 
     for (int c = 0; c < kCodes; c++)
@@ -583,7 +664,7 @@ void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const in
 // Single glyphs (UTF-8 issues: any glyph of a face, made when first drawn)
 
 size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int charHeight, int bold,
-                              int italic, FT_Bitmap* target, const int palette[5], TtfGlyphBits* out)
+                              int italic, TtfRaster* raster, const int palette[5], TtfGlyphBits* out)
 {
     *out = TtfGlyphBits{0, 0, 0, -kOriginY, 0, {}, {}};
     if (font->active_width != charWidth || font->active_height != charHeight)
@@ -621,11 +702,12 @@ size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int 
 
     RasterContext context;
     context.font = font;
-    context.target = target;
+    context.raster = raster;
     int fontPalette[5];
     memcpy(fontPalette, font->grey_palette, sizeof fontPalette);
     build_grey_classes(&context, palette);
     memcpy(font->grey_palette, fontPalette, sizeof fontPalette);
+    open_window(&context, box);
     rasterise(&context, &copy, box);
     out->width = width;
     out->rows = rows;
@@ -633,7 +715,6 @@ size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int 
     out->solid.assign((size_t)out->stride * rows, 0);
     out->half.assign((size_t)out->stride * rows, 0);
     move_box(&context, box, width, bold != 0, out->solid.data(), out->half.data(), (size_t)out->stride);
-    clear_touched(&context, box);
     // Moved bottom-up; drawn top-down.
     for (int t = 0; t < rows / 2; t++) {
         for (std::vector<unsigned char>* plane : {&out->solid, &out->half}) {

@@ -64,6 +64,14 @@ struct TtfFont {
     hb_face_t* shaping_face;      // the face for shaping, made at its first use, or null
 };
 
+// The grey raster a glyph is rendered into before it moves into 1-bit
+// planes: the window of the 640x480 target under one glyph's box, grown to
+// the largest box rendered. Starts {nullptr, 0}; free buffer with xfree.
+struct TtfRaster {
+    unsigned char* buffer;
+    size_t size;
+};
+
 // One glyph rendered alone, as the planes of a set hold it but packed: rows
 // top-down of stride bytes, pixel j of a row bit j % 8 of byte j / 8. Its
 // lowest row is drawn on the row top rows above the baseline row, as a set's
@@ -84,17 +92,21 @@ struct TtfGlyphBits {
 // Every failure is fatal.
 void ttf_font_open(TtfFont* font, FT_Library engine, const char* name);
 void ttf_font_close(TtfFont* font);
+// In a Latin-1 issue an opened face keeps only the outlines of its 256 codes
+// and .TTT glyphs (text/ttfprune); 1 keeps every face whole from now on (the
+// tests' reference), 0 goes back.
+void ttf_font_keep_whole(int whole);
 // The .TTT table first, then the character map.
 unsigned ttf_char_to_glyph(TtfFont* font, int code);
 // Fills a set whose char_width, char_height, bold, italic and underline are
-// set; allocates both planes. target is the engine's 640x480 bottom-up grey
-// map; palette maps coverage levels 0..4 to class values. Every failure is fatal.
-void ttf_render_glyphs(TtfFont* font, GlyphSet* set, FT_Bitmap* target, const int palette[5]);
+// set; allocates both planes. raster is the engine's; palette maps coverage
+// levels 0..4 to class values. Every failure is fatal.
+void ttf_render_glyphs(TtfFont* font, GlyphSet* set, TtfRaster* raster, const int palette[5]);
 // Renders the glyph of that index alone at the size and style, with the same
 // rasteriser, box and grey classes as ttf_render_glyphs. Never stops: a glyph
 // that cannot be loaded, has no outline or is larger than the target gives
 // bits without ink. Returns the bytes the bits take.
 size_t ttf_render_glyph_index(TtfFont* font, unsigned glyph, int charWidth, int charHeight, int bold,
-                              int italic, FT_Bitmap* target, const int palette[5], TtfGlyphBits* out);
+                              int italic, TtfRaster* raster, const int palette[5], TtfGlyphBits* out);
 // The face's shaping face (HarfBuzz, read from the font file), made once.
 hb_face_t* ttf_shaping_face(TtfFont* font);

@@ -44,6 +44,34 @@ inline unsigned face_glyph_index(const std::string& file, unsigned code)
     return index;
 }
 
+// DejaVu Sans with its character map directory rewritten: every subtable
+// announced as (platform, encoding), or none at all (and no glyph names in
+// 'post', from which FreeType would make up a Unicode map).
+inline std::string sans_with_cmaps(int platform, int encoding, bool none)
+{
+    std::string font = support::read_text(std::string(kDejaVu) + "DejaVuSans.ttf");
+    auto u16 = [&](size_t at) { return (unsigned)(unsigned char)font[at] << 8 | (unsigned char)font[at + 1]; };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put16 = [&](size_t at, unsigned v) { font[at] = (char)(v >> 8); font[at + 1] = (char)v; };
+    unsigned tables = u16(4);
+    for (unsigned t = 0; t < tables; t++) {
+        size_t record = 12 + 16 * t;
+        if (none && font.compare(record, 4, "post") == 0)
+            put16(u32(record + 8), 3);
+        if (font.compare(record, 4, "cmap") != 0)
+            continue;
+        size_t cmap = u32(record + 8);
+        unsigned subtables = u16(cmap + 2);
+        if (none)
+            put16(cmap + 2, 0);
+        for (unsigned s = 0; s < subtables; s++) {
+            put16(cmap + 4 + 8 * s, (unsigned)platform);
+            put16(cmap + 6 + 8 * s, (unsigned)encoding);
+        }
+    }
+    return font;
+}
+
 class FaceDir : public ::testing::Test {
 public:
     static void SetUpTestSuite()
