@@ -128,6 +128,11 @@ void magazine_animate_panel(const std::function<void(float t)>& step, float oldF
         magazine_animation_step_tail(oldFraction, t);
         return !m.frame_abandoned;
     });
+    // Every transition renders both work images before it animates: once it
+    // has run they go, before a key that waited for it (a panel switch, the
+    // next page) makes pictures of its own in the same frame.
+    if (panel_work_images_are_transient())
+        panel_drop_work_images(m.current_panel);
 }
 
 void magazine_animate_page_turn(const int oldView[2], float oldFraction)

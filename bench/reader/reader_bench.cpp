@@ -118,9 +118,12 @@ void BM_PeakRss(benchmark::State& state)
     peer::Side reader = {reader_words(issue, "--skip-cover"), "orvane", kReaderTitle, [](peer::Windowed& r) {
                              pause_ms(800);
                              // A page turn, every panel (F2 three times), then the help article.
+                             // The demo's transitions and dissolves last about 2 s and a key
+                             // waits for the one running: each key gets 3 s, so the peak is
+                             // read after the help article's cross-fade, not before it.
                              for (const char* key : {"Next", "F2", "F2", "F2", "F1"}) {
                                  r.x.x(std::string("xdotool key ") + key);
-                                 pause_ms(1500);
+                                 pause_ms(3000);
                              }
                              long kb = peer::peak_rss_kb(r.pid);
                              return kb > 0 ? kb / 1024.0 : -1.0;
