@@ -118,19 +118,68 @@ int pix8_load_gif(const char* name, Pix8* pix8, uint8_t* palette)
     return ok;
 }
 
-void pix_load(const char* name, Pix* pix)
+// Reads and decodes the named picture; its file's bytes stay in data.
+static const PictureLoader& load_named(const char* name, Pix* pix, ResourceData* data)
 {
     log_message("PIX: %s", name);
     // The extension of the file the name resolves to: its last component.
     const PictureLoader& loader = loader_for(resource_plain_name(name), name);
-    ResourceData data;
-    if (!resource_read(name, &data)) {
+    if (!resource_read(name, data)) {
         log_message(loader.cannotOpen, name);
         set_read_reason();
         PICTURE_STOP(name, loader.message);
     }
     load_reason_name(name);
-    int ok = loader.load(data.bytes, (size_t)data.size, pix);
-    resource_data_free(&data);
+    int ok = loader.load(data->bytes, (size_t)data->size, pix);
+    if (!ok)
+        resource_data_free(data);
     finish_load(loader, name, ok);
+    return loader;
+}
+
+void pix_load(const char* name, Pix* pix)
+{
+    ResourceData data;
+    load_named(name, pix, &data);
+    resource_data_free(&data);
+}
+
+void pix_file_load(const char* name, PixFile* file)
+{
+    *file = PixFile();
+    Pix pix = {};
+    const PictureLoader& loader = load_named(name, &pix, &file->data);
+    file->loader = (int)(&loader - kLoaders);
+    file->width = pix.width;
+    file->height = pix.height;
+    if (*load_warning()) {
+        resource_data_free(&file->data);
+        file->damaged = new Pix(pix);
+        return;
+    }
+    pix_free(&pix);
+}
+
+void pix_file_decode(const PixFile* file, Pix* pix)
+{
+    pix_free(pix);
+    if (file->damaged) {
+        pix_alloc(pix, file->width, file->height);
+        memcpy(pix->pixels, file->damaged->pixels, (size_t)file->width * file->height * 4);
+        return;
+    }
+    if (file->loader < 0 || file->loader >= (int)(sizeof kLoaders / sizeof kLoaders[0]) ||
+        !kLoaders[file->loader].load(file->data.bytes, (size_t)file->data.size, pix) ||
+        pix->width != file->width || pix->height != file->height)
+        FATAL("Internal error !");
+}
+
+void pix_file_free(PixFile* file)
+{
+    resource_data_free(&file->data);
+    if (file->damaged) {
+        pix_free(file->damaged);
+        delete file->damaged;
+    }
+    *file = PixFile();
 }

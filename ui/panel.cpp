@@ -237,22 +237,24 @@ void panel_add_anichain(Panel* panel, const char* fileName)
     if (!config_read_name(config.file, line, sizeof line) ||
         config_scan_numbers(line, header, 4) < 4 || header[0] < 1 || header[1] == 0)
         FATAL("Internal error !");
-    FrameList list = {};
-    for (int i = 0; i < header[0]; i++) {
-        if (!config_read_name(config.file, line, sizeof line))
-            FATAL("Internal error !");
-        frame_list_add(&list, line);
-    }
-    config_close(&config);
+    // The chain is the panel's from the start, so a stop in a frame frees
+    // the frames read before it with the panel.
     AniChain* chain = new AniChain();
     chain->frame_count = header[0];
     chain->delay = header[1];
     chain->x = header[2];
     chain->y = header[3];
-    chain->frames = list.frames;
+    chain->decoded = -1;
     chain->shown = -1;
     chain->next = panel->anichains;
     panel->anichains = chain;
+    for (int i = 0; i < header[0]; i++) {
+        if (!config_read_name(config.file, line, sizeof line))
+            FATAL("Internal error !");
+        chain->files.emplace_back();
+        pix_file_load(line, &chain->files.back());
+    }
+    config_close(&config);
 }
 
 void panel_set_mouse(Panel* panel, int x, int y)
@@ -303,7 +305,11 @@ static void draw_anichains(const Panel* panel, uint32_t now, Pix* screen)
 {
     for (AniChain* chain = panel->anichains; chain; chain = chain->next) {
         int frame = chain_frame(panel, chain, now);
-        blit(&chain->frames[frame], chain->x, chain->y, screen, BLIT_COPY, 0);
+        if (chain->decoded != frame) {
+            pix_file_decode(&chain->files[(size_t)frame], &chain->picture);
+            chain->decoded = frame;
+        }
+        blit(&chain->picture, chain->x, chain->y, screen, BLIT_COPY, 0);
         chain->shown = frame;
     }
 }
@@ -491,6 +497,18 @@ static PanelArea frames_area(int x, int y, const Pix* frames, int count)
     return area;
 }
 
+static PanelArea chain_area(const AniChain* chain)
+{
+    PanelArea area = {chain->x, chain->y, 0, 0};
+    for (const PixFile& file : chain->files) {
+        if (file.width > area.width)
+            area.width = file.width;
+        if (file.height > area.height)
+            area.height = file.height;
+    }
+    return area;
+}
+
 int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int max)
 {
     int count = 0;
@@ -502,7 +520,7 @@ int panel_decor_changes(const Panel* panel, uint32_t now, PanelArea* areas, int 
     };
     for (const AniChain* chain = panel->anichains; chain; chain = chain->next)
         if (chain->shown != chain_frame(panel, chain, now))
-            add(frames_area(chain->x, chain->y, chain->frames, chain->frame_count));
+            add(chain_area(chain));
     for (const Button* button = panel->buttons; button; button = button->next)
         if (button->animated && button->moving)
             add(frames_area(button->x, button->y, button->frames, button->frame_count));
@@ -557,7 +575,9 @@ void panel_destroy(Panel* panel)
     }
     for (AniChain* chain = panel->anichains; chain;) {
         AniChain* next = chain->next;
-        free_frames(chain->frames, chain->frame_count);
+        for (PixFile& file : chain->files)
+            pix_file_free(&file);
+        pix_free(&chain->picture);
         delete chain;
         chain = next;
     }

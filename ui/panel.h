@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gfx/gfx.h"
+#include "gfx/pixload.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,11 +29,15 @@ struct Button {
     Button* next;
 };
 
+// A chain keeps its frames as their files' bytes and decodes the one it
+// draws (a ticker of 32 frames of 640x16 is 1.3 MB as pixels, 40 KB so).
 struct AniChain {
     int frame_count;          // > 0
     int delay;                // milliseconds per frame, non-zero
     int x, y;
-    Pix* frames;
+    std::vector<PixFile> files;   // frame_count frames
+    Pix picture;              // the frame `decoded`, as pixels
+    int decoded;              // -1 before one
     int shown;                // the frame the last draw showed; -1 before one
     AniChain* next;
 };

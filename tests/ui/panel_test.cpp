@@ -2,7 +2,11 @@
 
 #include "support/child.h"
 #include "support/fatal.h"
+#include "support/picture_fixtures.h"
 #include "support/ui_harness.h"
+
+#include "gfx/loadreason.h"
+#include "gfx/pixload.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +217,69 @@ TEST_F(PanelTest, AniChainFrameFollowsTheTicksSinceCreation)
         panel_draw_decor(&panel, nullptr, &screen, 0, 0, 0, 0);
         EXPECT_EQ(pixel(screen, 2, 3), 0x010101u * (uint32_t)(c.frame + 1)) << c.after;
     }
+}
+
+// A chain keeps its frames as file bytes and decodes the one it draws: every
+// frame drawn (and drawn again after the others) is the picture the file
+// loads as, for each decoder, a damaged picture too; the files read at load
+// are the ones drawn, whatever the folder holds later.
+TEST_F(PanelTest, AniChainFramesDrawAsTheirPicturesLoad)
+{
+    std::vector<uint32_t> pattern;
+    fixtures::Bytes samples;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            pattern.push_back(0x102030u * (uint32_t)(x + 1) ^ 0x0A0B0Cu * (uint32_t)(y + 1));
+            samples.insert(samples.end(), {(uint8_t)(40 * x), (uint8_t)(25 * y), (uint8_t)(90 + 10 * x)});
+        }
+    std::vector<uint8_t> indexes;
+    for (int i = 0; i < kW * kH; i++)
+        indexes.push_back((uint8_t)(i % 7));
+    write_png("f0.png", kW, kH, pattern);
+    write_gif("f1.gif", kW, kH, indexes);
+    fixtures::write_file("f2.bmp", fixtures::make_bmp(kW, kH, 24, pattern));
+    ASSERT_TRUE(fixtures::make_jpg("f3.jpg", kW, kH, 3, samples));
+    // The file ends inside its image data: the decoder shows the rows there are.
+    fixtures::Bytes noise;
+    for (int i = 0; i < 64 * 64 * 3; i++)
+        noise.push_back((uint8_t)(i * 37 ^ i >> 5));
+    ASSERT_TRUE(fixtures::make_jpg("whole.jpg", 64, 64, 3, noise));
+    std::string whole = read_text("whole.jpg");
+    write_text("f4.jpg", whole.substr(0, whole.size() / 2));
+    const char* names[] = {"f0.png", "f1.gif", "f2.bmp", "f3.jpg", "f4.jpg"};
+    std::vector<Pix> expected(5);
+    std::string chain = "5 100 0 0\n";
+    for (int i = 0; i < 5; i++) {
+        pix_load(names[i], &expected[(size_t)i]);
+        chain += std::string(names[i]) + "\n";
+    }
+    ASSERT_STRNE(load_warning(), "") << "f4.jpg is damaged";
+    write_text("chain.txt", chain);
+    Pix big{};
+    make_pix(&big, 64, 64, kSentinel);
+    fakeNow = 1000;
+    panel_create(&panel, "pic.png", 0, 0, nullptr);
+    panel_add_anichain(&panel, "chain.txt");
+    for (const char* name : names)
+        write_png_fill(name, 1, 1, 0x123456);   // later files are never read
+    for (int frame : {0, 1, 2, 3, 4, 0, 3}) {
+        fakeNow = 1000 + 100 * (uint32_t)frame;
+        for (int i = 0; i < 64 * 64; i++)
+            big.pixels[i] = kSentinel;
+        panel_draw_decor(&panel, nullptr, &big, 0, 0, 0, 0);
+        const Pix& e = expected[(size_t)frame];
+        int differing = 0;
+        for (int y = 0; y < e.height; y++)
+            for (int x = 0; x < e.width; x++)
+                differing += pixel(big, x, y) != pixel(e, x, y);
+        EXPECT_EQ(differing, 0) << names[frame];
+        EXPECT_EQ(pixel(big, e.width < 64 ? e.width : 0, e.height < 64 ? 0 : e.height - 1),
+                  e.width < 64 ? kSentinel : pixel(e, 0, e.height - 1))
+            << names[frame] << ": nothing past the frame";
+    }
+    for (Pix& e : expected)
+        pix_free(&e);
+    pix_free(&big);
 }
 
 TEST_F(PanelTest, BadAnimationFilesStop)
