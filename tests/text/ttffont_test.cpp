@@ -141,6 +141,65 @@ TEST_F(GlyphSetTest, PlanesMatchFreeTypeCoverageThroughThePalette)
     }
 }
 
+// Glyphs are placed in a 640x480 target with their origin at 320,240 and
+// clipped to it: a box reaching above it keeps the rows inside and is empty
+// above; a box ending at its right edge is moved pixel by pixel. In bold too,
+// and with a palette that inks empty pixels (but only inside the target).
+TEST_F(GlyphSetTest, SingleGlyphsAreClippedToTheTarget)
+{
+    add_standard_faces();
+    TtfFont* font = engine.fontPool[0];
+    const struct {
+        int code;
+        int points;
+        bool clippedAbove;   // else it reaches the right edge
+    } cases[] = {{0xB0, 300, true}, {'m', 269, false}};
+    const int palettes[2][5] = {{0, 1, 2, 3, 4}, {2, 2, 2, 2, 2}};
+    for (const auto& glyph : cases) {
+        Reference reference("DejaVuSans.ttf", glyph.points, glyph.points);
+        ASSERT_TRUE(reference.load(glyph.code));
+        for (int k = 0; k < 4; k++) {
+            int bold = k & 1;
+            const int* palette = palettes[k >> 1];
+            SCOPED_TRACE("code " + std::to_string(glyph.code) + (bold ? " bold" : "") + " palette " +
+                         std::to_string(k >> 1));
+            TtfGlyphBits bits;
+            ttf_render_glyph_index(font, ttf_char_to_glyph(font, glyph.code), glyph.points, glyph.points, bold, 0,
+                                   &engine.raster, palette, &bits);
+            ASSERT_EQ(bits.width, reference.boxWidth);
+            ASSERT_EQ(bits.rows, reference.boxHeight);
+            ASSERT_EQ(bits.top, reference.boxBottom);
+            ASSERT_EQ(bits.left, reference.boxLeft);
+            int rowsInside = 240 - bits.top;
+            int columnsInside = 320 - bits.left;
+            if (glyph.clippedAbove) {
+                ASSERT_GT(rowsInside, 10);
+                ASSERT_LT(rowsInside, bits.rows - 10);
+            } else {
+                ASSERT_EQ(columnsInside, bits.width);
+                ASSERT_GT(320 + bits.left + (bits.width + 7) / 8 * 8 + 1, 640);
+            }
+            int inked = 0;
+            for (int r = 0; r < bits.rows; r++) {
+                int row = bits.rows - 1 - r;   // r rows above the box's lowest row
+                for (int j = 0; j < bits.width; j++) {
+                    int x = reference.boxLeft + j, y = bits.top + r;
+                    bool inside = r < rowsInside && j < columnsInside;
+                    int v = palette[level_of(reference.coverage(x, y))];
+                    int right = j + 1 < columnsInside ? palette[level_of(reference.coverage(x + 1, y))] : 0;
+                    int solid = inside && (bold ? (v >= 2 || right >= 2) : v >= 3);
+                    int half = inside && (v == 1 || v == 2);
+                    size_t byte = (size_t)row * bits.stride + j / 8;
+                    ASSERT_EQ((bits.solid[byte] >> (j % 8)) & 1, solid) << "column " << j << " row " << row;
+                    ASSERT_EQ((bits.half[byte] >> (j % 8)) & 1, half) << "column " << j << " row " << row;
+                    inked += solid + half;
+                }
+            }
+            EXPECT_GT(inked, 100);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
