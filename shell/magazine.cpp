@@ -106,12 +106,22 @@ static void init_video()
     }
 }
 
+// While the previous frame is held no article band is kept: the frame and
+// a kept band beside it would be two more screen-sized pictures at once,
+// and the page the dissolve ends on is drawn afresh once.
 void magazine_keep_previous_frame()
 {
     Magazine& m = magazine;
+    panel_keep_bands(0);
     if (!m.previous_frame.pixels)
         pix_alloc(&m.previous_frame, FRAME_WIDTH, FRAME_HEIGHT);
     memcpy(m.previous_frame.pixels, m.frame.pixels, (size_t)m.frame.width * m.frame.height * 4);
+}
+
+void magazine_drop_previous_frame()
+{
+    pix_free(&magazine.previous_frame);
+    panel_keep_bands(1);
 }
 
 static void load_font_list()
@@ -691,7 +701,7 @@ void magazine_shutdown()
     } else {
         pix_free(&m.frame);
     }
-    pix_free(&m.previous_frame);
+    magazine_drop_previous_frame();
     log_message("Kill video END");
     pix8_free(&m.plasma);
     endcover_destroy();

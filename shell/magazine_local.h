@@ -113,6 +113,7 @@ void magazine_wheel_scroll();
 // Copies frame into previous_frame, the picture a dissolve starts from; it
 // is made for the dissolve and freed after it.
 void magazine_keep_previous_frame();
+void magazine_drop_previous_frame();
 // Presents only the areas of frame (the rest of the screen holds it already);
 // counts the presentation.
 void magazine_present_areas(const SDL_Rect* areas, int count);

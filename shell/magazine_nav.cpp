@@ -449,7 +449,7 @@ static void step_pending_dissolve()
         m.presented = 0;
         return 1;
     });
-    pix_free(&m.previous_frame);
+    magazine_drop_previous_frame();
 }
 
 // What a music command left playing.

@@ -144,6 +144,9 @@ void panel_drop_work_images(Panel* panel);
 void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen);
 // Drops the kept band when it is this panel's (null: whichever it is).
 void panel_forget_band(const Panel* panel);
+// 0: the kept band is dropped and none is kept until 1 (while the caller
+// holds a picture of its own of the screen's size). 1 at the start.
+void panel_keep_bands(int on);
 // Into image_a (target 0) or image_b (target 1).
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target);
 // Which way a slide moves the old and the new view across the band: a column

@@ -73,9 +73,18 @@ static bool transition_pictures_held(const Panel* panel)
     return panel_work_images_are_transient() && panel->image_a.pixels;
 }
 
+static int bandsKept = 1;
+
+void panel_keep_bands(int on)
+{
+    bandsKept = on;
+    if (!on)
+        panel_forget_band(nullptr);
+}
+
 static void keep_band(const Panel* panel, const ArtDrawKey& key, const Pix& view)
 {
-    if (transition_pictures_held(panel)) {
+    if (!bandsKept || transition_pictures_held(panel)) {
         panel_forget_band(nullptr);
         return;
     }
