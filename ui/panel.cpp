@@ -11,6 +11,7 @@
 #include "ui/ui_calls.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 static const char kUnit[] = "panel";
@@ -56,20 +57,57 @@ static void cut_bands(Panel* panel, const Pix* picture, int top, int bottom)
     panel->has_bottom = 1;
 }
 
+static void mask_from_pixels(const Pix8& pixels, PanelMask* mask)
+{
+    mask->width = pixels.width;
+    mask->height = pixels.height;
+    mask->rowStart.assign(1, 0);
+    mask->runs.clear();
+    for (int y = 0; y < pixels.height; y++) {
+        const uint8_t* row = pixels.pixels + (size_t)y * pixels.width;
+        for (int x = 0; x < pixels.width; x++)
+            if (x + 1 == pixels.width || row[x + 1] != row[x])
+                mask->runs.push_back((uint32_t)(x + 1) << 8 | row[x]);
+        mask->rowStart.push_back((uint32_t)mask->runs.size());
+    }
+    mask->runs.shrink_to_fit();
+}
+
+uint8_t panel_mask_value(const PanelMask& mask, int x, int y)
+{
+    // The first run of the row that ends after x.
+    const uint32_t* first = mask.runs.data() + mask.rowStart[(size_t)y];
+    const uint32_t* end = mask.runs.data() + mask.rowStart[(size_t)y + 1];
+    const uint32_t* run = std::upper_bound(first, end, (uint32_t)x << 8 | 0xFF);
+    return (uint8_t)(*run & 0xFF);
+}
+
+int panel_mask_holds(const PanelMask& mask, int value)
+{
+    for (uint32_t run : mask.runs)
+        if ((run & 0xFF) == (uint32_t)(uint8_t)value)
+            return 1;
+    return 0;
+}
+
 static void load_mask(Panel* panel, const char* maskName, int width, int height)
 {
     panel->has_mask = 1;
-    if (!pix8_load_gif(maskName, &panel->mask, nullptr)) {
+    Pix8 pixels = {};
+    if (!pix8_load_gif(maskName, &pixels, nullptr)) {
         fatal_about(maskName, load_reason());
         FATAL("Pix loader error ![GIF]");
     }
-    if (panel->mask.width != width || panel->mask.height != height) {
+    if (pixels.width != width || pixels.height != height) {
         char reason[96];
-        snprintf(reason, sizeof reason, "%i x %i, not the panel picture's %i x %i", panel->mask.width,
-                 panel->mask.height, width, height);
+        snprintf(reason, sizeof reason, "%i x %i, not the panel picture's %i x %i", pixels.width,
+                 pixels.height, width, height);
+        pix8_free(&pixels);
         fatal_about(maskName, reason);
         FATAL("Buttonmask have wrong size !");
     }
+    mask_from_pixels(pixels, &panel->mask);
+    pix8_free(&pixels);
 }
 
 static int workImagesOnDemand = 0;
@@ -271,7 +309,7 @@ static int mouse_in_mask(const Panel* panel)
 
 static uint8_t mask_under_mouse(const Panel* panel)
 {
-    return panel->mask.pixels[(size_t)panel->mouse_y * panel->mask.width + panel->mouse_x];
+    return panel_mask_value(panel->mask, panel->mouse_x, panel->mouse_y);
 }
 
 int panel_hovered_action(const Panel* panel)
@@ -563,7 +601,6 @@ void panel_destroy(Panel* panel)
     pix_free(&panel->image_b);
     pix_free(&panel->top_band);
     pix_free(&panel->bottom_band);
-    pix8_free(&panel->mask);
     pix_free(&panel->caption_image);
     pix_free(&panel->bar_image);
     for (Button* button = panel->buttons; button;) {

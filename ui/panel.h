@@ -42,6 +42,19 @@ struct AniChain {
     AniChain* next;
 };
 
+// The button mask as runs of one value: each row is its runs left to right,
+// each run its end (exclusive) and value. A mask of a few buttons is a few
+// KB, not a byte a pixel.
+struct PanelMask {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rowStart;   // height + 1 offsets into runs
+    std::vector<uint32_t> runs;       // end << 8 | value
+};
+// The value at x, y (inside the mask).
+uint8_t panel_mask_value(const PanelMask& mask, int x, int y);
+// 1 when some pixel of the mask has the value.
+int panel_mask_holds(const PanelMask& mask, int value);
+
 // The ProgressBar and the caption box are members of the panel: has_progress_bar,
 // bar_x, bar_y, bar_image (twice as wide as shown: full state left, empty right);
 // has_caption_box, caption_x, caption_y, caption_image.
@@ -53,7 +66,7 @@ struct Panel {
     Pix image_a, image_b;     // work images of the band's size
     Pix top_band, bottom_band;
     int has_mask;
-    Pix8 mask;                // one mask value per pixel, the picture's size
+    PanelMask mask;           // one mask value per pixel, the picture's size
     Button* buttons;          // newest first
     int has_caption_box, caption_x, caption_y;
     Pix caption_image;

@@ -150,6 +150,34 @@ TEST_F(PanelTest, LaterButtonOfOneMaskValueWinsAndUnmatchedValuesReportNothing)
     }
 }
 
+// The mask is kept as runs: every pixel reads back as the GIF holds it, at
+// run edges, in rows of one value, of a value per pixel, at both row ends.
+TEST_F(PanelTest, TheMaskReadsEveryPixelAsItsPictureHoldsIt)
+{
+    const int w = 37, h = 9;
+    std::vector<uint8_t> values;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            values.push_back(y == 0   ? 7                                   // one run
+                             : y == 1 ? (uint8_t)(x * 5 % 256)              // a run a pixel
+                             : y == 2 ? (uint8_t)(x < 36 ? 0 : 255)          // a last run of one
+                             : y == 3 ? (uint8_t)(x == 0 ? 255 : 0)          // a first run of one
+                                      : (uint8_t)((x / (y + 1)) % 3 * 40));  // wider runs
+    write_gif("many.gif", w, h, values);
+    write_png_fill("wide.png", w, h, 0x202020);
+    panel_create(&panel, "wide.png", 0, 0, "many.gif");
+    int differing = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            differing += panel_mask_value(panel.mask, x, y) != values[(size_t)y * w + x];
+    EXPECT_EQ(differing, 0);
+    for (int v : {0, 7, 40, 80, 255, 5 * 36})
+        EXPECT_TRUE(panel_mask_holds(panel.mask, v)) << v;
+    for (int v : {1, 6, 41, 254})
+        EXPECT_FALSE(panel_mask_holds(panel.mask, v)) << v;
+    EXPECT_LT(panel.mask.runs.size(), (size_t)w * h / 2) << "runs, not pixels";
+}
+
 TEST_F(PanelTest, NoMaskNoButtons)
 {
     panel_create(&panel, "pic.png", 0, 0, nullptr);

@@ -48,12 +48,7 @@ static int skipped(const PanelPass* pass, int line)
 
 static int mask_holds(const Panel* panel, int value)
 {
-    const Pix8& mask = panel->mask;
-    for (long i = 0; i < (long)mask.width * mask.height; i++) {
-        if (mask.pixels[i] == (uint8_t)value)
-            return 1;
-    }
-    return 0;
+    return panel_mask_holds(panel->mask, value);
 }
 
 static void pass_buttons(PanelPass* pass)
