@@ -29,16 +29,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 static void check_planes(const GlyphSet* set)
 {
-    if (set->atlas_width < 256 || set->atlas_height < 4)
+    if (set->atlas_height < 4)
         abort();
-    int total = 0;
+    // Slots lie side by side, each as many bytes as its box has pixels / 8.
+    int pixels = 0, bytes = 0;
     for (int c = 0; c < 256; c++) {
-        if (set->offset[c] != total || set->glyph_width[c] < 0 || set->advance[c] < 1)
+        if (set->offset[c] != bytes || set->glyph_width[c] < 0 || set->advance[c] < 1)
             abort();
-        total += set->glyph_width[c];
+        pixels += set->glyph_width[c];
+        bytes += (set->glyph_width[c] + 7) / 8;
     }
-    if (total != set->atlas_width)
+    if (pixels < 256 || bytes != set->atlas_width)
         abort();
+    // Nothing is inked right of a box, in the rest of its last byte.
+    for (int c = 0; c < 256; c++) {
+        int rest = set->glyph_width[c] & 7;
+        if (rest == 0)
+            continue;
+        unsigned char outside = (unsigned char)(0xFF << rest);
+        int last = set->offset[c] + set->glyph_width[c] / 8;
+        for (int row = 0; row < set->atlas_height; row++)
+            if ((set->solid[(size_t)row * set->atlas_width + last] |
+                 set->half[(size_t)row * set->atlas_width + last]) & outside)
+                abort();
+    }
     // Touch every byte so that a short plane shows.
     unsigned sum = 0;
     for (int i = 0; i < set->atlas_width * set->atlas_height; i++)

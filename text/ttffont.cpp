@@ -406,8 +406,18 @@ static void copy_outline(RenderPass* pass, int c)
         FATAL("FreeType: TT_Copy_Outline !");
 }
 
+// Bytes a row of a box that wide takes in the planes: one bit a pixel.
+static int row_bytes(int width)
+{
+    return width > 0 ? (width + 7) / 8 : 0;
+}
+
 // Pass 1 for one code: outline copy, placement, box, advance, atlas slot.
-static void measure_glyph(RenderPass* pass, int c, int* runningWidth, GlyphBox* overall)
+// runningWidth sums the box widths in pixels (the atlas's size checks are
+// made on it); runningBytes sums the bytes the boxes' rows take, and is
+// where the next character's slot starts.
+static void measure_glyph(RenderPass* pass, int c, int* runningWidth, int* runningBytes,
+                          GlyphBox* overall)
 {
     GlyphSet* set = pass->set;
     copy_outline(pass, c);
@@ -431,9 +441,10 @@ static void measure_glyph(RenderPass* pass, int c, int* runningWidth, GlyphBox* 
     set->advance[c] = (int)((advance + 32) / 64);
     if (width + 1 > set->advance[c])
         set->advance[c] = width + 1;
-    set->offset[c] = *runningWidth;
+    set->offset[c] = *runningBytes;
     set->glyph_width[c] = width;
     *runningWidth += width;
+    *runningBytes += row_bytes(width);
 
     if (width > 0 && box.yMax - box.yMin > 0) {
         if (box.xMin < overall->xMin) overall->xMin = box.xMin;
@@ -446,17 +457,21 @@ static void measure_glyph(RenderPass* pass, int c, int* runningWidth, GlyphBox* 
 static const int kNoMin = 100000000;
 static const int kNoMax = -100000000;
 
-static void allocate_planes(GlyphSet* set, int runningWidth, const GlyphBox& overall)
+// The planes' rows hold the characters' slots side by side, each
+// row_bytes(glyph_width) long. The size checks are the ones made when a slot
+// took glyph_width bytes: they look at the widths in pixels, so the same sets
+// stop as before.
+static void allocate_planes(GlyphSet* set, int runningWidth, int runningBytes, const GlyphBox& overall)
 {
     if (overall.xMin == kNoMin || overall.yMin == kNoMin || overall.xMax == kNoMax ||
         overall.yMax == kNoMax)
         FATAL("Internal error !");
     set->atlas_height = overall.yMax - overall.yMin + 1;
-    set->atlas_width = runningWidth;
-    if (set->atlas_width <= 0 || set->atlas_height <= 0)
+    if (runningWidth <= 0 || set->atlas_height <= 0)
         FATAL("Internal error !");
-    if (set->atlas_width < 256 || set->atlas_height < 4)
+    if (runningWidth < 256 || set->atlas_height < 4)
         FATAL("Internal error !");
+    set->atlas_width = runningBytes;
     int bytes = set->atlas_width * set->atlas_height;
     set->solid = (unsigned char*)xalloc(bytes, __LINE__, kUnit);
     set->half = (unsigned char*)xalloc(bytes, __LINE__, kUnit);
@@ -533,7 +548,7 @@ static void move_glyph(RenderPass* pass, int c)
         return;
     check_box_size(box);
     if (box.xMin < 0 || box.yMin < 0 || box.xMax < 0 || box.yMax < 0 || set->offset[c] < 0 ||
-        set->offset[c] + width > set->atlas_width)
+        set->offset[c] + row_bytes(width) > set->atlas_width)
         FATAL("Internal error !");
     move_box(pass, box, width, set->bold != 0, set->solid + set->offset[c], set->half + set->offset[c],
              (size_t)set->atlas_width);
@@ -647,12 +662,12 @@ void ttf_render_glyphs(TtfFont* font, GlyphSet* set, TtfRaster* raster, const in
     pass->copies.library = font->engine;
 
     set_char_size(pass);
-    int runningWidth = 0;
+    int runningWidth = 0, runningBytes = 0;
     GlyphBox overall = {kNoMin, kNoMin, kNoMax, kNoMax};
     for (int c = 0; c < kCodes; c++)
-        measure_glyph(pass, c, &runningWidth, &overall);
+        measure_glyph(pass, c, &runningWidth, &runningBytes, &overall);
 
-    allocate_planes(set, runningWidth, overall);
+    allocate_planes(set, runningWidth, runningBytes, overall);
     build_grey_classes(pass, palette);
 
     for (int c = 0; c < kCodes; c++)

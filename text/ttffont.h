@@ -16,13 +16,13 @@ struct ResourceLock;
 
 // One face at one size and style, pre-rendered for all 256 character codes.
 // Planes are atlas_height rows of atlas_width bytes, top-down; character c
-// owns bytes offset[c] .. offset[c] + glyph_width[c] - 1 of each row, pixel j
-// of its box being bit j % 8 (LSB first) of byte offset[c] + j / 8. Every box
-// is bottom-aligned on the last row. Refers to no face and no engine.
+// owns bytes offset[c] .. offset[c] + (glyph_width[c] + 7) / 8 - 1 of each
+// row, pixel j of its box being bit j % 8 (LSB first) of byte offset[c] + j / 8.
+// Every box is bottom-aligned on the last row. Refers to no face and no engine.
 struct GlyphSet {
     unsigned char* solid;
     unsigned char* half;      // always present in sets made by ttf_glyphs_preload
-    int atlas_width;          // bytes per plane row: the sum of all glyph widths
+    int atlas_width;          // bytes per plane row: the sum of all (glyph_width + 7) / 8
     int atlas_height;
     int advance[256];         // pixels
     int offset[256];          // first byte of the character within a row

@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 #include FT_BBOX_H
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -30,9 +31,20 @@ public:
         FT_Done_FreeType(library_);
     }
     // Loads and renders code c (Latin-1); false when it has no outline points.
-    bool load(int c)
+    // Italic slants the outline as the engine does: a point charHeight pixels
+    // above the lowest one moves 8 pixels right.
+    bool load(int c, bool italic = false, int charHeight = 0)
     {
         FT_Load_Glyph(face_, FT_Get_Char_Index(face_, (FT_ULong)c), FT_LOAD_NO_BITMAP);
+        FT_Outline* outline = &face_->glyph->outline;
+        if (italic && outline->n_points > 0) {
+            FT_Pos lowest = outline->points[0].y;
+            for (int i = 1; i < outline->n_points; i++)
+                lowest = std::min(lowest, outline->points[i].y);
+            for (int i = 0; i < outline->n_points; i++)
+                outline->points[i].x += (FT_Pos)((double)(outline->points[i].y - lowest) / 64.0 / charHeight * 8.0 * 64.0);
+        }
+        outline->flags |= FT_OUTLINE_HIGH_PRECISION | FT_OUTLINE_SMART_DROPOUTS;
         FT_BBox box;
         FT_Outline_Get_BBox(&face_->glyph->outline, &box);
         boxLeft = (int)std::floor(box.xMin / 64.0) - 1;
@@ -134,6 +146,119 @@ TEST_F(GlyphSetTest, PlanesMatchFreeTypeCoverageThroughThePalette)
                                           << gotHalf << "/" << half;
                             mismatches++;
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// What a glyph set's code c puts on a screen, from FreeType's rendering of
+// the glyph (loaded into reference) through the grey classes: its box's left
+// column at x, its baseline above row y; pixels outside the screen are left.
+void draw_reference(const Reference& reference, const GlyphSet* set, int c, const int palette[5], int antialias,
+                    uint32_t colour, int x, int y, std::vector<uint32_t>* screen, int width, int height)
+{
+    for (int r = 0; r < reference.boxHeight; r++) {
+        for (int j = 0; j < reference.boxWidth; j++) {
+            int fx = reference.boxLeft + j, fy = set->top[c] + r;
+            int column = x + j, row = y - 1 - fy;
+            if (column < 0 || column >= width || row < 0 || row >= height)
+                continue;
+            int v = palette[level_of(reference.coverage(fx, fy))];
+            int right = palette[level_of(reference.coverage(fx + 1, fy))];
+            uint32_t& pixel = (*screen)[(size_t)row * width + column];
+            if (set->bold ? (v >= 2 || right >= 2) : v >= 3)
+                pixel = colour;
+            if (antialias && (v == 1 || v == 2))
+                pixel = ((pixel & 0xFEFEFE) + (colour & 0xFEFEFE)) >> 1;
+        }
+    }
+}
+
+// Every code of a set drawn as text, screen by screen, pixel for pixel
+// against FreeType's own rendering put through the grey classes: three faces,
+// sizes up to 110 points (and a width unlike the height), the four styles,
+// the five grey levels and palettes that merge them or ink empty pixels,
+// with and without half tones, on a background the half tones show on. The
+// lines begin left of the screen, run past its right edge and are cut at its
+// top and bottom, so the clipped drawing is looked at too.
+TEST_F(GlyphSetTest, TextIsDrawnAsFreeTypeRendersItThroughTheClasses)
+{
+    add_standard_faces();
+    const struct {
+        const char* name;
+        const char* file;
+    } faces[] = {{"DATA/fonts/sans.ttf", "DejaVuSans.ttf"},
+                 {"DATA/fonts/mono.ttf", "DejaVuSansMono.ttf"},
+                 {"DATA/fonts/serif.ttf", "DejaVuSerif.ttf"}};
+    const struct {
+        int width, height;
+    } sizes[] = {{7, 7}, {13, 13}, {20, 13}, {48, 48}, {110, 110}};
+    const struct {
+        const char* option;
+        int antialias;
+        int palette[5];
+    } palettes[] = {{"", 1, {0, 1, 2, 3, 4}},
+                    {"", 0, {0, 1, 2, 3, 4}},
+                    {":MSK:1806", 1, {0, 1, 1, 3, 3}},
+                    {":MSK:1C0006", 1, {0, 1, 2, 2, 2}},
+                    {":MSK: 1F1000", 1, {2, 2, 2, 2, 2}}};
+    const int kWidth = 640, kHeight = 480;
+    const uint32_t colour = 0xC17F35;
+    std::vector<uint32_t> background((size_t)kWidth * kHeight);
+    for (int row = 0; row < kHeight; row++)
+        for (int column = 0; column < kWidth; column++)
+            background[(size_t)row * kWidth + column] =
+                (uint32_t)((column * 3 & 0xFF) << 16 | (row * 5 & 0xFF) << 8 | ((column + row) & 0xFF));
+    std::vector<uint32_t> drawn, expected;
+    for (const auto& face : faces) {
+        for (const auto& size : sizes) {
+            Reference reference(face.file, size.width, size.height);
+            for (int style = 0; style < 4; style++) {
+                int bold = style & 1, italic = style >> 1;
+                for (const auto& k : palettes) {
+                    std::string spec = std::string(face.name) + k.option;
+                    SCOPED_TRACE(spec + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                 (bold ? " bold" : "") + (italic ? " italic" : "") +
+                                 (k.antialias ? "" : " without half tones"));
+                    GlyphSet* set = preload(spec.c_str(), size.width, size.height, bold, italic);
+                    ASSERT_NE(set, nullptr);
+                    int lineStep = set->atlas_height + 3;
+                    int c = 1, screens = 0;
+                    while (c < 256) {
+                        drawn = background;
+                        expected = background;
+                        Pix target = {nullptr, drawn.data(), kWidth, kHeight};
+                        // The first line's tall glyphs are cut at the top, the
+                        // last line's at the bottom.
+                        for (int y = set->atlas_height / 2; y < kHeight + lineStep / 2 && c < 256; y += lineStep) {
+                            std::string line;
+                            float pen = -5;
+                            for (; c < 256 && pen < kWidth + 10; c++) {
+                                if (c == ' ')
+                                    continue;   // a space in the text only moves the pen
+                                line += (char)c;
+                                if (reference.load(c, italic, size.height)) {
+                                    ASSERT_EQ(set->glyph_width[c], reference.boxWidth) << c;
+                                    ASSERT_EQ(set->top[c], reference.boxBottom) << c;
+                                    draw_reference(reference, set, c, k.palette, k.antialias, colour,
+                                                   (int)std::floor(pen + 0.5f), y, &expected, kWidth, kHeight);
+                                }
+                                pen = pen + engine.letter_spacing + (float)set->advance[c];
+                            }
+                            ttf_draw_text(&engine, line.c_str(), -5, y, colour, set, &target, 0, k.antialias);
+                        }
+                        screens++;
+                        size_t changed = 0, wrong = 0;
+                        for (size_t i = 0; i < drawn.size(); i++) {
+                            changed += expected[i] != background[i];
+                            if (drawn[i] != expected[i] && wrong++ < 5)
+                                ADD_FAILURE() << "screen " << screens << " pixel " << i % kWidth << "," << i / kWidth
+                                              << ": " << std::hex << drawn[i] << " instead of " << expected[i];
+                        }
+                        ASSERT_EQ(wrong, 0u) << "screen " << screens;
+                        ASSERT_GT(changed, 100u) << "screen " << screens;
                     }
                 }
             }
