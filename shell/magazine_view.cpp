@@ -83,6 +83,10 @@ void magazine_draw_view(DrawKind kind, int toWorkImage, int imageIndex)
     panel_set_mouse(m.current_panel, mouseState->x, mouseState->y);
     art_clear_hover(m.article);
     int linkTest = keyboard_highlight(kind);
+    if (toWorkImage == 2) {
+        panel_test_article(m.current_panel, m.article, linkTest, &m.frame);
+        return;
+    }
     if (toWorkImage) {
         panel_render_article(m.current_panel, m.article, linkTest, imageIndex);
         return;
@@ -191,9 +195,17 @@ static void turn_page(void (*op)(Art*), DrawKind closingKind, int lineScrolledDu
         op(m.article);
         return;
     }
-    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 0);
+    // A slide draws both views from the article at every step: where the
+    // work images are made only for a transition, it makes none, and the
+    // two draws only do what they do to the article (the pointer, the
+    // highlight).
+    int target = 1;
+    if (panel_work_images_are_transient() && m.transition_style == STYLE_SLIDE && !lineScrolledDuring &&
+        !m.line_scrolled)
+        target = 2;
+    magazine_draw_view(DRAW_KEEP_SELECTION, target, 0);
     op(m.article);
-    magazine_draw_view(closingKind, 1, 1);
+    magazine_draw_view(closingKind, target, 1);
     if (lineScrolledDuring)
         m.line_scrolled = 1;
     magazine_animate_page_turn(oldView, oldFraction);

@@ -162,6 +162,9 @@ void panel_forget_band(const Panel* panel);
 void panel_keep_bands(int on);
 // Into image_a (target 0) or image_b (target 1).
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target);
+// What panel_render_article does to the article (its pointer, view size and
+// link test) without drawing: the view is the band's rows of the screen.
+void panel_test_article(Panel* panel, Art* article, int linkTest, Pix* screen);
 // Which way a slide moves the old and the new view across the band: a column
 // slide moves half the band (the right column of a two-column article), a
 // page slide the whole band; back brings the new view in from the left.

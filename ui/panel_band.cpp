@@ -141,6 +141,14 @@ void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
     ui_calls().art_render(article, panel->article_x, linkTest, ART_LEFT_DRAW, ART_RIGHT_DRAW);
 }
 
+void panel_test_article(Panel* panel, Art* article, int linkTest, Pix* screen)
+{
+    pass_mouse(panel, article);
+    Pix view = band_view(panel, screen);
+    art_set_view(article, &view);
+    ui_calls().art_render(article, panel->article_x, linkTest, ART_LEFT_SKIP, ART_RIGHT_SKIP);
+}
+
 // ---- Slides --------------------------------------------------------------------
 
 struct SlidePlacement {

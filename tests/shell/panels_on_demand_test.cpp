@@ -53,7 +53,11 @@ protected:
             list += "DATA/panels/p" + n + ".txt\n";
         }
         write_text("panels.txt", list);
-        write_text("index.art", numbered_article(60, {}));
+        // Every line a link: wherever the pointer rests, a link is under it.
+        std::vector<std::pair<int, std::string>> links;
+        for (int i = 0; i < 60; i++)
+            links.push_back({i, "ART:DATA/arts/index.art"});
+        write_text("index.art", numbered_article(60, links));
     }
 
     void TearDown() override
@@ -99,6 +103,10 @@ TEST_F(PanelsOnDemand, ShowTheScreensOfPanelsKeptAll)
         [&] { point(kStillX, kButtonY); tap(SLOT_NEXT_PANEL); },   // the second again, mid-rewind
         [&] {},
         [&] { recorder().now += 450; },
+        // A slide with the pointer on a link: the link is drawn hovered on
+        // the page the slide ends on, as the page drawn before the turn says.
+        [&] { point(60, line_row(3)); tap(SLOT_PAGE_DOWN); },
+        [&] { point(630, 470); },
         // Page turns in every style: each renders into the work images.
         [&] { tap(SLOT_PAGE_DOWN); },
         [&] { tap(SLOT_STYLE); tap(SLOT_PAGE_DOWN); },
