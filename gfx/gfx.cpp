@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <utility>
 #include <xmmintrin.h>
 
 // The allocators belong to the diagnostics-and-memory unit by contract.
@@ -221,13 +222,17 @@ static void blit_keyed(const Pix* source, int x, int y, Pix* target)
     }
 }
 
-static void blit_blend(const Pix* source, int x, int y, Pix* target, float alpha)
+static void blit_blend(const Pix* source, int x, int y, Pix* target, float alpha, bool under)
 {
     // NaN fails both tests below and draws nothing, like alpha <= 0.
-    if (!(alpha > 0))
+    if (!(alpha > 0)) {
+        if (under)
+            blit_copy(source, x, y, target);
         return;
+    }
     if (alpha >= 1) {
-        blit_copy(source, x, y, target);
+        if (!under)
+            blit_copy(source, x, y, target);
         return;
     }
     ClipRect c;
@@ -243,6 +248,8 @@ static void blit_blend(const Pix* source, int x, int y, Pix* target, float alpha
         uint32_t* d = target->pixels + (size_t)(y + i) * target->width + c.tx;
         for (int j = 0; j < c.n; j++) {
             uint32_t sp = s[j], tp = d[j];
+            if (under)
+                std::swap(sp, tp);
             uint32_t b = weight_src[sp & 0xFF] + weight_dst[tp & 0xFF];
             uint32_t g = weight_src[(sp >> 8) & 0xFF] + weight_dst[(tp >> 8) & 0xFF];
             uint32_t r = weight_src[(sp >> 16) & 0xFF] + weight_dst[(tp >> 16) & 0xFF];
@@ -261,7 +268,10 @@ void blit(const Pix* source, int x, int y, Pix* target, int type, float alpha)
         blit_keyed(source, x, y, target);
         break;
     case BLIT_BLEND:
-        blit_blend(source, x, y, target, alpha);
+        blit_blend(source, x, y, target, alpha, false);
+        break;
+    case BLIT_BLEND_UNDER:
+        blit_blend(source, x, y, target, alpha, true);
         break;
     default:
         log_message("Unsupported blit type [%i]", type);

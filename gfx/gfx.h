@@ -17,7 +17,10 @@ struct Pix8 {
     int height;
 };
 
-enum BlitType { BLIT_COPY = 1, BLIT_KEYED = 2, BLIT_BLEND = 3 };
+// BLIT_BLEND mixes the source over the target at alpha; BLIT_BLEND_UNDER
+// gives what BLIT_BLEND of the target over the source would, into the
+// target: the same weights, the target's share alpha.
+enum BlitType { BLIT_COPY = 1, BLIT_KEYED = 2, BLIT_BLEND = 3, BLIT_BLEND_UNDER = 4 };
 
 // Allocation routines (unit misc): zero-filled, fatal "Internal error !" for
 // a size of 0 or less.

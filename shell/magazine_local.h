@@ -139,7 +139,12 @@ enum { LINE_REPEAT_DELAY_MS = 400, LINE_REPEAT_MS = 50 };
 void magazine_check_pointer_activity();
 void magazine_run_view_command();
 void magazine_choose_view_command();
+// toWorkImage 0: the screen; 1: work image imageIndex; 2: only what the
+// drawing does to the article (panel_test_article).
 void magazine_draw_view(DrawKind kind, int toWorkImage, int imageIndex);
+// The toWorkImage of a cross-fade's new view, and one step of the fade.
+int magazine_fade_target();
+void magazine_fade_step(float t);
 void magazine_animate_page_turn(const int oldView[2], float oldFraction);
 void magazine_animation_step_tail(float oldFraction, float t);
 // The one timed loop of every animation: frame(t, step) from t = 0.01 until

@@ -67,12 +67,11 @@ void magazine_stack_pop()
 
 // ---- Opening and leaving articles ---------------------------------------------------
 
-// The cross-fade from work image 0 (the old article) to work image 1.
+// The cross-fade from work image 0 (the old article) to the new one, drawn
+// by magazine_draw_view(kind, magazine_fade_target(), 1).
 static void fade_loop(float oldFraction)
 {
-    Magazine& m = magazine;
-    magazine_animate_panel([&](float t) { panel_fade(m.current_panel, t, &m.frame); },
-                           oldFraction, engineSetup.scrollFadeTime);
+    magazine_animate_panel([&](float t) { magazine_fade_step(t); }, oldFraction, engineSetup.scrollFadeTime);
 }
 
 static void release_article()
@@ -183,7 +182,7 @@ void magazine_open_article(const char* name)
     m.saved_view[1] = 0;
     m.link_selection = 0;
     m.line_scrolled = 0;
-    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
+    magazine_draw_view(DRAW_KEEP_SELECTION, magazine_fade_target(), 1);
     fade_loop(oldFraction);
     magazine_save_place();
 }
@@ -204,7 +203,7 @@ void magazine_go_back()
     magazine_stack_pop();
     m.article = previous;
     art_set_scroll(m.article, m.saved_view);
-    magazine_draw_view(DRAW_KEEP_SELECTION, 1, 1);
+    magazine_draw_view(DRAW_KEEP_SELECTION, magazine_fade_target(), 1);
     fade_loop(oldFraction);
     magazine_save_place();
 }

@@ -123,6 +123,22 @@ void magazine_animate(int duration, const std::function<int(float t, int step)>&
     }
 }
 
+// Where work images are made only for a transition, a cross-fade keeps the
+// old view in one and draws the new one from the article at every step.
+int magazine_fade_target()
+{
+    return panel_work_images_are_transient() ? 2 : 1;
+}
+
+void magazine_fade_step(float t)
+{
+    Magazine& m = magazine;
+    if (magazine_fade_target() == 2)
+        panel_fade_live(m.current_panel, m.article, t, &m.frame);
+    else
+        panel_fade(m.current_panel, t, &m.frame);
+}
+
 void magazine_animate_panel(const std::function<void(float t)>& step, float oldFraction,
                             int duration)
 {
@@ -161,7 +177,7 @@ void magazine_animate_page_turn(const int oldView[2], float oldFraction)
         magazine_animate_panel(plasma, oldFraction, fadeTime);
         return;
     case STYLE_FADE:
-        magazine_animate_panel([&](float t) { panel_fade(panel, t, frame); }, oldFraction, fadeTime);
+        magazine_animate_panel([&](float t) { magazine_fade_step(t); }, oldFraction, fadeTime);
         return;
     case STYLE_WIPE:
         magazine_animate_panel([&](float t) { panel_wipe(panel, t, frame, backwards ? 1 : 0); },
@@ -205,7 +221,7 @@ static void turn_page(void (*op)(Art*), DrawKind closingKind, int lineScrolledDu
         target = 2;
     magazine_draw_view(DRAW_KEEP_SELECTION, target, 0);
     op(m.article);
-    magazine_draw_view(closingKind, target, 1);
+    magazine_draw_view(closingKind, m.transition_style == STYLE_FADE ? magazine_fade_target() : target, 1);
     if (lineScrolledDuring)
         m.line_scrolled = 1;
     magazine_animate_page_turn(oldView, oldFraction);

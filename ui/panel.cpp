@@ -129,16 +129,15 @@ static void size_only(Pix* image, int width, int height)
     image->height = height;
 }
 
-void panel_need_work_images(Panel* panel)
+void panel_need_work_image(Panel* panel, int target)
 {
     const Pix& band = panel->article_band;
-    if (panel->image_a.pixels && panel->image_b.pixels)
+    Pix* image = target == 0 ? &panel->image_a : &panel->image_b;
+    if (image->pixels)
         return;
-    pix_free(&panel->image_a);
-    pix_free(&panel->image_b);
-    pix_alloc(&panel->image_a, band.width, band.height);
-    memcpy(panel->image_a.pixels, band.pixels, (size_t)band.width * band.height * 4);
-    pix_alloc(&panel->image_b, band.width, band.height);
+    pix_free(image);
+    pix_alloc(image, band.width, band.height);
+    memcpy(image->pixels, band.pixels, (size_t)band.width * band.height * 4);
 }
 
 void panel_drop_work_images(Panel* panel)

@@ -139,13 +139,14 @@ PanelMotion panel_motion(const Panel* panel);
 // only what matches: the time, and the buttons and chains there still are.
 void panel_set_motion(Panel* panel, const PanelMotion& motion);
 
-// 1: panel_create gives the work images their size only; the first render
-// into one makes both (image_a a copy of the band, as panel_create makes it)
-// and panel_drop_work_images frees them again, the size kept for the
-// article's view. 0 (the default): panel_create makes them.
+// 1: panel_create gives the work images their size only; a render into one
+// makes it (a copy of the band, as panel_create makes image_a) and
+// panel_drop_work_images frees them again, the size kept for the article's
+// view. 0 (the default): panel_create makes them.
 void panel_set_work_images_on_demand(int on);
 bool panel_work_images_are_transient();
-void panel_need_work_images(Panel* panel);
+// The work image of the target (0: image_a, 1: image_b), a copy of the band.
+void panel_need_work_image(Panel* panel, int target);
 void panel_drop_work_images(Panel* panel);
 
 // ---- Article band and transitions ------------------------------------------
@@ -160,6 +161,10 @@ void panel_forget_band(const Panel* panel);
 // 0: the kept band is dropped and none is kept until 1 (while the caller
 // holds a picture of its own of the screen's size). 1 at the start.
 void panel_keep_bands(int on);
+// The cross-fade with image_b drawn from the article at every step (after
+// panel_test_article in its place): the same pictures as panel_fade, one
+// work image fewer.
+void panel_fade_live(Panel* panel, Art* article, float t, Pix* screen);
 // Into image_a (target 0) or image_b (target 1).
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target);
 // What panel_render_article does to the article (its pointer, view size and

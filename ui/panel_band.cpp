@@ -70,7 +70,7 @@ static bool band_kept(const Panel* panel, const ArtDrawKey& key)
 // afresh at the next frame anyway.
 static bool transition_pictures_held(const Panel* panel)
 {
-    return panel_work_images_are_transient() && panel->image_a.pixels;
+    return panel_work_images_are_transient() && (panel->image_a.pixels || panel->image_b.pixels);
 }
 
 static int bandsKept = 1;
@@ -131,9 +131,9 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
 {
-    if (panel_work_images_are_transient() && !panel->image_a.pixels)
+    if (panel_work_images_are_transient() && !panel->image_a.pixels && !panel->image_b.pixels)
         panel_forget_band(nullptr);
-    panel_need_work_images(panel);
+    panel_need_work_image(panel, target);
     Pix* image = target == 0 ? &panel->image_a : &panel->image_b;
     blit(&panel->article_band, 0, 0, image, BLIT_COPY, 0);
     pass_mouse(panel, article);
@@ -207,6 +207,19 @@ void panel_plasma(Panel* panel, float t, Pix* screen, const Pix8* plasma)
             a[c] = map[c] < threshold ? b[c] : a[c];
     }
     blit(&panel->image_a, 0, band_top(panel), screen, BLIT_COPY, 0);
+}
+
+void panel_fade_live(Panel* panel, Art* article, float t, Pix* screen)
+{
+    if (!in_open_unit_interval(t))
+        return;
+    // The new view as image_b would hold it: the pointer and link test as
+    // panel_test_article left them, the hovered link kept.
+    Pix view = band_view(panel, screen);
+    blit(&panel->article_band, 0, band_top(panel), screen, BLIT_COPY, 0);
+    art_set_view(article, &view);
+    ui_calls().art_render(article, panel->article_x, ART_HOVER_KEEP, ART_LEFT_DRAW, ART_RIGHT_DRAW);
+    blit(&panel->image_a, 0, band_top(panel), screen, BLIT_BLEND_UNDER, t);
 }
 
 void panel_fade(Panel* panel, float t, Pix* screen)

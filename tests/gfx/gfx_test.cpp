@@ -279,13 +279,19 @@ TEST(Blit, BlendValues)
         blit(&source.pix, 0, 0, &target.pix, BLIT_BLEND, c.alpha);
         EXPECT_EQ(target.at(0, 0), c.expected) << std::hex << c.source << " over " << c.target
                                                << " alpha " << c.alpha;
+        // Under: the source over the target, drawn from the other side.
+        source.at(0, 0) = c.target;
+        target.at(0, 0) = c.source;
+        blit(&source.pix, 0, 0, &target.pix, BLIT_BLEND_UNDER, c.alpha);
+        EXPECT_EQ(target.at(0, 0), c.expected) << std::hex << c.source << " under " << c.target
+                                               << " alpha " << c.alpha;
     }
 }
 
 TEST(Blit, UnknownTypeLeavesTarget)
 {
     ScopedPix source(3, 3, 100), target(3, 3, 7);
-    for (int type : {0, 4, -1, 99})
+    for (int type : {0, 5, -1, 99})
         blit(&source.pix, 0, 0, &target.pix, type, 0.5f);
     EXPECT_EQ(target.at(1, 1), 7u + 101);
 }

@@ -196,9 +196,10 @@ TEST_F(KeptBand, EveryScreenIsWhatDrawingTheBandAfreshGives)
         if (d == KEPT_EVERY_FRAME) {
             // The same presentations, animations and all, drawing far less:
             // a still page once, and once more after each transition (no
-            // band is kept while a transition's pictures are held).
+            // band is kept while a transition's pictures are held); a
+            // cross-fade draws its new view at every step in both.
             EXPECT_TRUE(kept.flips == afresh.flips);
-            EXPECT_LT(drawings * 5, afreshDrawings * 2);
+            EXPECT_LT(drawings * 2, afreshDrawings);
         }
     }
     // The session shows what it says: each of these steps changes the band.

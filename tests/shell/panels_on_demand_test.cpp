@@ -56,8 +56,9 @@ protected:
         // Every line a link: wherever the pointer rests, a link is under it.
         std::vector<std::pair<int, std::string>> links;
         for (int i = 0; i < 60; i++)
-            links.push_back({i, "ART:DATA/arts/index.art"});
+            links.push_back({i, "ART:DATA/arts/other.art"});
         write_text("index.art", numbered_article(60, links));
+        write_text("other.art", numbered_article(30, {{1, "ART:DATA/arts/index.art"}, {2, "ART:DATA/arts/index.art"}}));
     }
 
     void TearDown() override
@@ -107,6 +108,12 @@ TEST_F(PanelsOnDemand, ShowTheScreensOfPanelsKeptAll)
         // the page the slide ends on, as the page drawn before the turn says.
         [&] { point(60, line_row(3)); tap(SLOT_PAGE_DOWN); },
         [&] { point(630, 470); },
+        // Cross-fades to another article and back, the pointer on a link of
+        // the new page as the fade starts (help opens with one as well).
+        [&] { click(60, line_row(2)); },
+        [&] { point(60, line_row(1)); tap(SLOT_BACK); },
+        [&] { point(630, 470); tap(SLOT_HELP); },
+        [&] { point(60, line_row(1)); tap(SLOT_BACK); },
         // Page turns in every style: each renders into the work images.
         [&] { tap(SLOT_PAGE_DOWN); },
         [&] { tap(SLOT_STYLE); tap(SLOT_PAGE_DOWN); },
