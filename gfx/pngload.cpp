@@ -17,7 +17,6 @@ struct PngRead {
     png_structp png;
     png_infop info;
     png_infop endInfo;
-    uint8_t* buffer;
     png_bytep* rows;
     Pix* allocated;    // the caller's pix once this call has filled it
     const uint8_t* input;
@@ -28,9 +27,7 @@ struct PngRead {
 static void png_release(PngRead* r)
 {
     png_destroy_read_struct(&r->png, &r->info, &r->endInfo);
-    free(r->buffer);
     free(r->rows);
-    r->buffer = nullptr;
     r->rows = nullptr;
 }
 
@@ -77,12 +74,18 @@ static void png_request_rgb8(png_structp png, png_infop info)
     png_read_update_info(png, info);
 }
 
-static void png_convert(const uint8_t* buffer, Pix* pix)
+// Each row was read as 3 bytes a pixel into the start of its own 4-byte
+// pixels; right to left, every pixel is read before its place is written.
+static void png_convert(Pix* pix)
 {
-    size_t count = (size_t)pix->width * pix->height;
-    for (size_t i = 0; i < count; i++) {
-        const uint8_t* p = buffer + 3 * i;
-        pix->pixels[i] = ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+    for (int y = 0; y < pix->height; y++) {
+        uint32_t* row = pix->pixels + (size_t)y * pix->width;
+        const uint8_t* bytes = (const uint8_t*)row;
+        for (int x = pix->width - 1; x >= 0; x--) {
+            const uint8_t* p = bytes + 3 * (size_t)x;
+            uint32_t pixel = ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+            row[x] = pixel;
+        }
     }
 }
 
@@ -145,20 +148,21 @@ int png_load_memory(const uint8_t* bytes, size_t size, Pix* pix)
         load_file_release();
         FATAL("Unsupported PNG (alpha).");
     }
-    r.buffer = (uint8_t*)malloc(rowBytes * height);
+    // The rows are read straight into the picture (no second picture-sized
+    // buffer), then widened in place.
     r.rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
-    if (!r.buffer || !r.rows) {
+    if (!r.rows) {
         png_release(&r);
         return 0;
     }
+    pix_alloc(pix, width, height);
+    r.allocated = pix;
     for (int i = 0; i < height; i++)
-        r.rows[i] = r.buffer + rowBytes * i;
+        r.rows[i] = (png_bytep)(pix->pixels + (size_t)width * i);
     png_read_image(r.png, r.rows);
     free(r.rows);
     r.rows = nullptr;
-    pix_alloc(pix, width, height);
-    r.allocated = pix;
-    png_convert(r.buffer, pix);
+    png_convert(pix);
     png_read_end(r.png, r.endInfo);
     png_release(&r);
     return 1;
