@@ -293,7 +293,6 @@ void search_init()
 {
     SearchEngine& s = searchEngine;
     memset(&s, 0, sizeof s);
-    pix_load("DATA/panels/search.jpg", &s.picture);
     read_config();
     read_list();
 }
@@ -680,6 +679,10 @@ static void draw_query(Pix* frame)
 void search_frame(const SearchInput& input, char* resultName, int* searchActive, Pix* frame)
 {
     SearchEngine& s = searchEngine;
+    // The box's picture is read when the box first opens: a reader who never
+    // searches never holds it.
+    if (!s.picture.pixels)
+        pix_load("DATA/panels/search.jpg", &s.picture);
     Uint8* keys = sdl().SDL_GetKeyState(nullptr);
     if (!s.active)
         start_query(keys);

@@ -929,6 +929,23 @@ TEST_F(SearchIssue, DamagedDataStopsWithItsMessage)
     }
 }
 
+// The box's picture is read when the box first opens: a damaged one stops
+// the reader then, with the picture's message, and not before.
+TEST_F(SearchIssue, ADamagedBoxPictureStopsWhenTheBoxOpens)
+{
+    support::put_file("search.jpg", "not a JPEG at all");
+    std::string printed = child_stdout([this] {
+        init();
+        puts("indexed");
+        fflush(stdout);
+        searchActive = 1;
+        frame_step();
+    });
+    EXPECT_NE(printed.find("indexed"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Pix loader error ![JPG]"), std::string::npos) << printed;
+    EXPECT_LT(printed.find("indexed"), printed.find("Pix loader error")) << printed;
+}
+
 // A packed issue of a few hundred articles: what the articles read from
 // data.rs give (on several threads) is what the same files read one after
 // another as plain files give.
