@@ -18,6 +18,14 @@ const size_t kMaxpInstructions = 26;    // maxSizeOfInstructions (version 1.0)
 const size_t kMaxpLength10 = 32;
 const size_t kGlyphHeader = 10;         // numberOfContours and the box
 const uint32_t kSumMagic = 0xB1B0AFBAu;
+const size_t kPostHeader = 32;          // 'post' up to maxMemType1
+const uint32_t kPostVersion3 = 0x00030000u;
+
+// Tables FreeType never reads when it draws a glyph of a TrueType face:
+// OpenType layout (the text layer shapes only UTF-8 issues, whose faces stay
+// whole). 'post' keeps its header (italic angle, underline, fixed pitch) and
+// loses the glyph names (version 3).
+const char* const kLeftOut[] = {"GPOS", "GSUB", "GDEF", "JSTF", "BASE", "MATH"};
 
 // Composite component flags, read as FreeType reads them.
 const unsigned kArgsAreWords = 0x0001;
@@ -279,10 +287,23 @@ int ttfprune_face(const unsigned char* bytes, size_t size, const unsigned* glyph
     std::stable_sort(order.begin(), order.end(), [](const Table* a, const Table* b) {
         return a->offset != b->offset ? a->offset < b->offset : a->length == 0 && b->length > 0;
     });
-    size_t total = kHeader + kRecord * face.tables.size();
+    Table* post = face.find("post");
+    auto left_out = [](const Table* t) {
+        for (const char* name : kLeftOut)
+            if (t->tag == tag_of(name))
+                return true;
+        return false;
+    };
+    std::vector<Table*> kept_tables;   // in directory order
+    for (Table& t : face.tables)
+        if (!left_out(&t))
+            kept_tables.push_back(&t);
+    size_t total = kHeader + kRecord * kept_tables.size();
     for (Table* t : order) {
+        if (left_out(t))
+            continue;
         t->new_offset = total;
-        t->new_length = t == glyf ? keptBytes : t->length;
+        t->new_length = t == glyf ? keptBytes : t == post && t->length > kPostHeader ? kPostHeader : t->length;
         total += align4(t->new_length);
     }
     if (total > 0xFFFFFFFFu)
@@ -292,9 +313,19 @@ int ttfprune_face(const unsigned char* bytes, size_t size, const unsigned* glyph
     if (!copy)
         return 0;
     memcpy(copy, bytes, kHeader);
-    for (const Table& t : face.tables)
-        if (&t != glyf)
-            memcpy(copy + t.new_offset, bytes + t.offset, t.length);
+    size_t tableCount = kept_tables.size();
+    unsigned selector = 0;
+    while ((2u << selector) <= tableCount)
+        selector++;
+    put16(copy + 4, (unsigned)tableCount);
+    put16(copy + 6, (16u << selector));
+    put16(copy + 8, selector);
+    put16(copy + 10, (unsigned)(16 * tableCount - (16u << selector)));
+    for (const Table* t : kept_tables)
+        if (t != glyf)
+            memcpy(copy + t->new_offset, bytes + t->offset, t->new_length);
+    if (post && post->new_length == kPostHeader && post->length > kPostHeader)
+        put32(copy + post->new_offset, kPostVersion3);
 
     // The kept outlines, in glyph order, and 'loca' pointing at them; the
     // rest of a longer 'loca' points at the end.
@@ -325,8 +356,9 @@ int ttfprune_face(const unsigned char* bytes, size_t size, const unsigned* glyph
     // The file's sum is the directory's and the tables' (padded with zeros).
     put32(copy + head->new_offset + kHeadAdjustment, 0);
     uint32_t fileSum = 0;
-    for (const Table& t : face.tables) {
-        unsigned char* r = copy + kHeader + kRecord * t.record;
+    for (size_t i = 0; i < tableCount; i++) {
+        const Table& t = *kept_tables[i];
+        unsigned char* r = copy + kHeader + kRecord * i;
         uint32_t sum = table_sum(copy + t.new_offset, t.new_length);
         memcpy(r, bytes + kHeader + kRecord * t.record, 4);
         put32(r + 4, sum);
@@ -334,7 +366,7 @@ int ttfprune_face(const unsigned char* bytes, size_t size, const unsigned* glyph
         put32(r + 12, (uint32_t)t.new_length);
         fileSum += sum;
     }
-    fileSum += table_sum(copy, kHeader + kRecord * face.tables.size());
+    fileSum += table_sum(copy, kHeader + kRecord * tableCount);
     put32(copy + head->new_offset + kHeadAdjustment, kSumMagic - fileSum);
 
     out->bytes = copy;

@@ -1,8 +1,11 @@
 // A TrueType face cut down to the outlines that can be drawn from it: the
 // same face (glyph ids, metrics, kerning, hinting programs, every table but
-// 'glyf' and 'loca' byte for byte) whose 'glyf' holds only the outlines of
-// the glyphs asked for, of glyph 0 and of the components of composite ones;
-// every other glyph has an empty outline. A Latin-1 issue can only draw the
+// 'glyf', 'loca' and 'post' byte for byte) whose 'glyf' holds only the
+// outlines of the glyphs asked for, of glyph 0 and of the components of
+// composite ones; every other glyph has an empty outline. The OpenType
+// layout tables (GPOS, GSUB, GDEF, JSTF, BASE, MATH), which FreeType does
+// not read to draw a glyph, are left out, and 'post' keeps its header
+// without the glyph names (version 3). A Latin-1 issue can only draw the
 // glyphs of its 256 codes and of its .TTT table, so the rest of a large face
 // need not stay in memory for as long as the face is open.
 #pragma once

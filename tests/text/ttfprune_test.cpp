@@ -279,14 +279,27 @@ TEST(PrunedCopy, IsTheSameFaceButForTheOutlinesNotAskedFor)
     EXPECT_EQ(info.kept_glyphs, kept.size());
     EXPECT_EQ(info.num_glyphs, (unsigned)original.face()->num_glyphs);
 
-    // Every table as it was but the outlines and the file's checksum; the
-    // directory in the same order and every checksum right.
+    // Every table as it was but the outlines, the file's checksum and the
+    // glyph names ('post' version 3: its header as it was); no OpenType
+    // layout tables; the directory in the same order and every checksum right.
     auto before = tables_of(face);
     auto after = tables_of(copy);
-    ASSERT_EQ(before.size(), after.size());
+    const std::set<std::string> leftOut = {"GPOS", "GSUB", "GDEF", "JSTF", "BASE", "MATH"};
+    std::vector<std::string> expectedOrder, order;
+    for (unsigned t = 0; t < be16(face, 4); t++)
+        if (!leftOut.count(face.substr(12 + 16 * t, 4)))
+            expectedOrder.push_back(face.substr(12 + 16 * t, 4));
+    for (unsigned t = 0; t < be16(copy, 4); t++)
+        order.push_back(copy.substr(12 + 16 * t, 4));
+    EXPECT_EQ(order, expectedOrder);
+    EXPECT_EQ(before.count("GPOS") + before.count("GSUB"), 2u) << "the face has layout tables to leave out";
+    unsigned n = be16(copy, 4), power = 1;
+    while (power * 2 <= n)
+        power *= 2;
+    EXPECT_EQ(be16(copy, 6), 16 * power);
+    EXPECT_EQ(be16(copy, 10), 16 * n - 16 * power);
     for (const auto& [tag, span] : after) {
         SCOPED_TRACE(tag);
-        ASSERT_EQ(span.record, before[tag].record);
         EXPECT_EQ(span.offset % 4, 0u);
         std::string was = face.substr(before[tag].offset, before[tag].length);
         std::string is = copy.substr(span.offset, span.length);
@@ -294,7 +307,11 @@ TEST(PrunedCopy, IsTheSameFaceButForTheOutlinesNotAskedFor)
             was.replace(8, 4, 4, '\0');
             is.replace(8, 4, 4, '\0');
         }
-        if (tag != "glyf" && tag != "loca") {
+        if (tag == "post") {
+            ASSERT_EQ(is.size(), 32u);
+            EXPECT_EQ(be32(is, 0), 0x00030000u);
+            EXPECT_EQ(is.substr(4), was.substr(4, 28));
+        } else if (tag != "glyf" && tag != "loca") {
             EXPECT_EQ(is, was);
         }
         std::string summed = copy;
