@@ -9,6 +9,8 @@
 // first flip. It ends after --seconds T (0: at the window's close).
 #include <SDL.h>
 
+#include "frame_pace.h"
+
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -90,16 +92,8 @@ int main(int argc, char** argv)
         if (!firstPresent)
             firstPresent = realtime_us();
         frames++;
-        Uint32 now = SDL_GetTicks();
-        if (seconds > 0 && now - start >= seconds * 1000)
+        if (!pace_next_frame(start, seconds, fps, &due))
             break;
-        if (fps > 0) {
-            due += 1000.0 / fps;
-            if (due > now)
-                SDL_Delay((Uint32)(due - now));
-            else
-                due = now;
-        }
     }
     double elapsed = (SDL_GetTicks() - start) / 1000.0;
     rusage usage;

@@ -15,6 +15,8 @@
 //   frames N seconds S peak_rss_kb K
 // or "floor_sdl: cannot read FILE" (status 1) when a file is missing.
 #include <SDL.h>
+
+#include "frame_pace.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <jpeglib.h>
@@ -208,16 +210,8 @@ int main(int argc, char** argv)
         cross_fade(oldBand, newBand, frames % 257, screen);
         SDL_Flip(screen);
         frames++;
-        Uint32 now = SDL_GetTicks();
-        if (seconds > 0 && now - start >= seconds * 1000)
+        if (!pace_next_frame(start, seconds, fps, &due))
             break;
-        if (fps > 0) {
-            due += 1000.0 / fps;
-            if (due > now)
-                SDL_Delay((Uint32)(due - now));
-            else
-                due = now;
-        }
     }
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
