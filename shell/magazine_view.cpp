@@ -148,9 +148,9 @@ void magazine_animate_panel(const std::function<void(float t)>& step, float oldF
         magazine_animation_step_tail(oldFraction, t);
         return !m.frame_abandoned;
     });
-    // Every transition renders both work images before it animates: once it
-    // has run they go, before a key that waited for it (a panel switch, the
-    // next page) makes pictures of its own in the same frame.
+    // Every transition renders the work images it reads before it animates:
+    // once it has run they go, before a key that waited for it (a panel
+    // switch, the next page) makes pictures of its own in the same frame.
     if (panel_work_images_are_transient())
         panel_drop_work_images(m.current_panel);
 }
@@ -211,17 +211,16 @@ static void turn_page(void (*op)(Art*), DrawKind closingKind, int lineScrolledDu
         op(m.article);
         return;
     }
-    // A slide draws both views from the article at every step: where the
-    // work images are made only for a transition, it makes none, and the
-    // two draws only do what they do to the article (the pointer, the
-    // highlight).
-    int target = 1;
-    if (panel_work_images_are_transient() && m.transition_style == STYLE_SLIDE && !lineScrolledDuring &&
-        !m.line_scrolled)
-        target = 2;
-    magazine_draw_view(DRAW_KEEP_SELECTION, target, 0);
+    // A slide draws both views from the article at every step, a cross-fade
+    // the new one: where the work images are made only for a transition,
+    // those views make none and their draws only do what they do to the
+    // article (the pointer, the highlight).
+    bool slides = m.transition_style == STYLE_SLIDE && !lineScrolledDuring && !m.line_scrolled;
+    int oldTarget = slides ? magazine_fade_target() : 1;
+    int newTarget = slides || m.transition_style == STYLE_FADE ? magazine_fade_target() : 1;
+    magazine_draw_view(DRAW_KEEP_SELECTION, oldTarget, 0);
     op(m.article);
-    magazine_draw_view(closingKind, m.transition_style == STYLE_FADE ? magazine_fade_target() : target, 1);
+    magazine_draw_view(closingKind, newTarget, 1);
     if (lineScrolledDuring)
         m.line_scrolled = 1;
     magazine_animate_page_turn(oldView, oldFraction);

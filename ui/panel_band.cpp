@@ -64,9 +64,9 @@ static bool band_kept(const Panel* panel, const ArtDrawKey& key)
            art_draw_keys_equal(kept.key, key);
 }
 
-// While a transition's two pictures are held (the reader makes them for it
-// and frees them at the frame's end) no band is kept: three band-sized
-// pictures would be held at once, and the page a transition leaves is drawn
+// While a transition's pictures are held (the reader makes them for it and
+// frees them once it has run) no band is kept: one more band-sized picture
+// would be held beside them, and the page a transition leaves is drawn
 // afresh at the next frame anyway.
 static bool transition_pictures_held(const Panel* panel)
 {
@@ -131,7 +131,7 @@ void panel_draw_article(Panel* panel, Art* article, int linkTest, Pix* screen)
 
 void panel_render_article(Panel* panel, Art* article, int linkTest, int target)
 {
-    if (panel_work_images_are_transient() && !panel->image_a.pixels && !panel->image_b.pixels)
+    if (panel_work_images_are_transient())
         panel_forget_band(nullptr);
     panel_need_work_image(panel, target);
     Pix* image = target == 0 ? &panel->image_a : &panel->image_b;
